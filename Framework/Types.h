@@ -1,0 +1,158 @@
+// Plain value types every layer shares: points, rectangles, sizes, small enum sets, colours
+// as raw 32-bit values and the shift state of input events. Nothing here allocates or
+// depends on a backend.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <type_traits>
+
+namespace kirva {
+
+// A set of enumeration members, as the component model's property sets are
+// (`csLoading in ComponentState`). Members must be small non-negative values.
+template <typename E>
+class TSet {
+  static_assert(std::is_enum_v<E>, "TSet holds enumeration members");
+
+public:
+  constexpr TSet() = default;
+  constexpr TSet(std::initializer_list<E> Items) {
+    for (E Item : Items) Include(Item);
+  }
+  static constexpr TSet FromBits(std::uint64_t Bits) {
+    TSet S;
+    S.FBits = Bits;
+    return S;
+  }
+
+  constexpr bool Contains(E Item) const { return (FBits & Bit(Item)) != 0; }
+  constexpr TSet& Include(E Item) {
+    FBits |= Bit(Item);
+    return *this;
+  }
+  constexpr TSet& Exclude(E Item) {
+    FBits &= ~Bit(Item);
+    return *this;
+  }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr std::uint64_t Bits() const { return FBits; }
+
+  constexpr TSet operator+(TSet Other) const { return FromBits(FBits | Other.FBits); }
+  constexpr TSet operator-(TSet Other) const { return FromBits(FBits & ~Other.FBits); }
+  constexpr TSet operator*(TSet Other) const { return FromBits(FBits & Other.FBits); }
+  constexpr bool operator==(const TSet& Other) const = default;
+
+private:
+  static constexpr std::uint64_t Bit(E Item) {
+    return std::uint64_t{1} << static_cast<unsigned>(Item);
+  }
+  std::uint64_t FBits = 0;
+};
+
+struct TPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  constexpr bool operator==(const TPoint&) const = default;
+};
+
+struct TSize {
+  std::int32_t cx = 0;
+  std::int32_t cy = 0;
+  constexpr bool operator==(const TSize&) const = default;
+};
+
+// Right and Bottom lie just outside the rectangle.
+struct TRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+
+  constexpr std::int32_t Width() const { return Right - Left; }
+  constexpr std::int32_t Height() const { return Bottom - Top; }
+  constexpr TPoint TopLeft() const { return {Left, Top}; }
+  constexpr TPoint BottomRight() const { return {Right, Bottom}; }
+  constexpr bool operator==(const TRect&) const = default;
+};
+
+constexpr TPoint Point(std::int32_t X, std::int32_t Y) { return {X, Y}; }
+constexpr TRect Rect(std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom) {
+  return {Left, Top, Right, Bottom};
+}
+constexpr TRect Bounds(std::int32_t Left, std::int32_t Top, std::int32_t Width, std::int32_t Height) {
+  return {Left, Top, Left + Width, Top + Height};
+}
+
+// The rectangle arithmetic of the desktop platform, with its rules: an empty rectangle has
+// no area; intersecting with it gives the empty rectangle (0, 0, 0, 0).
+constexpr bool IsRectEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+constexpr bool PtInRect(const TRect& R, const TPoint& P) {
+  return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
+}
+constexpr void InflateRect(TRect& R, std::int32_t DX, std::int32_t DY) {
+  R.Left -= DX;
+  R.Top -= DY;
+  R.Right += DX;
+  R.Bottom += DY;
+}
+constexpr void OffsetRect(TRect& R, std::int32_t DX, std::int32_t DY) {
+  R.Left += DX;
+  R.Top += DY;
+  R.Right += DX;
+  R.Bottom += DY;
+}
+// Returns false (and sets Dest to the empty rectangle) when A and B do not overlap.
+constexpr bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
+  TRect R{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+          std::min(A.Bottom, B.Bottom)};
+  if (IsRectEmpty(R)) {
+    Dest = TRect{};
+    return false;
+  }
+  Dest = R;
+  return true;
+}
+// The bounding rectangle; an empty operand is ignored.
+constexpr bool UnionRect(TRect& Dest, const TRect& A, const TRect& B) {
+  if (IsRectEmpty(A)) {
+    Dest = IsRectEmpty(B) ? TRect{} : B;
+  } else if (IsRectEmpty(B)) {
+    Dest = A;
+  } else {
+    Dest = TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                 std::max(A.Bottom, B.Bottom)};
+  }
+  return !IsRectEmpty(Dest);
+}
+// A minus B, when B covers A completely along one axis; otherwise A unchanged.
+constexpr bool SubtractRect(TRect& Dest, const TRect& A, const TRect& B) {
+  TRect R = A;
+  TRect I{};
+  if (!IntersectRect(I, A, B)) {
+    Dest = A;
+    return !IsRectEmpty(Dest);
+  }
+  if (I.Left <= A.Left && I.Right >= A.Right) {
+    if (I.Top <= A.Top) R.Top = std::max(R.Top, I.Bottom);
+    else if (I.Bottom >= A.Bottom) R.Bottom = std::min(R.Bottom, I.Top);
+  } else if (I.Top <= A.Top && I.Bottom >= A.Bottom) {
+    if (I.Left <= A.Left) R.Left = std::max(R.Left, I.Right);
+    else if (I.Right >= A.Right) R.Right = std::min(R.Right, I.Left);
+  }
+  Dest = IsRectEmpty(R) ? TRect{} : R;
+  return !IsRectEmpty(Dest);
+}
+
+// A colour: 0x00BBGGRR, or a system colour (top bit set, index in the low byte), or one of
+// the special values of Graphics.h (clNone, clDefault).
+using TColor = std::int32_t;
+
+// Modifier keys and buttons of an input event, bits 0 to 6 in this order.
+enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem>;
+
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+
+}  // namespace kirva

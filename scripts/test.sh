@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the suite twice (normal and with address/undefined
+# sanitizers) and runs every test. The normal build runs everything, including the tests
+# that drive LibreOffice, emf2svg, Wine, Xvfb and CUPS; the sanitizer build runs the unit
+# tests. Ends with CTest's summary; exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+status=0
+
+echo "== sanitizer build (address, undefined) =="
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIRVA_SANITIZE=ON \
+      -DKIRVA_BUILD_BENCH=OFF -DKIRVA_WINDOWS_DLL=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -LE external -j "$jobs" --output-on-failure --timeout 600 \
+  || status=1
+
+echo "== normal build =="
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+# The last lines are CTest's summary of the full run.
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900 || status=1
+exit $status
