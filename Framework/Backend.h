@@ -1,10 +1,11 @@
-// The contract a platform backend implements for the framework: the clock and event loop,
-// fonts and drawing surfaces, windows, and printers. The framework's units call only this;
-// the headless backend (Headless/) is built in and current until an application installs
-// another (the Qt backend, Qt/).
+// The contract a platform backend implements for the framework. The framework's units call
+// only this; the headless backend (Headless/) is built in and in force until an
+// application installs another (the Qt backend, Qt/).
 //
-// The contract is split into one interface per concern so that each unit of the framework
-// owns its part; TBackend only bundles them.
+// One interface per concern, each installed on its own, so that each unit of the framework
+// owns its part of the contract and a backend may replace some concerns and keep the
+// headless rest: the clock and message queue here, fonts and surfaces in
+// BackendGraphics.h, windows in BackendWindows.h, printers in BackendPrinters.h.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 namespace kirva {
 
 using TDateTime = double;
-
-// ---- clock, timers and the message queue -------------------------------------------------
 
 // Every "now", "today" and millisecond tick of the suite comes from here, so that tests can
 // set the time and advance it instead of sleeping.
@@ -30,39 +29,23 @@ public:
   // Milliseconds since some start; 32 bits, wraps after about 49.7 days.
   virtual std::uint32_t TickCount() = 0;
 
-  // A repeating timer delivering OnTick on the user-interface thread every IntervalMs.
+  // A repeating timer delivering OnTick on the user-interface thread every IntervalMs
+  // (IntervalMs > 0). Ids are never 0 and never reused.
   virtual TTimerId StartTimer(std::uint32_t IntervalMs, std::function<void()> OnTick) = 0;
+  // Unknown or already stopped ids are ignored; a timer may stop itself from its tick.
   virtual void StopTimer(TTimerId Id) = 0;
 
   // Work posted to the message queue runs, in posting order, at the next ProcessMessages
   // (or when the event loop gets to it).
   virtual void Post(std::function<void()> Work) = 0;
+  // Runs what is pending, including work posted while it runs, and returns.
   virtual void ProcessMessages() = 0;
 };
 
-// ---- fonts and drawing surfaces ----------------------------------------------------------
-class TGraphicsBackend;
-
-// ---- windows ------------------------------------------------------------------------------
-class TWindowBackend;
-
-// ---- printers -----------------------------------------------------------------------------
-class TPrinterBackend;
-
-// ---- the bundle ---------------------------------------------------------------------------
-class TBackend {
-public:
-  virtual ~TBackend() = default;
-  virtual TClockBackend& Clock() = 0;
-  virtual TGraphicsBackend& Graphics() = 0;
-  virtual TWindowBackend& Windows() = 0;
-  virtual TPrinterBackend& Printers() = 0;
-};
-
-// The backend in force: the built-in headless one unless an application installed another.
-TBackend& Backend();
-// Installs Value (not owned; nullptr goes back to the headless backend). Done once at start,
-// before any window or timer exists.
-void SetBackend(TBackend* Value);
+// The clock in force: the headless manual clock unless an application installed another.
+TClockBackend& ClockBackend();
+// Installs Value (not owned; nullptr goes back to the headless clock). Done once at start,
+// before any timer exists.
+void SetClockBackend(TClockBackend* Value);
 
 }  // namespace kirva

@@ -1,0 +1,70 @@
+// Dates and times as the suite counts them: a double of days since 30 December 1899, the
+// whole part the date and the fraction the time of day. Every "now" comes from the
+// application's clock, so tests set the time instead of reading the wall clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Framework/SysUtils.h"
+
+namespace kirva {
+
+using TDateTime = double;
+using TDate = double;
+using TTime = double;
+
+inline constexpr double HoursPerDay = 24;
+inline constexpr double MinsPerDay = 24 * 60;
+inline constexpr double SecsPerDay = 24 * 60 * 60;
+inline constexpr double MSecsPerDay = 24.0 * 60 * 60 * 1000;
+inline constexpr double OneHour = 1.0 / HoursPerDay;
+inline constexpr double OneMinute = 1.0 / MinsPerDay;
+inline constexpr double OneSecond = 1.0 / SecsPerDay;
+inline constexpr double OneMillisecond = 1.0 / MSecsPerDay;
+
+// Raise EConvertError "Invalid argument to date encode" / "Invalid argument to time encode".
+TDateTime EncodeDate(int Year, int Month, int Day);
+TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
+TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Min, int Sec, int MSec);
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Value);
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Value);
+
+// A negative value counts its whole days back from the epoch and its time of day from the
+// absolute fraction: -1.25 is 29 December 1899, 06:00.
+void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
+void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec);
+void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Min,
+                    int& Sec, int& MSec);
+
+// 1 = Sunday … 7 = Saturday.
+int DayOfWeek(TDateTime Value);
+bool IsLeapYear(int Year);
+int DaysInAMonth(int Year, int Month);
+
+// The whole day (truncated toward zero) and the time-of-day fraction (with the sign of
+// Value), the way the date arithmetic of the suite splits a value.
+inline std::int64_t Trunc(double Value) { return static_cast<std::int64_t>(Value); }
+double Frac(double Value);
+TDate DateOf(TDateTime Value);
+TTime TimeOf(TDateTime Value);
+// Rounds to the nearest millisecond so that sums of minutes compare exactly.
+TDateTime RoundToMSec(TDateTime Value);
+
+// From the application's clock.
+TDateTime Now();
+TDate Date();
+TTime Time();
+
+// The pattern language of such frameworks: c d dd ddd dddd ddddd dddddd m mm mmm mmmm
+// (m after h or hh means minutes) yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / :
+// and literals in '…' or "…". Anything else is copied.
+std::string FormatDateTime(std::string_view Format, TDateTime Value);
+std::string FormatDateTime(std::string_view Format, TDateTime Value,
+                           const TFormatSettings& Settings);
+std::string DateToStr(TDateTime Value);
+std::string TimeToStr(TDateTime Value);
+std::string DateTimeToStr(TDateTime Value);
+
+}  // namespace kirva

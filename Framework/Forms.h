@@ -1,0 +1,82 @@
+// The application object: the clock and tick counter everything reads, the message pump,
+// the hint settings, and the timer component.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+#include "Framework/Backend.h"
+#include "Framework/Classes.h"
+#include "Framework/DateUtils.h"
+
+namespace kirva {
+
+class TApplication : public TComponent {
+public:
+  TApplication() = default;
+
+  TDateTime Now() const { return ClockBackend().Now(); }
+  std::uint32_t GetTickCount() const { return ClockBackend().TickCount(); }
+  // Lets pending work run (the cancel button of a long print job, posted refreshes).
+  void ProcessMessages() { ClockBackend().ProcessMessages(); }
+  // Queues Work to run on the user-interface thread after the current event.
+  void Post(std::function<void()> Work) { ClockBackend().Post(std::move(Work)); }
+
+  // Hint settings: the colour of hint windows, the pause before a hint shows, the time it
+  // stays, and the short pause used when moving from one hinted thing to the next (ms).
+  TColor HintColor() const { return FHintColor; }
+  void SetHintColor(TColor Value) { FHintColor = Value; }
+  int HintPause() const { return FHintPause; }
+  void SetHintPause(int Value) { FHintPause = Value < 0 ? 0 : Value; }
+  int HintHidePause() const { return FHintHidePause; }
+  void SetHintHidePause(int Value) { FHintHidePause = Value < 0 ? 0 : Value; }
+  int HintShortPause() const { return FHintShortPause; }
+  void SetHintShortPause(int Value) { FHintShortPause = Value < 0 ? 0 : Value; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+
+  // Where an exception escaping an event handler of the message loop ends up; without a
+  // handler it is rethrown to whoever runs the loop.
+  std::function<void(TObject* Sender, const std::exception& E)> OnException;
+  void HandleException(TObject* Sender, const std::exception& E);
+
+private:
+  TColor FHintColor = static_cast<TColor>(0x80000018);  // clInfoBk
+  int FHintPause = 500;
+  int FHintHidePause = 2500;
+  int FHintShortPause = 50;
+  bool FShowHint = true;
+};
+
+TApplication& Application();
+
+// A repeating timer: OnTimer fires every Interval milliseconds while Enabled, on the
+// user-interface thread, from the clock in force.
+class TTimer : public TComponent {
+public:
+  explicit TTimer(TComponent* AOwner = nullptr);
+  ~TTimer() override;
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  unsigned Interval() const { return FInterval; }
+  void SetInterval(unsigned Value);
+  // Assigning restarts the count as a new handler would in such frameworks.
+  void SetOnTimer(TNotifyEvent Value);
+  const TNotifyEvent& OnTimer() const { return FOnTimer; }
+  // True while a backend timer runs for this component.
+  bool Running() const { return FId != 0; }
+
+protected:
+  virtual void Timer();
+
+private:
+  void Update();
+  bool FEnabled = true;
+  unsigned FInterval = 1000;
+  TNotifyEvent FOnTimer;
+  TClockBackend::TTimerId FId = 0;
+};
+
+}  // namespace kirva

@@ -1,0 +1,55 @@
+// The headless clock and message queue: time stands still until a test moves it.
+//
+// Implements: Now and TickCount (settable), repeating timers fired by Advance in due
+// order, the posted-work queue run by ProcessMessages.
+// Does not: run on its own. Nothing happens between a test's calls.
+#pragma once
+
+#include <map>
+#include <deque>
+
+#include "Framework/Backend.h"
+
+namespace kirva {
+
+class THeadlessClock : public TClockBackend {
+public:
+  THeadlessClock();
+
+  TDateTime Now() override { return FNow; }
+  std::uint32_t TickCount() override { return FTicks; }
+  TTimerId StartTimer(std::uint32_t IntervalMs, std::function<void()> OnTick) override;
+  void StopTimer(TTimerId Id) override;
+  void Post(std::function<void()> Work) override;
+  void ProcessMessages() override;
+
+  // Sets the date and time Now reports; the ticks stay.
+  void SetNow(TDateTime Value) { FNow = Value; }
+  void SetTickCount(std::uint32_t Value) { FTicks = Value; }
+  // Moves time forward by Ms milliseconds: Now and the ticks move together and every timer
+  // fires each time it falls due, in due order (ties in starting order), with the clock
+  // standing at that moment; pending posted work runs before each tick and at the end.
+  void Advance(std::uint32_t Ms);
+  int TimerCount() const { return static_cast<int>(FTimers.size()); }
+  int PendingCount() const { return static_cast<int>(FQueue.size()); }
+  // Stops every timer and drops posted work; tests call it between cases.
+  void Reset();
+
+private:
+  struct TTimer {
+    std::uint32_t Interval;
+    std::uint64_t Due;  // on the unwrapped tick line
+    std::function<void()> OnTick;
+  };
+  TDateTime FNow;
+  std::uint32_t FTicks = 0;
+  std::uint64_t FLine = 0;  // unwrapped milliseconds since the clock was made
+  TTimerId FNextId = 1;
+  std::map<TTimerId, TTimer> FTimers;
+  std::deque<std::function<void()>> FQueue;
+};
+
+// The process's headless clock (in force unless another was installed).
+THeadlessClock& HeadlessClock();
+
+}  // namespace kirva

@@ -1,0 +1,122 @@
+// Exceptions and the string helpers the whole suite relies on: case-insensitive comparison
+// that folds non-ASCII letters of UTF-8 text, number formatting and the seeded
+// pseudo-random generator.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace kirva {
+
+// The root of every failure the suite raises. Message() and what() give the exact text.
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+  const std::string& Message() const { return FMessage; }
+  void SetMessage(std::string Value) { FMessage = std::move(Value); }
+  const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+  std::string FMessage;
+};
+
+// Conversions that cannot be done: text to number, invalid dates, Assign between classes
+// that do not know each other.
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// An index outside a list.
+class EListError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// An operation the object's present state does not allow.
+class EInvalidOperation : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// ---- locale settings ---------------------------------------------------------------------
+// What number and date formatting use. The defaults come from the process locale
+// (LC_NUMERIC / LC_TIME); an application or a test replaces them as a whole with
+// SetFormatSettings, or edits FormatSettings() in place.
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
+  char DateSeparator = '/';
+  char TimeSeparator = ':';
+  std::string ShortDateFormat = "m/d/yyyy";
+  std::string LongDateFormat = "dddd, mmmm d, yyyy";
+  std::string ShortTimeFormat = "h:nn AMPM";
+  std::string LongTimeFormat = "h:nn:ss AMPM";
+  std::string TimeAMString = "AM";
+  std::string TimePMString = "PM";
+  std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",
+                                             "May",     "June",     "July",      "August",
+                                             "September", "October", "November", "December"};
+  // Index 0 is Sunday.
+  std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+};
+
+// The settings in force. The first call fills them from the process locale.
+TFormatSettings& FormatSettings();
+void SetFormatSettings(const TFormatSettings& Value);
+// Settings read from the named locale ("" = the process's environment); the built-in
+// defaults above where the locale has nothing or cannot be loaded.
+TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
+
+// ---- letter case -------------------------------------------------------------------------
+// UTF-8 throughout; letters outside ASCII fold too ("Raum Ä" equals "RAUM ä"). Invalid
+// byte sequences are kept as they are and compare bytewise.
+std::string AnsiUpperCase(std::string_view S);
+std::string AnsiLowerCase(std::string_view S);
+std::string UpperCase(std::string_view S);  // ASCII letters only
+std::string LowerCase(std::string_view S);  // ASCII letters only
+// <0, 0 or >0, comparing the case-folded texts.
+int CompareText(std::string_view A, std::string_view B);
+bool SameText(std::string_view A, std::string_view B);
+int CompareStr(std::string_view A, std::string_view B);
+// The key under which a case-insensitive index stores S: two texts are SameText exactly
+// when their keys are equal.
+std::string TextKey(std::string_view S);
+
+// ---- numbers -----------------------------------------------------------------------------
+std::string IntToStr(std::int64_t Value);
+// Upper-case hexadecimal, at least Digits digits.
+std::string IntToHex(std::uint64_t Value, int Digits);
+// The general format: up to 15 significant digits, no trailing zeros, the settings'
+// decimal separator, exponent form for very large or small magnitudes.
+std::string FloatToStr(double Value);
+std::string FloatToStr(double Value, const TFormatSettings& Settings);
+// Raise EConvertError "'<S>' is not a valid integer value" / "... floating point value".
+int StrToInt(std::string_view S);
+int StrToIntDef(std::string_view S, int Default);
+bool TryStrToInt(std::string_view S, int& Value);
+double StrToFloat(std::string_view S);
+
+std::string Trim(std::string_view S);
+std::string TrimLeft(std::string_view S);
+std::string TrimRight(std::string_view S);
+
+// ---- pseudo-random numbers ---------------------------------------------------------------
+// One generator for the process. Randomize seeds it from the clock; SetRandSeed makes a
+// sequence repeatable (tests).
+void Randomize();
+void SetRandSeed(std::uint32_t Seed);
+std::uint32_t RandSeed();
+// 0 <= result < Range (0 when Range <= 0).
+int Random(int Range);
+// 0 <= result < 1.
+double Random();
+
+}  // namespace kirva
