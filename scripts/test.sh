@@ -21,6 +21,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== normal build =="
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-# The last lines are CTest's summary of the full run.
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900 || status=1
+# The last lines are CTest's summary of the full run. Here a missing outside program is a
+# failure, not a skipped test: this is the run that vouches for the readers and Wine.
+KIRVA_REQUIRE_EXTERNAL=1 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 900 || status=1
 exit $status
