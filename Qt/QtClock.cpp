@@ -1,0 +1,142 @@
+#include "Qt/QtClock.h"
+
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
+
+#include "Framework/Forms.h"
+
+namespace kirva {
+
+namespace {
+std::exception_ptr GPending;
+}
+
+TQtClock::TQtClock(QObject* Parent) : QObject(Parent) {}
+
+TQtClock::~TQtClock() {
+  for (auto& [Id, E] : FTimers) delete E.Timer;
+  FTimers.clear();
+  for (QTimer* T : FDead) delete T;
+  FDead.clear();
+}
+
+TDateTime TQtClock::Now() {
+  const QDateTime Local = QDateTime::currentDateTime();
+  static const qint64 Epoch = QDate(1899, 12, 30).toJulianDay();
+  const double Days = static_cast<double>(Local.date().toJulianDay() - Epoch);
+  return Days + Local.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+std::uint32_t TQtClock::TickCount() {
+  // Milliseconds of the monotonic clock (since boot on Linux), cut to 32 bits as the
+  // platform's tick counter is; users compare ticks by unsigned difference.
+  using namespace std::chrono;
+  return static_cast<std::uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TClockBackend::TTimerId TQtClock::StartTimer(std::uint32_t IntervalMs,
+                                             std::function<void()> OnTick) {
+  if (IntervalMs == 0) IntervalMs = 1;
+  const TTimerId Id = FNextId++;
+  auto* T = new QTimer(this);
+  T->setTimerType(Qt::PreciseTimer);
+  T->setInterval(static_cast<int>(std::min<std::uint32_t>(IntervalMs, INT32_MAX)));
+  FTimers[Id] = TEntry{T, std::move(OnTick)};
+  connect(T, &QTimer::timeout, this, [this, Id] {
+    auto It = FTimers.find(Id);
+    if (It == FTimers.end()) return;
+    // A copy: the handler may stop this timer, which drops the entry.
+    auto Tick = It->second.OnTick;
+    ++FTickDepth;
+    if (Tick) Guarded(Tick);
+    --FTickDepth;
+  });
+  T->start();
+  return Id;
+}
+
+void TQtClock::StopTimer(TTimerId Id) {
+  auto It = FTimers.find(Id);
+  if (It == FTimers.end()) return;
+  QTimer* T = It->second.Timer;
+  FTimers.erase(It);
+  T->stop();
+  T->disconnect(this);
+  // The timer may be the one whose timeout is being delivered right now, so it is freed
+  // only once no tick is on the stack.
+  FDead.push_back(T);
+  Reap();
+}
+
+void TQtClock::Reap() {
+  if (FTickDepth > 0) return;
+  for (QTimer* T : FDead) delete T;
+  FDead.clear();
+}
+
+void TQtClock::Post(std::function<void()> Work) {
+  FQueue.push_back(std::move(Work));
+  if (!FDrainScheduled) {
+    FDrainScheduled = true;
+    QMetaObject::invokeMethod(this, &TQtClock::Drain, Qt::QueuedConnection);
+  }
+}
+
+void TQtClock::Drain() {
+  FDrainScheduled = false;
+  while (!FQueue.empty()) {
+    auto Work = std::move(FQueue.front());
+    FQueue.pop_front();
+    if (Work) Guarded(Work);
+    if (HasPending()) break;
+  }
+  // Work behind a failed one waits for the next turn of the loop, not for a caller.
+  if (!FQueue.empty() && !FDrainScheduled) {
+    FDrainScheduled = true;
+    QMetaObject::invokeMethod(this, &TQtClock::Drain, Qt::QueuedConnection);
+  }
+  Reap();
+}
+
+void TQtClock::ProcessMessages() {
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    Drain();
+    Reap();
+    RethrowPending();
+  } while (!FQueue.empty());
+}
+
+void TQtClock::Guarded(const std::function<void()>& Work) {
+  try {
+    Work();
+  } catch (const std::exception& E) {
+    if (Application().OnException) {
+      try {
+        Application().OnException(nullptr, E);
+      } catch (...) {
+        if (!GPending) GPending = std::current_exception();
+      }
+    } else if (!GPending) {
+      GPending = std::current_exception();
+    }
+  } catch (...) {
+    if (!GPending) GPending = std::current_exception();
+  }
+  if (GPending && QCoreApplication::instance()) QCoreApplication::exit(1);
+}
+
+void TQtClock::RethrowPending() {
+  if (!GPending) return;
+  std::exception_ptr P = GPending;
+  GPending = nullptr;
+  std::rethrow_exception(P);
+}
+
+bool TQtClock::HasPending() { return GPending != nullptr; }
+
+}  // namespace kirva

@@ -1,0 +1,61 @@
+// The clock and message queue of the Qt backend: wall time from QDateTime, ticks from the
+// monotonic clock, timers on QTimer, posted work on Qt's event queue.
+#pragma once
+
+#include <QObject>
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "Framework/Backend.h"
+
+class QTimer;
+
+namespace kirva {
+
+class TQtClock : public QObject, public TClockBackend {
+  Q_OBJECT
+
+public:
+  explicit TQtClock(QObject* Parent = nullptr);
+  ~TQtClock() override;
+
+  TDateTime Now() override;
+  std::uint32_t TickCount() override;
+  TTimerId StartTimer(std::uint32_t IntervalMs, std::function<void()> OnTick) override;
+  void StopTimer(TTimerId Id) override;
+  void Post(std::function<void()> Work) override;
+  // Qt's pending events first (paint, input, timers that are due), then the posted queue,
+  // until both are empty; rethrows an exception that an event handler let escape.
+  void ProcessMessages() override;
+
+  int TimerCount() const { return static_cast<int>(FTimers.size()); }
+  int PendingCount() const { return static_cast<int>(FQueue.size()); }
+
+  // Runs Work the way every callback from Qt into the framework runs: an exception does
+  // not unwind through Qt's event loop (which cannot take it) but goes to the application's
+  // exception handler, or, without one, is kept, the running event loop is asked to quit,
+  // and RethrowPending hands it to whoever runs the loop.
+  static void Guarded(const std::function<void()>& Work);
+  static void RethrowPending();
+  static bool HasPending();
+
+private:
+  void Drain();
+  void Reap();
+  struct TEntry {
+    QTimer* Timer;
+    std::function<void()> OnTick;
+  };
+  std::map<TTimerId, TEntry> FTimers;
+  TTimerId FNextId = 1;
+  std::deque<std::function<void()>> FQueue;
+  bool FDrainScheduled = false;
+  int FTickDepth = 0;
+  std::vector<QTimer*> FDead;
+};
+
+}  // namespace kirva

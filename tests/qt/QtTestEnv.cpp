@@ -1,0 +1,45 @@
+#include "QtTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "Qt/KIRVAQt.h"
+
+namespace kirva::test {
+
+namespace {
+int GArgc = 1;
+char GArg0[] = "qt_tests";
+char* GArgv[] = {GArg0, nullptr};
+QApplication* GApp = nullptr;
+
+class TQtEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    App();
+  }
+  void TearDown() override {
+    UninstallQtBackend();
+  }
+};
+
+// Registered before main runs, so the gtest_main of the suite picks it up.
+[[maybe_unused]] auto* GEnv = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+}  // namespace
+
+QApplication& App() {
+  if (!GApp) {
+    GApp = new QApplication(GArgc, GArgv);
+    InstallQtBackend();
+  }
+  return *GApp;
+}
+
+bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {
+  return QTest::qWaitFor(Done, TimeoutMs);
+}
+
+}  // namespace kirva::test
