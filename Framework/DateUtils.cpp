@@ -62,6 +62,13 @@ namespace {
 // The value as whole milliseconds of its day and its day number, rounding to the nearest
 // millisecond so that 0.999999999 of a day reads as the next day's midnight.
 void Split(TDateTime Value, std::int64_t& Day, std::int64_t& MSec) {
+  // Not a date at all: decodes as the zero date (year, month and day 0) at midnight rather
+  // than as whatever an out-of-range conversion happens to give.
+  if (!std::isfinite(Value) || std::fabs(Value) > 1e9) {
+    Day = -DateDelta;
+    MSec = 0;
+    return;
+  }
   double Whole = std::trunc(Value);
   double F = std::fabs(Value - Whole);
   MSec = static_cast<std::int64_t>(std::llround(F * MSecsPerDay));
