@@ -143,8 +143,12 @@ public:
   explicit TCollection(TItemFactory Factory);
   ~TCollection() override;
 
+  // The new item is announced (Notify cnAdded, then Update) after it is fully constructed.
+  // An item constructed directly on a collection is announced from its base constructor,
+  // before its derived members exist; collections whose Update reads those members are
+  // filled through Add and Insert.
   TCollectionItem* Add();
-  TCollectionItem* Insert(int Index);
+  TCollectionItem* Insert(int Index);  // EListError outside 0..Count
   void Delete(int Index);  // EListError outside 0..Count-1
   void Clear();
   int Count() const { return static_cast<int>(FItems.size()); }
@@ -160,7 +164,9 @@ public:
   void Assign(const TPersistent* Source) override;
 
 protected:
-  // Runs on every add, remove and change; Item is null when everything may have changed.
+  // Runs on every add, remove and change (outside BeginUpdate/EndUpdate); Item is the item
+  // whose own values changed, or null when the list itself changed (add, remove, move) or
+  // everything may have.
   virtual void Update(TCollectionItem* Item);
   virtual void Notify(TCollectionItem* Item, TCollectionNotification Action);
   void Changed();
@@ -171,10 +177,16 @@ private:
   void RemoveItem(TCollectionItem* Item);
   void MoveItem(TCollectionItem* Item, int NewIndex);
 
+  TCollectionItem* CreateItem(int Index);
+
   TItemFactory FFactory;
   std::vector<TCollectionItem*> FItems;
   int FNextID = 0;
   int FUpdateCount = 0;
+  // Set while Add or Insert constructs an item: the item joins the list from its base
+  // constructor, but the collection announces it (Notify, Update) only once the whole
+  // item exists, so an Update override may use the derived item's members.
+  bool FConstructing = false;
 };
 
 // ---- string lists ------------------------------------------------------------------------
