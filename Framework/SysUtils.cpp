@@ -4,6 +4,8 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,60 +19,47 @@ namespace kirva {
 // ---- locale settings ---------------------------------------------------------------------
 namespace {
 
-// strftime's date and time patterns mapped onto the FormatDateTime pattern language.
-std::string FromStrftime(const char* Fmt, bool& HasAmPm) {
-  std::string R;
-  for (const char* P = Fmt; *P; ++P) {
-    if (*P != '%') {
-      if (*P == '\'' || *P == '"') R += '\\';
-      R += *P;
+// The first character of Pattern, outside quoted text, that is neither a letter nor a
+// blank: the separator the pattern uses between its fields.
+char FirstSeparator(const std::string& Pattern, char Default) {
+  char Quote = 0;
+  for (char C : Pattern) {
+    if (Quote) {
+      if (C == Quote) Quote = 0;
       continue;
     }
-    ++P;
-    while (*P == '-' || *P == '_' || *P == '0' || *P == 'E' || *P == 'O') ++P;
-    switch (*P) {
-      case 'd': R += "dd"; break;
-      case 'e': R += "d"; break;
-      case 'm': R += "mm"; break;
-      case 'b': case 'h': R += "mmm"; break;
-      case 'B': R += "mmmm"; break;
-      case 'a': R += "ddd"; break;
-      case 'A': R += "dddd"; break;
-      case 'y': R += "yy"; break;
-      case 'Y': R += "yyyy"; break;
-      case 'H': R += "hh"; break;
-      case 'k': R += "h"; break;
-      case 'I': R += "hh"; break;
-      case 'l': R += "h"; break;
-      case 'M': R += "nn"; break;
-      case 'S': R += "ss"; break;
-      case 'p': case 'P': R += "AMPM"; HasAmPm = true; break;
-      case 'T': R += "hh:nn:ss"; break;
-      case 'R': R += "hh:nn"; break;
-      case 'D': R += "mm/dd/yy"; break;
-      case 'F': R += "yyyy-mm-dd"; break;
-      case 'n': case 't': R += ' '; break;
-      case '%': R += '%'; break;
-      case '\0': return R;
-      default: break;
+    if (C == '"' || C == '\'') {
+      Quote = C;
+      continue;
     }
+    if (C != ' ' && !std::isalpha(static_cast<unsigned char>(C))) return C;
   }
-  return R;
-}
-
-char FirstSeparator(const std::string& Pattern, const char* Letters, char Default) {
-  for (char C : Pattern)
-    if (!std::strchr(Letters, C) && C != ' ' && !std::isalpha(static_cast<unsigned char>(C)))
-      return C;
   return Default;
 }
 
-// The pattern with its first separator character replaced by the settings' placeholder,
-// so that "/" and ":" in the pattern stand for the configured separators.
+// Every Sep outside quoted text becomes Placeholder, so that "/" and ":" in the pattern stand
+// for the configured separators.
 std::string WithPlaceholder(std::string Pattern, char Sep, char Placeholder) {
-  for (char& C : Pattern)
-    if (C == Sep) C = Placeholder;
+  char Quote = 0;
+  for (char& C : Pattern) {
+    if (Quote) {
+      if (C == Quote) Quote = 0;
+    } else if (C == '"' || C == '\'') {
+      Quote = C;
+    } else if (C == Sep) {
+      C = Placeholder;
+    }
+  }
   return Pattern;
+}
+
+// The locale's name for one category, the way the C library chooses it.
+const char* CategoryName(const char* Category) {
+  for (const char* Var : {"LC_ALL", Category, "LANG"}) {
+    const char* V = std::getenv(Var);
+    if (V && *V) return V;
+  }
+  return "C";
 }
 
 std::unique_ptr<TFormatSettings>& SettingsSlot() {
@@ -80,21 +69,87 @@ std::unique_ptr<TFormatSettings>& SettingsSlot() {
 
 }  // namespace
 
+std::string PatternFromStrftime(std::string_view Fmt, const char* AmPmFmt) {
+  std::string R;
+  std::string Literal;  // letters copied from Fmt, quoted so they stay text
+  auto Flush = [&] {
+    if (Literal.empty()) return;
+    R += '"';
+    R += Literal;
+    R += '"';
+    Literal.clear();
+  };
+  for (size_t I = 0; I < Fmt.size(); ++I) {
+    char C = Fmt[I];
+    if (C != '%') {
+      if (std::isalpha(static_cast<unsigned char>(C))) {
+        Literal += C;
+      } else if (C == '"') {
+        Flush();
+        R += "'\"'";
+      } else if (C == '\'') {
+        Flush();
+        R += "\"'\"";
+      } else {
+        Flush();
+        R += C;
+      }
+      continue;
+    }
+    Flush();
+    ++I;
+    while (I < Fmt.size() &&
+           (Fmt[I] == '-' || Fmt[I] == '_' || Fmt[I] == '0' || Fmt[I] == '^' ||
+            Fmt[I] == '#' || Fmt[I] == 'E' || Fmt[I] == 'O'))
+      ++I;
+    if (I >= Fmt.size()) break;
+    switch (Fmt[I]) {
+      case 'd': R += "dd"; break;
+      case 'e': R += "d"; break;
+      case 'm': R += "mm"; break;
+      case 'b': case 'h': R += "mmm"; break;
+      case 'B': R += "mmmm"; break;
+      case 'a': R += "ddd"; break;
+      case 'A': R += "dddd"; break;
+      case 'y': R += "yy"; break;
+      case 'Y': case 'G': R += "yyyy"; break;
+      case 'H': case 'I': R += "hh"; break;
+      case 'k': case 'l': R += "h"; break;
+      case 'M': R += "nn"; break;
+      case 'S': R += "ss"; break;
+      case 'p': case 'P': R += "ampm"; break;
+      case 'T': R += "hh:nn:ss"; break;
+      case 'R': R += "hh:nn"; break;
+      case 'r':
+        if (AmPmFmt && *AmPmFmt) R += PatternFromStrftime(AmPmFmt, nullptr);
+        else R += "hh:nn:ss ampm";
+        break;
+      case 'D': R += "mm/dd/yy"; break;
+      case 'F': R += "yyyy-mm-dd"; break;
+      case 'n': case 't': R += ' '; break;
+      case '%': R += '%'; break;
+      default: break;  // fields the pattern language has no counterpart for
+    }
+  }
+  Flush();
+  return R;
+}
+
 TFormatSettings LocaleFormatSettings(const char* LocaleName) {
   TFormatSettings S;
-  const char* Name = LocaleName;
-  if (!Name || !*Name) {
-    Name = std::getenv("LC_ALL");
-    if (!Name || !*Name) Name = std::getenv("LC_TIME");
-    if (!Name || !*Name) Name = std::getenv("LANG");
-    if (!Name || !*Name) return S;
+  const bool Named = LocaleName && *LocaleName;
+  locale_t Num = newlocale(LC_NUMERIC_MASK, Named ? LocaleName : CategoryName("LC_NUMERIC"),
+                           static_cast<locale_t>(0));
+  locale_t Tim = newlocale(LC_TIME_MASK, Named ? LocaleName : CategoryName("LC_TIME"),
+                           static_cast<locale_t>(0));
+  if (Num != static_cast<locale_t>(0)) {
+    std::string Dec = nl_langinfo_l(RADIXCHAR, Num), Thou = nl_langinfo_l(THOUSEP, Num);
+    if (Dec.size() == 1) S.DecimalSeparator = Dec[0];
+    if (Thou.size() == 1) S.ThousandSeparator = Thou[0];
+    freelocale(Num);
   }
-  locale_t L = newlocale(LC_NUMERIC_MASK | LC_TIME_MASK, Name, static_cast<locale_t>(0));
-  if (L == static_cast<locale_t>(0)) return S;
-  auto Text = [&](nl_item Item) { return std::string(nl_langinfo_l(Item, L)); };
-  std::string Dec = Text(RADIXCHAR), Thou = Text(THOUSEP);
-  if (Dec.size() == 1) S.DecimalSeparator = Dec[0];
-  if (Thou.size() == 1) S.ThousandSeparator = Thou[0];
+  if (Tim == static_cast<locale_t>(0)) return S;
+  auto Text = [&](nl_item Item) { return std::string(nl_langinfo_l(Item, Tim)); };
   for (int I = 0; I < 12; ++I) {
     std::string Abbr = Text(ABMON_1 + I), Full = Text(MON_1 + I);
     if (!Abbr.empty()) S.ShortMonthNames[I] = Abbr;
@@ -105,16 +160,15 @@ TFormatSettings LocaleFormatSettings(const char* LocaleName) {
     if (!Abbr.empty()) S.ShortDayNames[I] = Abbr;
     if (!Full.empty()) S.LongDayNames[I] = Full;
   }
-  bool AmPm = false;
-  std::string DFmt = FromStrftime(nl_langinfo_l(D_FMT, L), AmPm);
-  std::string TFmt = FromStrftime(nl_langinfo_l(T_FMT, L), AmPm);
-  std::string Am = Text(AM_STR), Pm = Text(PM_STR);
+  std::string AmPmFmt = Text(T_FMT_AMPM);
+  std::string DFmt = PatternFromStrftime(Text(D_FMT), AmPmFmt.c_str());
+  std::string TFmt = PatternFromStrftime(Text(T_FMT), AmPmFmt.c_str());
   if (!DFmt.empty()) {
-    S.DateSeparator = FirstSeparator(DFmt, "dmy", S.DateSeparator);
+    S.DateSeparator = FirstSeparator(DFmt, S.DateSeparator);
     S.ShortDateFormat = WithPlaceholder(DFmt, S.DateSeparator, '/');
   }
   if (!TFmt.empty()) {
-    S.TimeSeparator = FirstSeparator(TFmt, "hns", S.TimeSeparator);
+    S.TimeSeparator = FirstSeparator(TFmt, S.TimeSeparator);
     std::string Long = WithPlaceholder(TFmt, S.TimeSeparator, ':');
     S.LongTimeFormat = Long;
     // The short form drops the seconds field and what joins it to the minutes.
@@ -123,9 +177,13 @@ TFormatSettings LocaleFormatSettings(const char* LocaleName) {
     if (Pos != std::string::npos) Short.erase(Pos, 3);
     S.ShortTimeFormat = Short;
   }
-  S.TimeAMString = Am;
-  S.TimePMString = Pm;
-  freelocale(L);
+  // Locales without a 12-hour clock have no markers; their patterns never ask for them.
+  std::string Am = Text(AM_STR), Pm = Text(PM_STR);
+  if (!Am.empty() || !Pm.empty()) {
+    S.TimeAMString = Am;
+    S.TimePMString = Pm;
+  }
+  freelocale(Tim);
   return S;
 }
 
@@ -167,7 +225,7 @@ char32_t MapCase(char32_t C, bool Upper) {
     return C;
   }
   if (C >= 0x100 && C <= 0x17F && C != 0x130 && C != 0x131 && C != 0x138 && C != 0x149 &&
-      C != 0x17F) {
+      C != 0x178 && C != 0x17F) {
     bool OddUpper = (C >= 0x139 && C <= 0x148) || (C >= 0x179 && C <= 0x17E);
     bool IsUpper = OddUpper ? (C % 2 == 1) : (C % 2 == 0);
     if (Upper && !IsUpper) return C - 1;
@@ -256,14 +314,27 @@ std::string LowerCase(std::string_view S) {
   return R;
 }
 
-// Folding goes to upper case and back to lower so that letters with several lower forms
-// (final sigma, dotless i) meet in one key.
+// Each letter folds upper, lower and upper again, so that letters with several forms (final
+// sigma, dotless i, the long s, the Kelvin sign) meet in one key, and so that the key of a
+// non-ASCII text orders like the key of an ASCII one (upper case throughout).
 std::string TextKey(std::string_view S) {
   bool Ascii = true;
   for (char C : S)
     if (static_cast<unsigned char>(C) >= 0x80) { Ascii = false; break; }
   if (Ascii) return UpperCase(S);
-  return AnsiLowerCase(AnsiUpperCase(S));
+  std::string R;
+  R.reserve(S.size());
+  for (size_t I = 0; I < S.size();) {
+    char32_t C;
+    int Len = DecodeUtf8(S, I, C);
+    if (Len == 0) {
+      R += S[I++];
+      continue;
+    }
+    EncodeUtf8(MapCase(MapCase(MapCase(C, true), false), true), R);
+    I += Len;
+  }
+  return R;
 }
 
 int CompareText(std::string_view A, std::string_view B) {
@@ -301,6 +372,7 @@ std::string FloatToStr(double Value) { return FloatToStr(Value, FormatSettings()
 std::string FloatToStr(double Value, const TFormatSettings& Settings) {
   if (std::isnan(Value)) return "NAN";
   if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+  if (Value == 0) return "0";  // also for -0.0
   char Buf[64];
   std::snprintf(Buf, sizeof Buf, "%.15G", Value);
   std::string R = Buf;
@@ -362,14 +434,17 @@ int StrToIntDef(std::string_view S, int Default) {
   return TryStrToInt(S, V) ? V : Default;
 }
 
+// Independent of the C library's locale: only the settings' separator counts.
 double StrToFloat(std::string_view S) {
   std::string T = Trim(S);
   char Dec = FormatSettings().DecimalSeparator;
   for (char& C : T)
     if (C == Dec) C = '.';
-  char* End = nullptr;
-  double V = T.empty() ? 0 : std::strtod(T.c_str(), &End);
-  if (T.empty() || End != T.c_str() + T.size())
+  const char* First = T.c_str();
+  if (T.size() > 1 && T[0] == '+' && T[1] != '-') ++First;
+  double V = 0;
+  auto [End, Err] = std::from_chars(First, T.c_str() + T.size(), V);
+  if (T.empty() || Err != std::errc() || End != T.c_str() + T.size() || !std::isfinite(V))
     throw EConvertError("'" + std::string(S) + "' is not a valid floating point value");
   return V;
 }

@@ -74,6 +74,10 @@ void SetFormatSettings(const TFormatSettings& Value);
 // Settings read from the named locale ("" = the process's environment); the built-in
 // defaults above where the locale has nothing or cannot be loaded.
 TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
+// A strftime pattern of the C library's locale data in the FormatDateTime pattern language
+// ("%d.%m.%Y" gives "dd.mm.yyyy"); AmPmFmt stands for %r. Letters outside fields become
+// quoted text, fields without a counterpart are dropped.
+std::string PatternFromStrftime(std::string_view Fmt, const char* AmPmFmt = nullptr);
 
 // ---- letter case -------------------------------------------------------------------------
 // UTF-8 throughout; letters outside ASCII fold too ("Raum Ä" equals "RAUM ä"). Invalid

@@ -1,11 +1,33 @@
 #include "Framework/Headless/HeadlessClock.h"
 
+#include <cmath>
 #include <vector>
 
 namespace kirva {
 
 // A fixed Monday morning, so that tests that never set the time still agree on "now".
-THeadlessClock::THeadlessClock() : FNow(46027.0 + 9.0 / 24) {}  // 2026-01-05 09:00
+THeadlessClock::THeadlessClock() : FBaseNow(46027.0 + 9.0 / 24) {}  // 2026-01-05 09:00
+
+namespace {
+// Before the epoch a value counts its days back but its time of day forward (-1.25 is
+// 29 December 1899, 06:00); the clock runs on the plain line of days and converts.
+double ToLine(TDateTime V) { return V >= 0 ? V : std::trunc(V) + (std::trunc(V) - V); }
+TDateTime FromLine(double L) {
+  if (L >= 0) return L;
+  double Day = std::floor(L);
+  return Day - (L - Day);
+}
+}  // namespace
+
+TDateTime THeadlessClock::Now() {
+  const double Ms = static_cast<double>(FLine - FBaseLine);
+  return FromLine(ToLine(FBaseNow) + Ms / (24.0 * 60 * 60 * 1000));
+}
+
+void THeadlessClock::SetNow(TDateTime Value) {
+  FBaseNow = Value;
+  FBaseLine = FLine;
+}
 
 TClockBackend::TTimerId THeadlessClock::StartTimer(std::uint32_t IntervalMs,
                                                    std::function<void()> OnTick) {
@@ -33,7 +55,6 @@ void THeadlessClock::Advance(std::uint32_t Ms) {
     std::uint64_t Delta = Line - FLine;
     FLine = Line;
     FTicks += static_cast<std::uint32_t>(Delta);
-    FNow += static_cast<double>(Delta) / (24.0 * 60 * 60 * 1000);
   };
   for (;;) {
     ProcessMessages();

@@ -16,7 +16,7 @@ class THeadlessClock : public TClockBackend {
 public:
   THeadlessClock();
 
-  TDateTime Now() override { return FNow; }
+  TDateTime Now() override;
   std::uint32_t TickCount() override { return FTicks; }
   TTimerId StartTimer(std::uint32_t IntervalMs, std::function<void()> OnTick) override;
   void StopTimer(TTimerId Id) override;
@@ -24,7 +24,7 @@ public:
   void ProcessMessages() override;
 
   // Sets the date and time Now reports; the ticks stay.
-  void SetNow(TDateTime Value) { FNow = Value; }
+  void SetNow(TDateTime Value);
   void SetTickCount(std::uint32_t Value) { FTicks = Value; }
   // Moves time forward by Ms milliseconds: Now and the ticks move together and every timer
   // fires each time it falls due, in due order (ties in starting order), with the clock
@@ -41,7 +41,10 @@ private:
     std::uint64_t Due;  // on the unwrapped tick line
     std::function<void()> OnTick;
   };
-  TDateTime FNow;
+  // Now is counted from the last SetNow in whole milliseconds, so that a thousand steps of
+  // one millisecond land exactly where one step of a second does.
+  TDateTime FBaseNow;
+  std::uint64_t FBaseLine = 0;
   std::uint32_t FTicks = 0;
   std::uint64_t FLine = 0;  // unwrapped milliseconds since the clock was made
   TTimerId FNextId = 1;
