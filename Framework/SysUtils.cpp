@@ -98,11 +98,27 @@ std::string PatternFromStrftime(std::string_view Fmt, const char* AmPmFmt) {
     }
     Flush();
     ++I;
+    bool NoPad = false;  // %-d: the number without its leading zero
     while (I < Fmt.size() &&
            (Fmt[I] == '-' || Fmt[I] == '_' || Fmt[I] == '0' || Fmt[I] == '^' ||
             Fmt[I] == '#' || Fmt[I] == 'E' || Fmt[I] == 'O'))
-      ++I;
+      NoPad = NoPad || Fmt[I++] == '-';
     if (I >= Fmt.size()) break;
+    if (NoPad) {
+      const char* Short = nullptr;
+      switch (Fmt[I]) {
+        case 'd': Short = "d"; break;
+        case 'm': Short = "m"; break;
+        case 'H': case 'I': Short = "h"; break;
+        case 'M': Short = "n"; break;
+        case 'S': Short = "s"; break;
+        default: break;
+      }
+      if (Short) {
+        R += Short;
+        continue;
+      }
+    }
     switch (Fmt[I]) {
       case 'd': R += "dd"; break;
       case 'e': R += "d"; break;
