@@ -1,0 +1,590 @@
+#include "Qt/QtGraphics.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPaintEngine>
+#include <QPalette>
+#include <QPolygon>
+#include <QScreen>
+
+#include <cstring>
+
+namespace kirva {
+
+// ---- images ------------------------------------------------------------------------------
+QImage ToQImage(const TPixelImage& Image) {
+  if (Image.Width <= 0 || Image.Height <= 0) return QImage();
+  QImage Q(Image.Width, Image.Height, QImage::Format_ARGB32);
+  for (int Y = 0; Y < Image.Height; ++Y)
+    std::memcpy(Q.scanLine(Y), Image.Pixels.data() + static_cast<std::size_t>(Y) * Image.Width,
+                static_cast<std::size_t>(Image.Width) * sizeof(TPixel));
+  return Q;
+}
+
+TPixelImage FromQImage(const QImage& Image) {
+  TPixelImage R;
+  if (Image.isNull()) return R;
+  const QImage Q = Image.format() == QImage::Format_ARGB32
+                       ? Image
+                       : Image.convertToFormat(QImage::Format_ARGB32);
+  R.Width = Q.width();
+  R.Height = Q.height();
+  R.Pixels.resize(static_cast<std::size_t>(R.Width) * R.Height);
+  for (int Y = 0; Y < R.Height; ++Y)
+    std::memcpy(R.Pixels.data() + static_cast<std::size_t>(Y) * R.Width, Q.constScanLine(Y),
+                static_cast<std::size_t>(R.Width) * sizeof(TPixel));
+  return R;
+}
+
+// ---- fonts -------------------------------------------------------------------------------
+TQtFonts::TQtFonts(QPaintDevice* Device, bool Antialias) : FDevice(Device), FAntialias(Antialias) {}
+
+void TQtFonts::SetDevice(QPaintDevice* Device) {
+  if (Device == FDevice) return;
+  FDevice = Device;
+  FCache.clear();
+}
+
+TQtFonts::TEntry& TQtFonts::Entry(const TFontData& Data) const {
+  std::string Key = Data.Name;
+  Key += '\x01';
+  Key += std::to_string(Data.Height);
+  Key += '\x01';
+  Key += std::to_string(Data.Style.Bits());
+  auto It = FCache.find(Key);
+  if (It != FCache.end()) return It->second;
+  if (FCache.size() > 256) FCache.clear();
+
+  QFont F(QString::fromStdString(Data.Name));
+  F.setStyleHint(QFont::SansSerif);
+  F.setBold(Data.Style.Contains(fsBold));
+  F.setItalic(Data.Style.Contains(fsItalic));
+  F.setUnderline(Data.Style.Contains(fsUnderline));
+  F.setStrikeOut(Data.Style.Contains(fsStrikeOut));
+  F.setStyleStrategy(FAntialias ? QFont::PreferAntialias : QFont::NoAntialias);
+  F.setKerning(false);  // glyphs are placed one by one by their own advances
+  auto MetricsOf = [this](const QFont& Font) {
+    return FDevice ? QFontMetrics(Font, FDevice) : QFontMetrics(Font);
+  };
+  int CharHeight;
+  if (Data.Height < 0) {
+    CharHeight = -Data.Height;
+    F.setPixelSize(CharHeight);
+  } else {
+    // A cell height: the largest character height whose line fits in it (0 asks for the
+    // platform's default, about that of an 8-point font on the screen).
+    const int Cell = Data.Height == 0 ? 13 : Data.Height;
+    CharHeight = std::max(1, Cell);
+    F.setPixelSize(CharHeight);
+    while (CharHeight > 1 && MetricsOf(F).height() > Cell) {
+      --CharHeight;
+      F.setPixelSize(CharHeight);
+    }
+  }
+  const QFontMetrics M = MetricsOf(F);
+  TEntry E;
+  E.Font = F;
+  E.Metrics.Height = M.height();
+  E.Metrics.Ascent = M.ascent();
+  E.Metrics.Descent = M.descent();
+  E.Metrics.InternalLeading = std::max(0, M.height() - CharHeight);
+  E.Metrics.AveCharWidth = M.averageCharWidth();
+  return FCache.emplace(std::move(Key), std::move(E)).first->second;
+}
+
+const QFont& TQtFonts::Font(const TFontData& Data) const { return Entry(Data).Font; }
+TTextMetrics TQtFonts::Metrics(const TFontData& Data) const { return Entry(Data).Metrics; }
+
+void TQtFonts::Advances(const TFontData& Data, std::string_view Text, std::vector<int>& Out) const {
+  TEntry& E = Entry(Data);
+  std::optional<QFontMetrics> M;
+  for (char32_t C : DecodeUtf8(Text)) {
+    auto It = E.Advances.find(C);
+    if (It == E.Advances.end()) {
+      if (!M) M.emplace(FDevice ? QFontMetrics(E.Font, FDevice) : QFontMetrics(E.Font));
+      It = E.Advances.emplace(C, M->horizontalAdvance(QString::fromUcs4(&C, 1))).first;
+    }
+    Out.push_back(It->second);
+  }
+}
+
+// ---- painter devices ---------------------------------------------------------------------
+namespace {
+
+QRect QtRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
+
+struct TRop {
+  bool Skip = false;
+  QPainter::CompositionMode Mode = QPainter::CompositionMode_SourceOver;
+  bool Black = false;
+  bool White = false;
+};
+
+TRop RopOf(TPenMode M) {
+  TRop R;
+  using C = QPainter;
+  switch (M) {
+    case pmBlack: R.Black = true; break;
+    case pmWhite: R.White = true; break;
+    case pmNop: R.Skip = true; break;
+    case pmCopy: break;
+    case pmNotCopy: R.Mode = C::RasterOp_NotSource; break;
+    case pmNot: R.Mode = C::RasterOp_NotDestination; break;
+    case pmXor: R.Mode = C::RasterOp_SourceXorDestination; break;
+    case pmNotXor: R.Mode = C::RasterOp_NotSourceXorDestination; break;
+    case pmMerge: R.Mode = C::RasterOp_SourceOrDestination; break;
+    case pmMask: R.Mode = C::RasterOp_SourceAndDestination; break;
+    case pmNotMerge: R.Mode = C::RasterOp_NotSourceAndNotDestination; break;
+    case pmNotMask: R.Mode = C::RasterOp_NotSourceOrNotDestination; break;
+    case pmMaskNotPen: R.Mode = C::RasterOp_NotSourceAndDestination; break;
+    case pmMaskPenNot: R.Mode = C::RasterOp_SourceAndNotDestination; break;
+    case pmMergeNotPen: R.Mode = C::RasterOp_NotSourceOrDestination; break;
+    case pmMergePenNot: R.Mode = C::RasterOp_SourceOrNotDestination; break;
+  }
+  return R;
+}
+
+// The platform's cosmetic line styles in pixels: on, off, on, off…
+const std::vector<int>& DashPattern(TPenStyle Style) {
+  static const std::vector<int> Solid;
+  static const std::vector<int> Dash{18, 6};
+  static const std::vector<int> Dot{3, 3};
+  static const std::vector<int> DashDot{9, 6, 3, 6};
+  static const std::vector<int> DashDotDot{9, 3, 3, 3, 3, 3};
+  switch (Style) {
+    case psDash: return Dash;
+    case psDot: return Dot;
+    case psDashDot: return DashDot;
+    case psDashDotDot: return DashDotDot;
+    default: return Solid;
+  }
+}
+
+bool PatternOn(const std::vector<int>& Pattern, int Phase) {
+  if (Pattern.empty()) return true;
+  int Total = 0;
+  for (int L : Pattern) Total += L;
+  int Pos = Phase % Total;
+  for (std::size_t I = 0; I < Pattern.size(); ++I) {
+    if (Pos < Pattern[I]) return I % 2 == 0;
+    Pos -= Pattern[I];
+  }
+  return true;
+}
+
+QColor RopColor(const TRop& R, TColor Color) {
+  if (R.Black) return Qt::black;
+  if (R.White) return Qt::white;
+  return QtColor(Color);
+}
+
+}  // namespace
+
+TQtPainterDevice::TQtPainterDevice(QPaintDevice* MetricsDevice, bool Exact)
+    : FExact(Exact), FFonts(MetricsDevice, true) {}
+
+TQtPainterDevice::~TQtPainterDevice() = default;
+
+TTextMetrics TQtPainterDevice::TextMetrics(const TFontData& Font) const { return FFonts.Metrics(Font); }
+
+void TQtPainterDevice::GlyphAdvances(const TFontData& Font, std::string_view Text,
+                                     std::vector<int>& Advances) const {
+  FFonts.Advances(Font, Text, Advances);
+}
+
+QPainter* TQtPainterDevice::Begin(const TDeviceState& S, TPenMode Mode) {
+  const TRop R = RopOf(Mode);
+  if (R.Skip) return nullptr;
+  QPainter* P = Painter();
+  if (!P) return nullptr;
+  if (S.Clipped) {
+    if (IsRectEmpty(S.Clip)) return nullptr;
+    P->setClipRect(QtRect(S.Clip));
+  } else {
+    P->setClipping(false);
+  }
+  P->setRenderHint(QPainter::Antialiasing, false);
+  P->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  const bool RasterOps = P->paintEngine() && P->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+  if (R.Mode != QPainter::CompositionMode_SourceOver && RasterOps)
+    P->setCompositionMode(R.Mode);
+  else
+    P->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  P->setOpacity(1.0);
+  return P;
+}
+
+void TQtPainterDevice::FillRect(const TRect& R, const TDeviceState& S) {
+  if (S.Brush.Style == bsClear || IsRectEmpty(R)) return;
+  QPainter* P = Begin(S, pmCopy);
+  if (!P) return;
+  P->fillRect(QtRect(R), QtColor(S.Brush.Color));
+}
+
+void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen) {
+  const TRop Rop = RopOf(Pen.Mode);
+  const QColor Color = RopColor(Rop, Pen.Color);
+  const std::vector<int>& Pattern = DashPattern(Pen.Style);
+  if (!FExact) {
+    QPen QP(Color, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (!Pattern.empty()) {
+      QList<qreal> D;
+      for (int L : Pattern) D << L;
+      QP.setDashPattern(D);
+    }
+    P.setPen(QP);
+    P.setBrush(Qt::NoBrush);
+    QPolygonF Poly;
+    for (const TPoint& Pt : Points) Poly << QPointF(Pt.X + 0.5, Pt.Y + 0.5);
+    P.drawPolyline(Poly);
+    return;
+  }
+  // Pixel by pixel, the end point of each segment left out (it starts the next one), the
+  // style's pattern running on across the segments.
+  std::vector<QRect> Runs;
+  std::vector<QPoint> Dots;
+  int Phase = 0;
+  for (std::size_t I = 0; I + 1 < Points.size(); ++I) {
+    const TPoint A = Points[I];
+    const TPoint B = Points[I + 1];
+    if (A == B) continue;
+    if (Pattern.empty() && A.Y == B.Y) {
+      Runs.push_back(A.X < B.X ? QRect(A.X, A.Y, B.X - A.X, 1) : QRect(B.X + 1, A.Y, A.X - B.X, 1));
+      continue;
+    }
+    if (Pattern.empty() && A.X == B.X) {
+      Runs.push_back(A.Y < B.Y ? QRect(A.X, A.Y, 1, B.Y - A.Y) : QRect(A.X, B.Y + 1, 1, A.Y - B.Y));
+      continue;
+    }
+    const int DX = std::abs(B.X - A.X), DY = std::abs(B.Y - A.Y);
+    const int SX = B.X > A.X ? 1 : -1, SY = B.Y > A.Y ? 1 : -1;
+    const int Major = std::max(DX, DY), Minor = std::min(DX, DY);
+    int X = A.X, Y = A.Y, Err = Major / 2;
+    for (int K = 0; K < Major; ++K) {
+      if (PatternOn(Pattern, Phase++)) Dots.emplace_back(X, Y);
+      Err -= Minor;
+      const bool MinorStep = Err < 0;
+      if (MinorStep) Err += Major;
+      if (DX >= DY) {
+        X += SX;
+        if (MinorStep) Y += SY;
+      } else {
+        Y += SY;
+        if (MinorStep) X += SX;
+      }
+    }
+  }
+  for (const QRect& R : Runs) P.fillRect(R, Color);
+  for (const QPoint& D : Dots) P.fillRect(QRect(D, QSize(1, 1)), Color);
+}
+
+void TQtPainterDevice::StrokeWide(QPainter& P, const std::vector<TPoint>& Points,
+                                  const TPenData& Pen, bool Closed) {
+  const TRop Rop = RopOf(Pen.Mode);
+  QPen QP(RopColor(Rop, Pen.Color), Pen.Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  P.setPen(QP);
+  P.setBrush(Qt::NoBrush);
+  QPolygonF Poly;
+  for (const TPoint& Pt : Points) Poly << QPointF(Pt.X + 0.5, Pt.Y + 0.5);
+  if (Poly.size() == 1 || (Poly.size() == 2 && Poly[0] == Poly[1])) {
+    P.drawPoint(Poly[0]);
+  } else if (Closed) {
+    if (Poly.size() > 2 && Poly.front() == Poly.back()) Poly.removeLast();
+    P.drawPolygon(Poly);
+  } else {
+    P.drawPolyline(Poly);
+  }
+}
+
+void TQtPainterDevice::Polyline(const std::vector<TPoint>& Points, const TDeviceState& S) {
+  if (Points.size() < 2 || S.Pen.Style == psClear) return;
+  QPainter* P = Begin(S, S.Pen.Mode);
+  if (!P) return;
+  if (S.Pen.Width > 1)
+    StrokeWide(*P, Points, S.Pen, false);
+  else
+    StrokeThin(*P, Points, S.Pen);
+}
+
+void TQtPainterDevice::Polygon(const std::vector<TPoint>& Points, const TDeviceState& S) {
+  if (Points.size() < 2) return;
+  QPainter* P = Begin(S, S.Pen.Mode);
+  if (!P) return;
+  if (S.Brush.Style != bsClear && Points.size() > 2) {
+    QPolygon Poly;
+    for (const TPoint& Pt : Points) Poly << QPoint(Pt.X, Pt.Y);
+    P->setPen(Qt::NoPen);
+    P->setBrush(RopColor(RopOf(S.Pen.Mode), S.Brush.Color));
+    P->drawPolygon(Poly, Qt::OddEvenFill);
+  }
+  if (S.Pen.Style == psClear) return;
+  std::vector<TPoint> Closed = Points;
+  if (!(Closed.front() == Closed.back())) Closed.push_back(Closed.front());
+  if (S.Pen.Width > 1)
+    StrokeWide(*P, Closed, S.Pen, true);
+  else
+    StrokeThin(*P, Closed, S.Pen);
+}
+
+void TQtPainterDevice::Rectangle(const TRect& R, const TDeviceState& S) {
+  if (IsRectEmpty(R)) return;
+  QPainter* P = Begin(S, S.Pen.Mode);
+  if (!P) return;
+  const TRop Rop = RopOf(S.Pen.Mode);
+  const bool Pen = S.Pen.Style != psClear;
+  if (S.Brush.Style != bsClear) {
+    const QRect All = QtRect(R);
+    const QRect Inner = Pen ? All.adjusted(1, 1, -1, -1) : All;
+    if (!Inner.isEmpty()) P->fillRect(Inner, RopColor(Rop, S.Brush.Color));
+  }
+  if (!Pen) return;
+  const int W = R.Width(), H = R.Height();
+  if (S.Pen.Width <= 1 && DashPattern(S.Pen.Style).empty()) {
+    // The border pixels, each exactly once (inverting twice must give the picture back).
+    const QColor C = RopColor(Rop, S.Pen.Color);
+    P->fillRect(QRect(R.Left, R.Top, W, 1), C);
+    if (H > 1) P->fillRect(QRect(R.Left, R.Bottom - 1, W, 1), C);
+    if (H > 2) {
+      P->fillRect(QRect(R.Left, R.Top + 1, 1, H - 2), C);
+      if (W > 1) P->fillRect(QRect(R.Right - 1, R.Top + 1, 1, H - 2), C);
+    }
+    return;
+  }
+  TRect Path = R;
+  if (S.Pen.Width > 1 && S.Pen.Style == psInsideFrame) {
+    const int In = S.Pen.Width / 2;
+    Path = {R.Left + In, R.Top + In, R.Right - In, R.Bottom - In};
+  }
+  const std::vector<TPoint> Outline{{Path.Left, Path.Top},
+                                    {Path.Right - 1, Path.Top},
+                                    {Path.Right - 1, Path.Bottom - 1},
+                                    {Path.Left, Path.Bottom - 1},
+                                    {Path.Left, Path.Top}};
+  if (S.Pen.Width > 1)
+    StrokeWide(*P, Outline, S.Pen, true);
+  else
+    StrokeThin(*P, Outline, S.Pen);
+}
+
+void TQtPainterDevice::SetPixel(const TPoint& Pt, TColor Color, const TDeviceState& S) {
+  QPainter* P = Begin(S, pmCopy);
+  if (!P) return;
+  P->setCompositionMode(QPainter::CompositionMode_Source);
+  P->fillRect(QRect(Pt.X, Pt.Y, 1, 1), QtColor(Color));
+}
+
+TColor TQtPainterDevice::GetPixel(const TPoint& P) const {
+  const_cast<TQtPainterDevice*>(this)->Flush();
+  const QImage* Img = Picture();
+  if (!Img || P.X < 0 || P.Y < 0 || P.X >= Img->width() || P.Y >= Img->height()) return 0x1FFFFFFF;
+  return ColorFromPixel(Img->pixel(P.X, P.Y));
+}
+
+void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const std::vector<int>& Dx,
+                               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) {
+  QPainter* P = Begin(S, pmCopy);
+  if (!P) return;
+  if (TextClip) {
+    if (IsRectEmpty(*TextClip)) return;
+    P->setClipRect(QtRect(*TextClip), S.Clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+  }
+  if (Opaque && !IsRectEmpty(*Opaque)) P->fillRect(QtRect(*Opaque), QtColor(S.Brush.Color));
+  if (Text.empty()) return;
+  const std::u32string Chars = DecodeUtf8(Text);
+  std::vector<int> Own;
+  const std::vector<int>* Adv = &Dx;
+  if (Dx.size() < Chars.size()) {
+    Fonts().Advances(S.Font, Text, Own);
+    Adv = &Own;
+  }
+  P->setFont(Fonts().Font(S.Font));
+  P->setPen(QtColor(S.Font.Color));
+  P->setBrush(Qt::NoBrush);
+  const int Baseline = Pt.Y + Fonts().Metrics(S.Font).Ascent;
+  int X = Pt.X;
+  for (std::size_t I = 0; I < Chars.size(); ++I) {
+    const char32_t C = Chars[I];
+    if (C >= 0x20 || C == '\t') P->drawText(QPoint(X, Baseline), QString::fromUcs4(&C, 1));
+    X += (*Adv)[I];
+  }
+}
+
+void TQtPainterDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
+                                  TBitmapDrawMode Mode, const TDeviceState& S) {
+  if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect) || Source.Width() == 0 || Source.Height() == 0) return;
+  QImage Img = SurfaceImage(Source);  // finishes the source's drawing first
+  if (Img.isNull()) return;
+  if (Picture() && Img.constBits() == Picture()->constBits()) Img = Img.copy();  // onto itself
+  QPainter* P = Begin(S, pmCopy);
+  if (!P) return;
+  if (Mode == bdmCopy) {
+    // Every source pixel replaces the destination; the alpha byte is not looked at.
+    const QImage Opaque(Img.constBits(), Img.width(), Img.height(), Img.bytesPerLine(),
+                        QImage::Format_RGB32);
+    P->setCompositionMode(QPainter::CompositionMode_Source);
+    P->drawImage(QtRect(Dest), Opaque, QtRect(SrcRect));
+  } else {
+    P->drawImage(QtRect(Dest), Img, QtRect(SrcRect));
+  }
+}
+
+// ---- image devices and surfaces ----------------------------------------------------------
+TQtImageDevice::TQtImageDevice(QImage* Image, int PixelsPerInch)
+    : TQtPainterDevice(Image, true), FImage(Image), FPixelsPerInch(PixelsPerInch) {}
+
+TQtImageDevice::~TQtImageDevice() { Flush(); }
+
+TDeviceCaps TQtImageDevice::Caps() const {
+  TDeviceCaps C;
+  C.LogPixelsX = C.LogPixelsY = FPixelsPerInch;
+  C.HorzRes = C.PhysicalWidth = FImage ? FImage->width() : 0;
+  C.VertRes = C.PhysicalHeight = FImage ? FImage->height() : 0;
+  return C;
+}
+
+void TQtImageDevice::Flush() {
+  if (FPainter) {
+    FPainter->end();
+    FPainter.reset();
+  }
+}
+
+void TQtImageDevice::SetImage(QImage* Image) {
+  Flush();
+  FImage = Image;
+}
+
+QPainter* TQtImageDevice::Painter() {
+  if (!FImage || FImage->isNull()) return nullptr;
+  if (!FPainter) {
+    FPainter.emplace();
+    if (!FPainter->begin(FImage)) {
+      FPainter.reset();
+      return nullptr;
+    }
+  }
+  return &*FPainter;
+}
+
+const QImage* TQtImageDevice::Picture() const { return FImage; }
+
+TQtBitmapSurface::TQtBitmapSurface(int Width, int Height, int PixelsPerInch)
+    : FDevice(&FImage, PixelsPerInch) {
+  Resize(Width, Height);
+}
+
+void TQtBitmapSurface::Resize(int Width, int Height) {
+  Width = std::max(0, Width);
+  Height = std::max(0, Height);
+  if (!FImage.isNull() && Width == FImage.width() && Height == FImage.height()) return;
+  FDevice.Flush();
+  QImage N;
+  if (Width > 0 && Height > 0) {
+    N = QImage(Width, Height, QImage::Format_ARGB32);
+    N.fill(Qt::white);
+    if (!FImage.isNull()) {
+      QPainter P(&N);
+      P.setCompositionMode(QPainter::CompositionMode_Source);
+      P.drawImage(0, 0, FImage);
+    }
+  }
+  FImage = N;
+}
+
+TPixelImage TQtBitmapSurface::ReadPixels() const { return FromQImage(Image()); }
+
+void TQtBitmapSurface::WritePixels(const TPixelImage& Image) {
+  FDevice.Flush();
+  FImage = ToQImage(Image);
+}
+
+const QImage& TQtBitmapSurface::Image() const {
+  FDevice.Flush();
+  return FImage;
+}
+
+QImage SurfaceImage(const TBitmapSurface& Surface) {
+  if (auto* Q = dynamic_cast<const TQtBitmapSurface*>(&Surface)) return Q->Image();
+  return ToQImage(Surface.ReadPixels());
+}
+
+// ---- screen and backend ------------------------------------------------------------------
+TQtScreenMetrics::TQtScreenMetrics() : FFonts(nullptr, true) {}
+
+TDeviceCaps TQtScreenMetrics::Caps() const {
+  TDeviceCaps C;
+  int Ppi = 96;
+  QSize Size(1024, 768);
+  if (QScreen* S = QGuiApplication::primaryScreen()) {
+    Ppi = qRound(S->logicalDotsPerInch());
+    Size = S->geometry().size();
+  }
+  C.LogPixelsX = C.LogPixelsY = Ppi;
+  C.HorzRes = C.PhysicalWidth = Size.width();
+  C.VertRes = C.PhysicalHeight = Size.height();
+  return C;
+}
+
+TTextMetrics TQtScreenMetrics::TextMetrics(const TFontData& Font) const { return FFonts.Metrics(Font); }
+
+void TQtScreenMetrics::GlyphAdvances(const TFontData& Font, std::string_view Text,
+                                     std::vector<int>& Advances) const {
+  FFonts.Advances(Font, Text, Advances);
+}
+
+std::unique_ptr<TBitmapSurface> TQtGraphicsBackend::CreateBitmapSurface(int Width, int Height) {
+  return std::make_unique<TQtBitmapSurface>(Width, Height, ScreenPixelsPerInch());
+}
+
+int TQtGraphicsBackend::ScreenPixelsPerInch() {
+  if (QScreen* S = QGuiApplication::primaryScreen()) return qRound(S->logicalDotsPerInch());
+  return 96;
+}
+
+TColor TQtGraphicsBackend::SysColor(int Index) {
+  // The classic desktop colours stand in where there is no application palette.
+  static const TColor Classic[31] = {
+      0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+      0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0,
+      0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+      0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0};
+  if (Index < 0 || Index > 30) return 0;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return Classic[Index];
+  const QPalette Pal = QApplication::palette();
+  using P = QPalette;
+  auto C = [&](P::ColorRole Role, P::ColorGroup Group = P::Active) {
+    return ColorFromQt(Pal.color(Group, Role));
+  };
+  switch (Index) {
+    case 0: return C(P::Midlight);          // scroll bar
+    case 1: return C(P::Dark);              // desktop
+    case 2: return C(P::Highlight);         // active caption
+    case 3: return C(P::Mid);               // inactive caption
+    case 4: return C(P::Window);            // menu
+    case 5: return C(P::Base);              // window
+    case 6: return C(P::Shadow);            // window frame
+    case 7: return C(P::WindowText);        // menu text
+    case 8: return C(P::Text);              // window text
+    case 9: return C(P::HighlightedText);   // caption text
+    case 10: case 11: return C(P::Button);  // borders
+    case 12: return C(P::Dark);             // application workspace
+    case 13: return C(P::Highlight);
+    case 14: return C(P::HighlightedText);
+    case 15: return C(P::Button);           // button face
+    case 16: return C(P::Dark);             // button shadow
+    case 17: return C(P::Text, P::Disabled);  // grey text
+    case 18: return C(P::ButtonText);
+    case 19: return C(P::Text, P::Inactive);  // inactive caption text
+    case 20: return C(P::Light);            // button highlight
+    case 21: return C(P::Shadow);           // 3D dark shadow
+    case 22: return C(P::Midlight);         // 3D light
+    case 23: return C(P::ToolTipText);
+    case 24: return C(P::ToolTipBase);
+    case 26: return C(P::Link);             // hot light
+    case 29: return C(P::Highlight);        // menu highlight
+    case 30: return C(P::Button);           // menu bar
+    default: return Classic[Index];
+  }
+}
+
+}  // namespace kirva

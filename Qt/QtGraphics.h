@@ -1,0 +1,164 @@
+// The graphics half of the Qt backend: canvas devices on QPainter with the platform's pixel
+// rules, bitmap surfaces on QImage, fonts through QFont/QFontMetrics at the resolution of
+// the device drawn on, and system colours from the application's palette.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Framework/BackendGraphics.h"
+
+class QPaintDevice;
+
+namespace kirva {
+
+inline QColor QtColor(TColor RGB) { return QColor(RGB & 0xFF, (RGB >> 8) & 0xFF, (RGB >> 16) & 0xFF); }
+inline TColor ColorFromQt(const QColor& C) { return (C.red() & 0xFF) | ((C.green() & 0xFF) << 8) | ((C.blue() & 0xFF) << 16); }
+
+// TPixelImage <-> QImage (Format_ARGB32, straight alpha, as TPixel is).
+QImage ToQImage(const TPixelImage& Image);
+TPixelImage FromQImage(const QImage& Image);
+
+// Fonts of one paint device (the screen when Device is null): the QFont a font request
+// becomes, and its metrics and advances, cached per request.
+class TQtFonts {
+public:
+  explicit TQtFonts(QPaintDevice* Device, bool Antialias);
+  void SetDevice(QPaintDevice* Device);
+
+  const QFont& Font(const TFontData& Data) const;
+  TTextMetrics Metrics(const TFontData& Data) const;
+  void Advances(const TFontData& Data, std::string_view Text, std::vector<int>& Out) const;
+
+private:
+  struct TEntry {
+    QFont Font;
+    TTextMetrics Metrics;
+    std::map<char32_t, int> Advances;
+  };
+  TEntry& Entry(const TFontData& Data) const;
+  QPaintDevice* FDevice;
+  bool FAntialias;
+  mutable std::map<std::string, TEntry> FCache;
+};
+
+// A device drawing with a QPainter. Exact devices (raster images: windows, bitmaps) draw
+// one-pixel lines pixel by pixel, as the platform does, so that inverted figures drawn twice
+// vanish and frames fall exactly on their pixels; the others (printers) draw the same
+// shapes as vectors.
+class TQtPainterDevice : public TCanvasDevice {
+public:
+  TQtPainterDevice(QPaintDevice* MetricsDevice, bool Exact);
+  ~TQtPainterDevice() override;
+
+  TTextMetrics TextMetrics(const TFontData& Font) const override;
+  void GlyphAdvances(const TFontData& Font, std::string_view Text,
+                     std::vector<int>& Advances) const override;
+
+  void FillRect(const TRect& R, const TDeviceState& S) override;
+  void Polyline(const std::vector<TPoint>& Points, const TDeviceState& S) override;
+  void Polygon(const std::vector<TPoint>& Points, const TDeviceState& S) override;
+  void Rectangle(const TRect& R, const TDeviceState& S) override;
+  void SetPixel(const TPoint& P, TColor Color, const TDeviceState& S) override;
+  TColor GetPixel(const TPoint& P) const override;
+  void TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
+               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override;
+  void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
+                  TBitmapDrawMode Mode, const TDeviceState& S) override;
+
+  // Ends the painter so that the picture can be read, resized or shown.
+  virtual void Flush() {}
+  bool Exact() const { return FExact; }
+
+protected:
+  // The painter to draw with, or null when there is nothing to draw on.
+  virtual QPainter* Painter() = 0;
+  // The picture for reading pixels back (exact devices).
+  virtual const QImage* Picture() const { return nullptr; }
+  TQtFonts& Fonts() const { return FFonts; }
+
+private:
+  QPainter* Begin(const TDeviceState& S, TPenMode Mode);
+  void StrokeThin(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen);
+  void StrokeWide(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen,
+                  bool Closed);
+  bool FExact;
+  mutable TQtFonts FFonts;
+};
+
+// Draws on a QImage the device does not own (a bitmap's picture, a window's buffer).
+class TQtImageDevice : public TQtPainterDevice {
+public:
+  TQtImageDevice(QImage* Image, int PixelsPerInch);
+  ~TQtImageDevice() override;
+
+  TDeviceCaps Caps() const override;
+  void Flush() override;
+  // Points the device at another image (after the old one was flushed).
+  void SetImage(QImage* Image);
+  QImage* Image() const { return FImage; }
+
+protected:
+  QPainter* Painter() override;
+  const QImage* Picture() const override;
+
+private:
+  QImage* FImage;
+  int FPixelsPerInch;
+  std::optional<QPainter> FPainter;
+};
+
+class TQtBitmapSurface : public TBitmapSurface {
+public:
+  TQtBitmapSurface(int Width, int Height, int PixelsPerInch);
+
+  int Width() const override { return FImage.width(); }
+  int Height() const override { return FImage.height(); }
+  void Resize(int Width, int Height) override;
+  TCanvasDevice& Device() override { return FDevice; }
+  TPixelImage ReadPixels() const override;
+  void WritePixels(const TPixelImage& Image) override;
+
+  // The picture, with every drawing finished.
+  const QImage& Image() const;
+
+private:
+  QImage FImage;
+  mutable TQtImageDevice FDevice;
+};
+
+class TQtScreenMetrics : public TMetricsDevice {
+public:
+  TQtScreenMetrics();
+  TDeviceCaps Caps() const override;
+  TTextMetrics TextMetrics(const TFontData& Font) const override;
+  void GlyphAdvances(const TFontData& Font, std::string_view Text,
+                     std::vector<int>& Advances) const override;
+
+private:
+  mutable TQtFonts FFonts;
+};
+
+class TQtGraphicsBackend : public TGraphicsBackend {
+public:
+  std::unique_ptr<TBitmapSurface> CreateBitmapSurface(int Width, int Height) override;
+  TMetricsDevice& ScreenMetrics() override { return FScreen; }
+  TColor SysColor(int Index) override;
+  int ScreenPixelsPerInch() override;
+
+private:
+  TQtScreenMetrics FScreen;
+};
+
+// The source image of any surface (ours directly, another backend's through its pixels).
+QImage SurfaceImage(const TBitmapSurface& Surface);
+
+}  // namespace kirva
