@@ -1,0 +1,143 @@
+// The two base classes through which views connect to a server: TKIRVAControl for visual
+// controls (the day view) and TKIRVAComponent for non-visual components (the printers).
+// Each holds its Server, the schedules it currently holds, and turns the server's
+// notifications into overridable hooks; a control also carries the payload of a drag
+// started from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Framework/Classes.h"
+#include "Framework/Controls.h"
+#include "KRVAServer/ServerTypes.h"
+
+namespace kirva {
+
+// The schedules one client holds, in the order it requested them, one per (name, day).
+class TKIRVAClientSchedules {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TKIRVASched* At(int Index) const;  // EListError outside the list
+  TKIRVASched* Find(const TSchedKey& Key) const;
+  bool Add(TKIRVASched* Schedule);     // false when its key is held already
+  bool Remove(const TKIRVASched* Schedule);
+  void RemoveAt(int Index);
+
+private:
+  struct TItem {
+    TSchedKey Key;
+    TKIRVASched* Schedule;
+  };
+  std::vector<TItem> FItems;
+};
+
+// The window message an application may send a control to have it refresh, with the
+// schedule to refresh or null for all.
+inline constexpr std::uint32_t CN_REQUESTREFRESH = 0xBD01;
+struct TCNRequestRefresh {
+  std::uint32_t Msg = CN_REQUESTREFRESH;
+  TKIRVASched* Schedule = nullptr;
+};
+
+class TDragInfo : public TObject {
+public:
+  TKIRVAControl* Source = nullptr;
+  TKIRVASched* Schedule = nullptr;
+  TKIRVAAppt* Appt = nullptr;
+  TShiftState Shift;
+};
+
+class TKIRVAControl : public TCustomControl, public TKIRVATracked {
+public:
+  explicit TKIRVAControl(TComponent* AOwner = nullptr);
+  ~TKIRVAControl() override;  // releases every schedule it holds
+
+  TKIRVAServer* Server() const { return FServer; }
+  void SetServer(TKIRVAServer* Value);
+
+  int ScheduleCount() const { return FSchedules.Count(); }
+  TKIRVASched* GetSchedule(int Index) const { return FSchedules.At(Index); }
+  TKIRVASched* FindSchedule(const std::string& Name, TDateTime Date) const;
+  TKIRVASched* RetrieveSchedule(const std::string& Name, TDateTime Date);
+  virtual void ReleaseSchedule(const std::string& Name, TDateTime Date);
+  void ReleaseSchedules();
+
+  virtual void Notify(TObject* Sender, TKIRVAServNotifyCode Code);
+  virtual void ReqSchedNotification(TKIRVASched* Schedule);
+  virtual void RelSchedNotification(TKIRVASched* Schedule);
+  virtual void DestroyApptNotification(TKIRVAAppt* Appt);
+  virtual void DestroySchedNotification(TKIRVASched* Schedule);
+  void NotifyServer(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code);
+
+  const std::string& DateFormat() const { return FDateFormat; }
+  virtual void SetDateFormat(const std::string& Value);
+  const std::string& TimeFormat() const { return FTimeFormat; }
+  virtual void SetTimeFormat(const std::string& Value);
+
+  TDragInfo* DragInfo() const { return FDragInfo.get(); }
+  // The shift state of the last mouse press on the control.
+  TShiftState LastShift() const { return FShift; }
+
+  // Asks for a refresh through the application's message queue, as the refresh message
+  // would: the control handles it once the current event is over. A control or schedule
+  // freed meanwhile is noticed; the request then does nothing, or refreshes everything.
+  void PostRefreshRequest(TKIRVASched* Schedule = nullptr);
+  virtual void CNRequestRefresh(TCNRequestRefresh& Message);
+  virtual void RefreshControl();
+
+protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+
+private:
+  TKIRVAServer* FServer = nullptr;
+  TKIRVAClientSchedules FSchedules;
+  std::string FDateFormat = "ddddd";
+  std::string FTimeFormat = "t";
+  std::unique_ptr<TDragInfo> FDragInfo;
+  TShiftState FShift;
+};
+
+class TKIRVAComponent : public TComponent, public TKIRVATracked {
+public:
+  explicit TKIRVAComponent(TComponent* AOwner = nullptr);
+  ~TKIRVAComponent() override;  // releases every schedule it holds
+
+  TKIRVAServer* Server() const { return FServer; }
+  void SetServer(TKIRVAServer* Value);
+
+  int ScheduleCount() const { return FSchedules.Count(); }
+  TKIRVASched* GetSchedule(int Index) const { return FSchedules.At(Index); }
+  TKIRVASched* FindSchedule(const std::string& Name, TDateTime Date) const;
+  TKIRVASched* RetrieveSchedule(const std::string& Name, TDateTime Date);
+  virtual void ReleaseSchedule(const std::string& Name, TDateTime Date);
+  void ReleaseSchedules();
+
+  virtual void Notify(TObject* Sender, TKIRVAServNotifyCode Code);
+  virtual void ReqSchedNotification(TKIRVASched* Schedule);
+  virtual void RelSchedNotification(TKIRVASched* Schedule);
+  virtual void DestroyApptNotification(TKIRVAAppt* Appt);
+  virtual void DestroySchedNotification(TKIRVASched* Schedule);
+  void NotifyServer(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code);
+
+  const std::string& DateFormat() const { return FDateFormat; }
+  virtual void SetDateFormat(const std::string& Value);
+  const std::string& TimeFormat() const { return FTimeFormat; }
+  virtual void SetTimeFormat(const std::string& Value);
+
+  virtual void RefreshComponent();
+  // Tells the host designer that the owning form changed; only while being designed.
+  void UpdateDesigner();
+
+private:
+  TKIRVAServer* FServer = nullptr;
+  TKIRVAClientSchedules FSchedules;
+  std::string FDateFormat = "ddddd";
+  std::string FTimeFormat = "t";
+};
+
+}  // namespace kirva

@@ -1,0 +1,10 @@
+// The server package: appointments, schedules, the schedule server with its cache, and the
+// base classes of every control and component that connects to a server.
+#pragma once
+
+#include "KRVAServer/ServerTypes.h"
+#include "KRVAServer/Appt.h"
+#include "KRVAServer/Sched.h"
+#include "KRVAServer/Cache.h"
+#include "KRVAServer/Server.h"
+#include "KRVAServer/Clients.h"

@@ -1,0 +1,299 @@
+#include "KRVAServer/Sched.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Framework/Forms.h"
+#include "KRVAServer/Appt.h"
+#include "KRVAServer/Clients.h"
+#include "KRVAServer/Server.h"
+
+namespace kirva {
+
+namespace {
+
+// Times of day in whole milliseconds, so that sums of minutes and seconds compare exactly.
+std::int64_t TimeMs(TDateTime Value) { return std::llround(Frac(Value) * MSecsPerDay); }
+
+// The overlap rule: an end counts as its time of day minus one second, so spans that only
+// touch do not overlap. The shifted end may lie before midnight's zero; it is not wrapped.
+bool Overlaps(TDateTime S1, TDateTime E1, TDateTime S2, TDateTime E2) {
+  return TimeMs(E1) - 1000 >= TimeMs(S2) && TimeMs(E2) - 1000 >= TimeMs(S1);
+}
+
+template <typename T>
+bool ListContains(const std::vector<T*>& L, const T* P) {
+  return std::find(L.begin(), L.end(), P) != L.end();
+}
+
+}  // namespace
+
+TKIRVASched::TKIRVASched(TKIRVAServer* Server, const std::string& Name, TDateTime Date)
+    : FSchedName(Name), FSchedDate(Date), FServer(Server), FKey(MakeSchedKey(Name, Date)) {
+  if (Server) Server->DoCreateScheduleEvent(this);
+}
+
+TKIRVASched::~TKIRVASched() {
+  if (FServer) FServer->DoDestroyScheduleEvent(this);
+  // Each release must shrink the list; when the server does not know this object under
+  // its key (it was made directly), the release is done here so the loop always ends.
+  while (!FControls.empty()) {
+    TKIRVAControl* C = FControls.front();
+    if (FServer) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
+    if (!FControls.empty() && FControls.front() == C) {
+      FControls.erase(FControls.begin());
+      ConnectionsOnChange(this);
+      C->Notify(this, sncReleaseSchedule);
+    }
+  }
+  while (!FComponents.empty()) {
+    TKIRVAComponent* C = FComponents.front();
+    if (FServer) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
+    if (!FComponents.empty() && FComponents.front() == C) {
+      FComponents.erase(FComponents.begin());
+      ConnectionsOnChange(this);
+      C->Notify(this, sncReleaseSchedule);
+    }
+  }
+  while (!FAppts.empty()) {
+    TKIRVAAppt* A = FAppts.front().Appt;
+    NotifyAppt(A, this, sncDisconnectAppt);
+    if (!FAppts.empty() && FAppts.front().Appt == A) FAppts.erase(FAppts.begin());
+  }
+  if (FServer) FServer->Notify(this, sncDestroySchedule);
+}
+
+TKIRVAAppt* TKIRVASched::GetAppt(int Index) const {
+  if (Index < 0 || Index >= ApptCount()) ListIndexError(Index);
+  return FAppts[Index].Appt;
+}
+
+TKIRVAAppt* TKIRVASched::ApptByID(const std::string& ID) const {
+  for (const TApptEntry& E : FAppts)
+    if (SameText(E.ID, ID)) return E.Appt;
+  return nullptr;
+}
+
+bool TKIRVASched::HasAppt(const TKIRVAAppt* Appt) const {
+  for (const TApptEntry& E : FAppts)
+    if (E.Appt == Appt) return true;
+  return false;
+}
+
+void TKIRVASched::AddAppt(TKIRVAAppt* Appt) {
+  if (Appt) Appt->AddSchedule(FSchedName);
+}
+
+void TKIRVASched::RemoveAppt(TKIRVAAppt* Appt) {
+  if (Appt) Appt->RemoveSchedule(FSchedName);
+}
+
+// Listed by object, not only by ID: two appointments made directly with one ID must each
+// be disconnected when the schedule goes, or one would keep a pointer to a freed schedule.
+void TKIRVASched::ConnectAppt(TKIRVAAppt* Appt) {
+  if (!Appt || HasAppt(Appt)) return;
+  FAppts.push_back({Appt->ID(), Appt});
+}
+
+void TKIRVASched::DisconnectAppt(TKIRVAAppt* Appt) {
+  auto It = std::find_if(FAppts.begin(), FAppts.end(),
+                         [Appt](const TApptEntry& E) { return E.Appt == Appt; });
+  if (It != FAppts.end()) FAppts.erase(It);
+}
+
+void TKIRVASched::CheckConnections() {
+  if (!FServer) return;
+  std::uint64_t Serial = LiveSerial();
+  std::vector<TLiveRef<TKIRVAAppt>> Candidates;
+  for (TKIRVAAppt* A : FServer->ApptCandidates(FKey)) Candidates.emplace_back(A);
+  std::int64_t Day = FKey.Day;
+  for (const auto& Ref : Candidates) {
+    TKIRVAAppt* A = Ref.Get();
+    if (!A) continue;
+    if (Trunc(A->StartDate()) <= Day && Day <= Trunc(A->EndDate()) &&
+        A->IndexOfSchedule(FSchedName) >= 0 && !HasAppt(A)) {
+      NotifyAppt(A, this, sncConnectAppt);
+      if (!TKIRVATracked::IsLive(this, Serial)) return;
+    }
+  }
+}
+
+TKIRVAAppt* TKIRVASched::GetFirstAppt() const {
+  TKIRVAAppt* Best = nullptr;
+  std::int64_t Day = Trunc(FSchedDate);
+  for (const TApptEntry& E : FAppts) {
+    if (Trunc(E.Appt->StartDate()) < Day) return E.Appt;
+    if (!Best || TimeMs(E.Appt->StartTime()) < TimeMs(Best->StartTime())) Best = E.Appt;
+  }
+  return Best;
+}
+
+TKIRVAAppt* TKIRVASched::GetLastAppt() const {
+  TKIRVAAppt* Best = nullptr;
+  std::int64_t Day = Trunc(FSchedDate);
+  for (const TApptEntry& E : FAppts) {
+    if (Trunc(E.Appt->EndDate()) > Day) return E.Appt;
+    if (!Best || TimeMs(E.Appt->EndTime()) > TimeMs(Best->EndTime())) Best = E.Appt;
+  }
+  return Best;
+}
+
+void TKIRVASched::PostAppts() {
+  if (!FServer) return;
+  std::vector<TLiveRef<TKIRVAAppt>> Copy;
+  for (const TApptEntry& E : FAppts) Copy.emplace_back(E.Appt);
+  TKIRVAServer* Server = FServer;  // a post handler may free this schedule
+  for (const auto& Ref : Copy)
+    if (TKIRVAAppt* A = Ref.Get()) Server->dbPostAppt(A);
+}
+
+void TKIRVASched::Refresh() {
+  if (FServer) FServer->dbRefreshSched(this);
+}
+
+TKIRVAControl* TKIRVASched::GetConControl(int Index) const {
+  if (Index < 0 || Index >= ConControlCount()) ListIndexError(Index);
+  return FControls[Index];
+}
+
+TKIRVAComponent* TKIRVASched::GetConComponent(int Index) const {
+  if (Index < 0 || Index >= ConComponentCount()) ListIndexError(Index);
+  return FComponents[Index];
+}
+
+void TKIRVASched::ConnectionsOnChange(TObject*) {
+  if (FControls.empty() && FComponents.empty()) {
+    FIdle = true;
+    FIdleSince = Application().GetTickCount();
+  } else {
+    FIdle = false;
+  }
+}
+
+bool TKIRVASched::TimeIsFree(const TTimeRange& Range) {
+  for (const TApptEntry& E : FAppts)
+    if (Overlaps(E.Appt->StartTime(), E.Appt->EndTime(), Range.StartTime, Range.EndTime))
+      return false;
+  return true;
+}
+
+bool TKIRVASched::TimeIsFree(TDateTime StartTime, TDateTime EndTime) {
+  return TimeIsFree(TTimeRange{StartTime, EndTime});
+}
+
+bool TKIRVASched::ApptHasConflicts(TKIRVAAppt* Appt) {
+  if (!Appt) return false;
+  for (const TApptEntry& E : FAppts)
+    if (E.Appt != Appt &&
+        Overlaps(E.Appt->StartTime(), E.Appt->EndTime(), Appt->StartTime(), Appt->EndTime()))
+      return true;
+  return false;
+}
+
+TDynApptArray TKIRVASched::EnumConflicts(const TTimeRange& Range) {
+  TDynApptArray Result;
+  for (const TApptEntry& E : FAppts)
+    if (Overlaps(E.Appt->StartTime(), E.Appt->EndTime(), Range.StartTime, Range.EndTime))
+      Result.push_back(E.Appt);
+  return Result;
+}
+
+TDynApptArray TKIRVASched::EnumConflicts(TDateTime StartTime, TDateTime EndTime) {
+  return EnumConflicts(TTimeRange{StartTime, EndTime});
+}
+
+TDynApptArray TKIRVASched::EnumConflicts(TKIRVAAppt* Appt) {
+  TDynApptArray Result;
+  if (!Appt) return Result;
+  for (const TApptEntry& E : FAppts)
+    if (E.Appt != Appt &&
+        Overlaps(E.Appt->StartTime(), E.Appt->EndTime(), Appt->StartTime(), Appt->EndTime()))
+      Result.push_back(E.Appt);
+  return Result;
+}
+
+TDynTimeRangeArray TKIRVASched::GetFreeUsedTime(bool Free) {
+  TDynTimeRangeArray Result{{0.0, EncodeTime(23, 59, 59, 0)}};
+  if (FAppts.empty()) {
+    if (!Free) Result.clear();
+    return Result;
+  }
+  bool Used[1440] = {};
+  for (const TApptEntry& E : FAppts) {
+    std::int64_t S = TimeMs(E.Appt->StartTime()) / 60000;
+    std::int64_t EndMs = TimeMs(E.Appt->EndTime()) - 1000;
+    std::int64_t EMin = EndMs < 0 ? -1 : EndMs / 60000;
+    if (EMin >= S)
+      for (std::int64_t M = S; M <= EMin && M < 1440; ++M) Used[M] = true;
+  }
+  Result.clear();
+  auto MinuteTime = [](int I) { return EncodeTime(I / 60, I % 60, 0, 0); };
+  bool Prev = Free;  // before minute 0: the opposite of the kind wanted
+  bool Open = false;
+  TDateTime OpenAt = 0;
+  for (int I = 0; I < 1440; ++I) {
+    bool Cur = Used[I];
+    if (Cur != Prev) {
+      bool Wanted = Free ? !Cur : Cur;
+      if (Wanted) {
+        Open = true;
+        OpenAt = MinuteTime(I);
+      } else if (Open) {
+        Result.push_back({OpenAt, MinuteTime(I)});
+        Open = false;
+      }
+    }
+    Prev = Cur;
+  }
+  if (Open) Result.push_back({OpenAt, MinuteTime(1439)});
+  return Result;
+}
+
+TDynTimeRangeArray TKIRVASched::GetFreeTime() { return GetFreeUsedTime(true); }
+
+TDynTimeRangeArray TKIRVASched::GetUsedTime() { return GetFreeUsedTime(false); }
+
+void TKIRVASched::Notify(TObject* Sender, TKIRVAServNotifyCode Code) {
+  auto* Control = dynamic_cast<TKIRVAControl*>(Sender);
+  auto* Component = Control ? nullptr : dynamic_cast<TKIRVAComponent*>(Sender);
+  switch (Code) {
+    case sncRequestSchedule:
+      if (Control && !ListContains(FControls, Control)) {
+        FControls.push_back(Control);
+        ConnectionsOnChange(this);
+      } else if (Component && !ListContains(FComponents, Component)) {
+        FComponents.push_back(Component);
+        ConnectionsOnChange(this);
+      }
+      break;
+    case sncReleaseSchedule:
+      if (Control && ListContains(FControls, Control)) {
+        FControls.erase(std::find(FControls.begin(), FControls.end(), Control));
+        ConnectionsOnChange(this);
+      } else if (Component && ListContains(FComponents, Component)) {
+        FComponents.erase(std::find(FComponents.begin(), FComponents.end(), Component));
+        ConnectionsOnChange(this);
+      }
+      break;
+    case sncConnectAppt:
+      ConnectAppt(dynamic_cast<TKIRVAAppt*>(Sender));
+      break;
+    case sncDisconnectAppt:
+      DisconnectAppt(dynamic_cast<TKIRVAAppt*>(Sender));
+      break;
+    default:
+      break;
+  }
+}
+
+void TKIRVASched::NotifyServer(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code) {
+  if (!Server) throw EKIRVAServerError("Server notification failed.  Server not assigned");
+  Server->Notify(Sender, Code);
+}
+
+void TKIRVASched::NotifyAppt(TKIRVAAppt* Appt, TObject* Sender, TKIRVAServNotifyCode Code) {
+  if (!Appt) throw EKIRVAServerError("Appointment notification failed.  Appointment not assigned");
+  Appt->Notify(Sender, Code);
+}
+
+}  // namespace kirva

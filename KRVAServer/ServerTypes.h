@@ -1,0 +1,262 @@
+// What every unit of the server package shares: its exception, the notification codes, the
+// event types, the (name, day) key under which schedules are found, and the liveness
+// tracking that lets a loop notice that an application handler freed an object under it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Framework/Classes.h"
+#include "Framework/DateUtils.h"
+#include "Framework/SysUtils.h"
+
+namespace kirva {
+
+class TKIRVAServer;
+class TKIRVAAppt;
+class TKIRVASched;
+class TKIRVAControl;
+class TKIRVAComponent;
+
+class EKIRVAServerError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+enum TKIRVAServNotifyCode : std::uint8_t {
+  sncDestroyAppt,
+  sncDestroySchedule,
+  sncLoadAppt,
+  sncSchedLoadAppt,
+  sncSchedUnloadAppt,
+  sncPostAppt,
+  sncDeleteAppt,
+  sncRequestSchedule,
+  sncReleaseSchedule,
+  sncConnectComponent,
+  sncDisconnectComponent,
+  sncConnectControl,
+  sncDisconnectControl,
+  sncConnectAppt,
+  sncDisconnectAppt,
+  sncRefresh
+};
+
+using TSchedEvent = std::function<void(TObject* Sender, TKIRVASched* Schedule)>;
+using TApptEvent = std::function<void(TObject* Sender, TKIRVAAppt* Appt)>;
+using TVarApptEvent = std::function<void(TObject* Sender, TKIRVAAppt*& Appt)>;
+using TFlushEvent = std::function<void(TObject* Sender, TObject* FlushObj, bool& FlushIt)>;
+
+// The identity of a schedule: its case-folded name and its whole day. The text key of
+// GetScheduleID runs the two together ("R1" + 36526 and "R13" + 6526 both read R136526), so
+// look-ups never use it.
+struct TSchedKey {
+  std::string Name;  // TextKey of the schedule name
+  std::int64_t Day = 0;
+  bool operator==(const TSchedKey&) const = default;
+};
+
+struct TSchedKeyHash {
+  std::size_t operator()(const TSchedKey& K) const noexcept {
+    std::size_t H = std::hash<std::string>()(K.Name);
+    return H ^ (std::hash<std::int64_t>()(K.Day) + 0x9E3779B97F4A7C15ull + (H << 6) + (H >> 2));
+  }
+};
+
+inline TSchedKey MakeSchedKey(const std::string& Name, TDateTime Date) {
+  return TSchedKey{TextKey(Name), Trunc(Date)};
+}
+
+// Application handlers may free appointments, schedules and clients while the server is in
+// the middle of a loop over them. Every such object carries a serial number that is never
+// reused; a TLiveRef taken before a handler runs tells afterwards whether its object is
+// still there, even when a new object happens to reuse the address.
+class TKIRVATracked {
+public:
+  std::uint64_t LiveSerial() const { return FLiveSerial; }
+  static bool IsLive(const TKIRVATracked* Object, std::uint64_t Serial);
+  // The serial the next tracked object will get: taken before a constructor that fires
+  // events, it tells afterwards whether a handler freed the new object.
+  static std::uint64_t NextLiveSerial();
+
+protected:
+  TKIRVATracked();
+  ~TKIRVATracked();
+  TKIRVATracked(const TKIRVATracked&) = delete;
+  TKIRVATracked& operator=(const TKIRVATracked&) = delete;
+
+private:
+  std::uint64_t FLiveSerial;
+};
+
+template <typename T>
+class TLiveRef {
+public:
+  TLiveRef() = default;
+  TLiveRef(T* Object)  // NOLINT: implicit on purpose, a ref is taken where a pointer is
+      : FObject(Object), FSerial(Object ? static_cast<const TKIRVATracked*>(Object)->LiveSerial() : 0) {}
+  // The object, or null once it has been destroyed.
+  T* Get() const {
+    return FObject && TKIRVATracked::IsLive(static_cast<const TKIRVATracked*>(FObject), FSerial)
+               ? FObject
+               : nullptr;
+  }
+  explicit operator bool() const { return Get() != nullptr; }
+  // The address the ref was taken for, for identity comparisons only.
+  T* Raw() const { return FObject; }
+
+private:
+  T* FObject = nullptr;
+  std::uint64_t FSerial = 0;
+};
+
+// Sets a flag for the duration of a scope and puts its previous value back on the way
+// out, also when an exception passes, so that a nested phase does not end the outer one.
+// When the flag belongs to an object a handler may have freed meanwhile, OwnerAlive tells
+// whether it is still safe to write.
+class TFlagGuard {
+public:
+  explicit TFlagGuard(bool& Flag, std::function<bool()> OwnerAlive = {})
+      : FFlag(Flag), FOld(Flag), FAlive(std::move(OwnerAlive)) {
+    FFlag = true;
+  }
+  ~TFlagGuard() {
+    if (!FAlive || FAlive()) FFlag = FOld;
+  }
+  TFlagGuard(const TFlagGuard&) = delete;
+  TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+  bool& FFlag;
+  bool FOld;
+  std::function<bool()> FAlive;
+};
+
+namespace detail {
+
+// An ordered registry that keeps its order of insertion, finds an object's position in
+// constant time and reads the n-th entry in logarithmic time. Removed entries leave a hole
+// in place, so a walk over the slots stays valid whatever a handler removes meanwhile; the
+// holes are squeezed out once they outnumber the entries and nobody is walking.
+template <typename T>
+class TSlotList {
+public:
+  std::size_t Count() const { return FSlots.size() - FDead; }
+  std::size_t SlotCount() const { return FSlots.size(); }
+  T* Slot(std::size_t I) const { return I < FSlots.size() ? FSlots[I] : nullptr; }
+  bool Contains(const T* Object) const { return FPos.count(Object) != 0; }
+
+  void Add(T* Object) {
+    if (!Object || Contains(Object)) return;
+    FPos.emplace(Object, FSlots.size());
+    FSlots.push_back(Object);
+    FTree.push_back(0);
+    std::size_t I = FTree.size();  // 1-based Fenwick index of the new slot
+    // A Fenwick node covers (I - lowbit(I), I]: one plus the nodes below it.
+    std::int64_t Sum = 1;
+    for (std::size_t J = I - 1, Stop = I - (I & (~I + 1)); J > Stop; J -= J & (~J + 1))
+      Sum += FTree[J - 1];
+    FTree[I - 1] = Sum;
+  }
+
+  bool Remove(const T* Object) {
+    auto It = FPos.find(Object);
+    if (It == FPos.end()) return false;
+    std::size_t Slot = It->second;
+    FPos.erase(It);
+    FSlots[Slot] = nullptr;
+    ++FDead;
+    for (std::size_t I = Slot + 1; I <= FTree.size(); I += I & (~I + 1)) --FTree[I - 1];
+    MaybeCompact();
+    return true;
+  }
+
+  // The Index-th live entry, or null.
+  T* At(std::size_t Index) const {
+    if (Index >= Count()) return nullptr;
+    if (FDead == 0) return FSlots[Index];
+    // Descend the Fenwick tree to the slot holding the (Index + 1)-th entry.
+    std::size_t Pos = 0;
+    std::int64_t Rest = static_cast<std::int64_t>(Index) + 1;
+    std::size_t Step = 1;
+    while (Step * 2 <= FTree.size()) Step *= 2;
+    for (; Step; Step /= 2) {
+      if (Pos + Step <= FTree.size() && FTree[Pos + Step - 1] < Rest) {
+        Pos += Step;
+        Rest -= FTree[Pos - 1];
+      }
+    }
+    return FSlots[Pos];
+  }
+
+  T* First() {
+    while (FHead < FSlots.size() && !FSlots[FHead]) ++FHead;
+    return FHead < FSlots.size() ? FSlots[FHead] : nullptr;
+  }
+
+  // The live index of Object, or -1.
+  std::ptrdiff_t IndexOf(const T* Object) const {
+    auto It = FPos.find(Object);
+    if (It == FPos.end()) return -1;
+    std::int64_t Sum = 0;
+    for (std::size_t I = It->second + 1; I; I -= I & (~I + 1)) Sum += FTree[I - 1];
+    return static_cast<std::ptrdiff_t>(Sum - 1);
+  }
+
+  std::vector<T*> Snapshot() const {
+    std::vector<T*> Out;
+    Out.reserve(Count());
+    for (T* P : FSlots)
+      if (P) Out.push_back(P);
+    return Out;
+  }
+
+  // Holds the slots in place while it lives.
+  class TWalk {
+  public:
+    explicit TWalk(TSlotList& L) : FList(L) { ++FList.FWalkers; }
+    ~TWalk() {
+      --FList.FWalkers;
+      FList.MaybeCompact();
+    }
+    TWalk(const TWalk&) = delete;
+    TWalk& operator=(const TWalk&) = delete;
+
+  private:
+    TSlotList& FList;
+  };
+
+private:
+  void MaybeCompact() {
+    if (FWalkers > 0 || FDead < 64 || FDead * 2 < FSlots.size()) return;
+    std::vector<T*> Live;
+    Live.reserve(Count());
+    for (T* P : FSlots)
+      if (P) Live.push_back(P);
+    FSlots = std::move(Live);
+    FDead = 0;
+    FHead = 0;
+    FTree.assign(FSlots.size(), 0);
+    for (std::size_t I = 1; I <= FTree.size(); ++I) {
+      FTree[I - 1] += 1;
+      std::size_t Parent = I + (I & (~I + 1));
+      if (Parent <= FTree.size()) FTree[Parent - 1] += FTree[I - 1];
+    }
+    for (std::size_t I = 0; I < FSlots.size(); ++I) FPos[FSlots[I]] = I;
+  }
+
+  std::vector<T*> FSlots;
+  std::vector<std::int64_t> FTree;  // Fenwick sums of live slots
+  std::unordered_map<const T*, std::size_t> FPos;
+  std::size_t FDead = 0;
+  std::size_t FHead = 0;
+  int FWalkers = 0;
+};
+
+}  // namespace detail
+
+}  // namespace kirva
