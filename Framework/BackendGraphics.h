@@ -1,0 +1,207 @@
+// The graphics part of the backend contract: what a canvas forwards to (a device), what a
+// bitmap is backed by (a surface), and what the platform answers about fonts, system
+// colours and the screen.
+//
+// Coordinates reaching a device are device pixels: the canvas has already applied its
+// viewport origin, and hands every primitive the full state it is to use (pen, brush, font,
+// clip), so a device keeps no drawing state of its own and a recording of the calls is a
+// complete picture. Pixel rules are GDI's:
+// - a line from A to B covers A and not B (one-pixel pens); wide pens (Width > 1) are
+//   geometric, with round ends, and cover both ends; line styles other than solid apply
+//   to one-pixel pens only (a wide dotted pen draws solid, as classic GDI does);
+// - a rectangle (L, T, R, B) covers columns L..R-1 and rows T..B-1: the brush fills it and
+//   a one-pixel pen outlines exactly its border pixels;
+// - FillRect fills with the brush colour and ignores the pen mode;
+// - text has its top-left corner at the given point; its cell is as high as the font's
+//   line height (TTextMetrics::Height) and as wide as the sum of its advances.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Framework/Types.h"
+
+namespace kirva {
+
+// ---- plain drawing state -----------------------------------------------------------------
+enum TPenStyle : std::uint8_t {
+  psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame
+};
+// The sixteen binary raster operations, in the order of the platform's R2_ codes minus 1
+// (pmBlack is R2_BLACK = 1 … pmWhite is R2_WHITE = 16).
+enum TPenMode : std::uint8_t {
+  pmBlack, pmNotMerge, pmMaskNotPen, pmNotCopy, pmMaskPenNot, pmNot, pmXor, pmNotMask,
+  pmMask, pmNotXor, pmNop, pmMergeNotPen, pmCopy, pmMergePenNot, pmMerge, pmWhite
+};
+enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
+enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
+
+// Colours in this state are already resolved to RGB (0x00BBGGRR).
+struct TPenData {
+  TColor Color = 0;
+  int Width = 1;
+  TPenStyle Style = psSolid;
+  TPenMode Mode = pmCopy;
+  bool operator==(const TPenData&) const = default;
+};
+
+struct TBrushData {
+  TColor Color = 0xFFFFFF;
+  TBrushStyle Style = bsSolid;
+  bool operator==(const TBrushData&) const = default;
+};
+
+struct TFontData {
+  std::string Name = "MS Sans Serif";
+  // Pixels of the device drawn on: negative = character height (without internal
+  // leading), positive = cell height, as the platform's font requests are.
+  int Height = -11;
+  TFontStyles Style;
+  TColor Color = 0;
+  bool operator==(const TFontData&) const = default;
+};
+
+struct TDeviceState {
+  TPenData Pen;
+  TBrushData Brush;
+  TFontData Font;
+  // When Clipped, nothing outside Clip (device pixels) is touched.
+  bool Clipped = false;
+  TRect Clip;
+};
+
+struct TTextMetrics {
+  int Height = 0;           // line height: ascent + descent
+  int Ascent = 0;           // top of the cell to the baseline
+  int Descent = 0;
+  int InternalLeading = 0;  // Height minus the character height
+  int AveCharWidth = 0;
+};
+
+// The device capabilities a page layout asks for (the platform's GetDeviceCaps values).
+struct TDeviceCaps {
+  int LogPixelsX = 96;       // LOGPIXELSX
+  int LogPixelsY = 96;       // LOGPIXELSY
+  int HorzRes = 0;           // HORZRES: drawable width in pixels
+  int VertRes = 0;           // VERTRES
+  int PhysicalWidth = 0;     // PHYSICALWIDTH: the whole sheet (printers); HorzRes elsewhere
+  int PhysicalHeight = 0;    // PHYSICALHEIGHT
+  int PhysicalOffsetX = 0;   // PHYSICALOFFSETX: sheet edge to the drawable area
+  int PhysicalOffsetY = 0;   // PHYSICALOFFSETY
+  bool operator==(const TDeviceCaps&) const = default;
+};
+
+// 0xAARRGGBB, straight (not premultiplied) alpha; rows top-down, no padding.
+using TPixel = std::uint32_t;
+
+struct TPixelImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<TPixel> Pixels;  // Width * Height
+  TPixel At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
+  bool operator==(const TPixelImage&) const = default;
+};
+
+constexpr TPixel PixelFromColor(TColor RGB, std::uint8_t Alpha = 255) {
+  const auto C = static_cast<std::uint32_t>(RGB);
+  return (static_cast<std::uint32_t>(Alpha) << 24) | ((C & 0xFF) << 16) | (C & 0xFF00) |
+         ((C >> 16) & 0xFF);
+}
+constexpr TColor ColorFromPixel(TPixel P) {
+  return static_cast<TColor>(((P >> 16) & 0xFF) | (P & 0xFF00) | ((P & 0xFF) << 16));
+}
+
+// How a bitmap is put on a device: a plain copy (the platform's SRCCOPY: every source
+// pixel replaces the destination, alpha ignored), blended by the source's alpha (image
+// lists), or the disabled look, for which the canvas hands over a source already made grey
+// and the device draws it as it would blend it.
+enum TBitmapDrawMode : std::uint8_t { bdmCopy, bdmBlend, bdmDisabled };
+
+// ---- devices -----------------------------------------------------------------------------
+// What measuring needs: a printer, the screen, a metafile's reference device.
+class TMetricsDevice {
+public:
+  virtual ~TMetricsDevice() = default;
+  virtual TDeviceCaps Caps() const = 0;
+  virtual TTextMetrics TextMetrics(const TFontData& Font) const = 0;
+  // One advance (pixels) per code point of the UTF-8 Text, appended to Advances.
+  virtual void GlyphAdvances(const TFontData& Font, std::string_view Text,
+                             std::vector<int>& Advances) const = 0;
+};
+
+class TBitmapSurface;
+
+// A drawing surface: a window being painted, a bitmap, a printer sheet, a metafile.
+class TCanvasDevice : public TMetricsDevice {
+public:
+  // The drawable area in device pixels: (0, 0, HorzRes, VertRes).
+  TRect Bounds() const {
+    TDeviceCaps C = Caps();
+    return {0, 0, C.HorzRes, C.VertRes};
+  }
+
+  virtual void FillRect(const TRect& R, const TDeviceState& S) = 0;  // S.Brush
+  // Connected segments with S.Pen (at least two points); one-pixel pens leave out the
+  // last point.
+  virtual void Polyline(const std::vector<TPoint>& Points, const TDeviceState& S) = 0;
+  // S.Brush fills (alternate rule), S.Pen outlines the closed figure.
+  virtual void Polygon(const std::vector<TPoint>& Points, const TDeviceState& S) = 0;
+  virtual void Rectangle(const TRect& R, const TDeviceState& S) = 0;  // S.Pen and S.Brush
+  virtual void SetPixel(const TPoint& P, TColor Color, const TDeviceState& S) = 0;
+  // RGB of the pixel, or clNone (0x1FFFFFFF) where the device cannot read back.
+  virtual TColor GetPixel(const TPoint& P) const = 0;
+  // Text with its cell's top-left at P in S.Font. Dx, when not empty, holds one advance
+  // per code point to place the glyphs by (a recorded picture's reference metrics);
+  // otherwise the device's own advances place them. TextClip, when set, clips the text
+  // (and the opaque fill) further. Opaque, when set, is filled with S.Brush.Color first.
+  virtual void TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
+                       const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) = 0;
+  // Source's SrcRect stretched into Dest.
+  virtual void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
+                          TBitmapDrawMode Mode, const TDeviceState& S) = 0;
+};
+
+// What a TBitmap holds its picture in. A surface lives as long as its bitmap; resizing
+// keeps the overlapping top-left part and makes the new part white.
+class TBitmapSurface {
+public:
+  virtual ~TBitmapSurface() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void Resize(int Width, int Height) = 0;
+  virtual TCanvasDevice& Device() = 0;
+  virtual TPixelImage ReadPixels() const = 0;
+  // Replaces the whole picture (Image has the surface's size, else the surface takes
+  // Image's size).
+  virtual void WritePixels(const TPixelImage& Image) = 0;
+};
+
+// ---- the backend -------------------------------------------------------------------------
+class TGraphicsBackend {
+public:
+  virtual ~TGraphicsBackend() = default;
+  // A white, opaque surface of Width x Height (either may be 0).
+  virtual std::unique_ptr<TBitmapSurface> CreateBitmapSurface(int Width, int Height) = 0;
+  // The screen as a measuring device (fonts at screen resolution).
+  virtual TMetricsDevice& ScreenMetrics() = 0;
+  // RGB of system colour Index (the low byte of a system TColor: 5 window, 15 button face…).
+  virtual TColor SysColor(int Index) = 0;
+  virtual int ScreenPixelsPerInch() = 0;
+};
+
+// The graphics backend in force: the headless one unless an application installed another.
+TGraphicsBackend& GraphicsBackend();
+// Installs Value (not owned; nullptr goes back to the headless backend). Done once at
+// start, before any bitmap exists.
+void SetGraphicsBackend(TGraphicsBackend* Value);
+
+// Code points of UTF-8 text; an invalid byte counts as one code point of its own value, so
+// that every byte of any string is drawn and measured.
+std::u32string DecodeUtf8(std::string_view Text);
+std::string EncodeUtf8(std::u32string_view Text);
+
+}  // namespace kirva

@@ -1,0 +1,258 @@
+// DrawText laid out once, on the canvas's own advances, so that the headless and the Qt
+// backends break lines and shorten text identically for the same metrics.
+#include <algorithm>
+
+#include "Framework/Graphics.h"
+
+namespace kirva {
+
+namespace {
+
+struct TLine {
+  std::u32string Text;
+  std::vector<int> Underlined;  // positions in Text drawn with a prefix underline
+  int Width = 0;
+};
+
+constexpr char32_t Ellipsis[] = U"...";
+
+struct TLayout {
+  const std::vector<int>* Adv = nullptr;  // advances of the display text
+  std::size_t Base = 0;
+
+  int Width(std::size_t From, std::size_t To) const {
+    int W = 0;
+    for (std::size_t I = From; I < To; ++I) W += (*Adv)[I];
+    return W;
+  }
+};
+
+bool IsBreakSpace(char32_t C) { return C == U' ' || C == U'\t'; }
+
+}  // namespace
+
+void TCanvas::DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y,
+                           const std::u32string& Line, const std::vector<int>& Underlined) {
+  auto& D = RequireDevice();
+  const TDeviceState S = State();
+  const std::string Utf8 = EncodeUtf8(Line);
+  const TRect DB = ToDevice(Bounds);
+  const TPoint P = ToDevice(TPoint{X, Y});
+  const TTextMetrics TM = GetTextMetrics();
+  const std::vector<int> Adv = GlyphAdvances(Utf8);
+  int W = 0;
+  for (int A : Adv) W += A;
+  const TRect Cell{P.X, P.Y, P.X + W, P.Y + TM.Height};
+  const bool Opaque = FBrush->Style() != bsClear;
+  if (!Line.empty() || Opaque) {
+    D.TextOut(P, Utf8, {}, Clip ? &DB : nullptr, Opaque && !Line.empty() ? &Cell : nullptr, S);
+  }
+  if (Underlined.empty()) return;
+  // The prefix underline: one row under the baseline, as wide as the glyph.
+  TDeviceState US = S;
+  US.Brush.Color = S.Font.Color;
+  US.Brush.Style = bsSolid;
+  if (Clip) {
+    if (US.Clipped) IntersectRect(US.Clip, US.Clip, DB);
+    else {
+      US.Clipped = true;
+      US.Clip = DB;
+    }
+  }
+  for (int Pos : Underlined) {
+    if (Pos < 0 || static_cast<std::size_t>(Pos) >= Adv.size()) continue;
+    int X0 = P.X;
+    for (int I = 0; I < Pos; ++I) X0 += Adv[I];
+    D.FillRect({X0, P.Y + TM.Ascent, X0 + Adv[Pos], P.Y + TM.Ascent + 1}, US);
+  }
+}
+
+int TCanvas::DrawText(const std::string& Text, TRect& R, unsigned Format,
+                      std::string* Modified) {
+  const bool Single = (Format & DT_SINGLELINE) != 0;
+  const bool WordBreak = !Single && (Format & DT_WORDBREAK) != 0;
+  const bool EditControl = (Format & DT_EDITCONTROL) != 0;
+  const bool EndEllipsis = (Format & DT_END_ELLIPSIS) != 0;
+  const bool CalcRect = (Format & DT_CALCRECT) != 0;
+  const bool NoPrefix = (Format & DT_NOPREFIX) != 0;
+
+  // Display text: prefixes taken out, their characters remembered for the underline.
+  const std::u32string Source = DecodeUtf8(Text);
+  std::u32string Disp;
+  std::vector<bool> Under;
+  Disp.reserve(Source.size());
+  for (std::size_t I = 0; I < Source.size(); ++I) {
+    if (!NoPrefix && Source[I] == U'&') {
+      if (I + 1 >= Source.size()) break;  // a lone trailing prefix shows nothing
+      ++I;
+      const bool Escaped = Source[I] == U'&';
+      Disp.push_back(Source[I]);
+      Under.push_back(!Escaped && (Format & DT_HIDEPREFIX) == 0);
+      continue;
+    }
+    Disp.push_back(Source[I]);
+    Under.push_back(false);
+  }
+
+  const std::vector<int> Adv = GlyphAdvances(EncodeUtf8(Disp));
+  TLayout L;
+  L.Adv = &Adv;
+  const int LineHeight = GetTextMetrics().Height;
+  const int MaxWidth = std::max(R.Width(), 0);
+
+  // Break into lines: [Start, End) ranges of Disp.
+  struct TRange {
+    std::size_t Start, End;
+  };
+  std::vector<TRange> Ranges;
+  auto AddParagraph = [&](std::size_t Start, std::size_t End) {
+    if (!WordBreak) {
+      Ranges.push_back({Start, End});
+      return;
+    }
+    std::size_t Pos = Start;
+    bool First = true;
+    while (First || Pos < End) {
+      First = false;
+      // Skip the spaces a wrap leaves at the start of the next line.
+      if (!Ranges.empty() && Ranges.back().End <= Pos && Pos > Start)
+        while (Pos < End && IsBreakSpace(Disp[Pos])) ++Pos;
+      if (Pos >= End && Pos > Start) break;
+      // Longest run of whole words that fits.
+      std::size_t LineEnd = Pos;  // end of the last word that fits
+      std::size_t I = Pos;
+      int W = 0;
+      while (I < End) {
+        std::size_t WordEnd = I;
+        while (WordEnd < End && IsBreakSpace(Disp[WordEnd])) ++WordEnd;
+        while (WordEnd < End && !IsBreakSpace(Disp[WordEnd])) ++WordEnd;
+        const int WW = L.Width(I, WordEnd);
+        if (W + WW > MaxWidth && LineEnd > Pos) break;
+        if (W + WW > MaxWidth) {
+          // The first word alone is too wide.
+          if (EditControl) {
+            std::size_t K = I;
+            int KW = W;
+            while (K < WordEnd && (KW + Adv[K] <= MaxWidth || K == Pos)) KW += Adv[K++];
+            LineEnd = K;
+          } else {
+            LineEnd = WordEnd;
+          }
+          I = LineEnd;
+          break;
+        }
+        W += WW;
+        LineEnd = WordEnd;
+        I = WordEnd;
+      }
+      // Trailing spaces of a wrapped line are not part of it.
+      std::size_t Trim = LineEnd;
+      while (Trim > Pos && IsBreakSpace(Disp[Trim - 1])) --Trim;
+      Ranges.push_back({Pos, Trim});
+      Pos = LineEnd;
+      if (Pos < End && Trim == Pos && LineEnd == Pos && I == Pos && Pos == Ranges.back().Start)
+        ++Pos;  // never loop without progress
+    }
+  };
+  if (Single) {
+    Ranges.push_back({0, Disp.size()});
+  } else {
+    std::size_t Start = 0;
+    for (std::size_t I = 0; I <= Disp.size(); ++I) {
+      if (I == Disp.size()) {
+        AddParagraph(Start, I);
+        break;
+      }
+      if (Disp[I] == U'\r' || Disp[I] == U'\n') {
+        AddParagraph(Start, I);
+        if (Disp[I] == U'\r' && I + 1 < Disp.size() && Disp[I + 1] == U'\n') ++I;
+        Start = I + 1;
+      }
+    }
+  }
+  if (Ranges.empty()) Ranges.push_back({0, 0});
+
+  const int EllipsisWidth = TextWidth("...");
+  std::vector<TLine> Lines;
+  for (const auto& Rg : Ranges) {
+    TLine Ln;
+    Ln.Text = Disp.substr(Rg.Start, Rg.End - Rg.Start);
+    for (std::size_t I = Rg.Start; I < Rg.End; ++I)
+      if (Under[I]) Ln.Underlined.push_back(static_cast<int>(I - Rg.Start));
+    Ln.Width = L.Width(Rg.Start, Rg.End);
+    Lines.push_back(std::move(Ln));
+  }
+
+  // How many lines show: the edit control shows no partly visible last line (but always
+  // the first one).
+  std::size_t Shown = Lines.size();
+  if (!Single && !CalcRect && (EditControl || EndEllipsis) && LineHeight > 0) {
+    const int Fit = std::max(R.Height() / LineHeight, 1);
+    if (EditControl && Shown > static_cast<std::size_t>(Fit)) Shown = Fit;
+  }
+
+  // End ellipsis on the last line shown when text is cut there or the line is too wide.
+  std::size_t EllipsisLine = Lines.size();
+  if (EndEllipsis && !Lines.empty()) {
+    std::size_t Last = Shown - 1;
+    if (!Single && !EditControl && LineHeight > 0 && !CalcRect) {
+      // Without the edit-control rule every line shows; the last one that ends inside the
+      // rectangle carries the ellipsis when more follows.
+      const int Fit = std::max(R.Height() / LineHeight, 1);
+      if (Lines.size() > static_cast<std::size_t>(Fit)) Last = Fit - 1;
+    }
+    const bool More = Last + 1 < Lines.size();
+    if (More || Lines[Last].Width > MaxWidth) {
+      TLine& Ln = Lines[Last];
+      const std::size_t Start = Ranges[Last].Start;
+      std::size_t K = 0;
+      int W = 0;
+      while (K < Ln.Text.size() && W + Adv[Start + K] + EllipsisWidth <= MaxWidth)
+        W += Adv[Start + K++];
+      if (More && K == Ln.Text.size() && W + EllipsisWidth > MaxWidth) {
+        // nothing: the loop already kept what fits together with the ellipsis
+      }
+      Ln.Text = Ln.Text.substr(0, K) + Ellipsis;
+      std::erase_if(Ln.Underlined, [K](int P) { return P >= static_cast<int>(K); });
+      Ln.Width = W + EllipsisWidth;
+      EllipsisLine = Last;
+      if (!CalcRect) Shown = std::min(Shown, Last + 1);
+    }
+  }
+
+  if (Modified) {
+    if (EllipsisLine < Lines.size() && (Format & DT_MODIFYSTRING)) {
+      std::u32string Out = Disp.substr(0, Ranges[EllipsisLine].Start);
+      Out += Lines[EllipsisLine].Text;
+      *Modified = EncodeUtf8(Out);
+    } else {
+      *Modified = Text;
+    }
+  }
+
+  const int BlockHeight = static_cast<int>(CalcRect ? Lines.size() : Shown) * LineHeight;
+  if (CalcRect) {
+    int Widest = 0;
+    for (const auto& Ln : Lines) Widest = std::max(Widest, Ln.Width);
+    R.Right = R.Left + Widest;
+    R.Bottom = R.Top + BlockHeight;
+    return BlockHeight;
+  }
+
+  int Y = R.Top;
+  if (Single && (Format & DT_VCENTER)) Y = R.Top + (R.Height() - LineHeight) / 2;
+  else if (Single && (Format & DT_BOTTOM)) Y = R.Bottom - LineHeight;
+  const bool Clip = (Format & DT_NOCLIP) == 0;
+  RequireDevice();
+  for (std::size_t I = 0; I < Shown; ++I) {
+    const TLine& Ln = Lines[I];
+    int X = R.Left;
+    if (Format & DT_CENTER) X = R.Left + (R.Width() - Ln.Width) / 2;
+    else if (Format & DT_RIGHT) X = R.Right - Ln.Width;
+    DrawTextLine(R, Clip, X, Y + static_cast<int>(I) * LineHeight, Ln.Text, Ln.Underlined);
+  }
+  if (Single && (Format & (DT_VCENTER | DT_BOTTOM))) return Y - R.Top + LineHeight;
+  return BlockHeight;
+}
+
+}  // namespace kirva

@@ -1,0 +1,553 @@
+#include "Framework/Graphics.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Framework/Headless/HeadlessGraphics.h"
+#include "Framework/Metafile.h"
+
+namespace kirva {
+
+// ---- backend -----------------------------------------------------------------------------
+namespace {
+TGraphicsBackend* InstalledBackend = nullptr;
+}
+
+TGraphicsBackend& GraphicsBackend() {
+  return InstalledBackend ? *InstalledBackend : HeadlessGraphics();
+}
+
+void SetGraphicsBackend(TGraphicsBackend* Value) { InstalledBackend = Value; }
+
+std::u32string DecodeUtf8(std::string_view Text) {
+  std::u32string Out;
+  Out.reserve(Text.size());
+  std::size_t I = 0;
+  while (I < Text.size()) {
+    const auto B = static_cast<unsigned char>(Text[I]);
+    int Len = 0;
+    char32_t CP = 0;
+    if (B < 0x80) {
+      Len = 1;
+      CP = B;
+    } else if ((B & 0xE0) == 0xC0) {
+      Len = 2;
+      CP = B & 0x1F;
+    } else if ((B & 0xF0) == 0xE0) {
+      Len = 3;
+      CP = B & 0x0F;
+    } else if ((B & 0xF8) == 0xF0) {
+      Len = 4;
+      CP = B & 0x07;
+    }
+    bool Valid = Len > 0 && I + Len <= Text.size();
+    for (int K = 1; Valid && K < Len; ++K) {
+      const auto C = static_cast<unsigned char>(Text[I + K]);
+      if ((C & 0xC0) != 0x80) Valid = false;
+      else CP = (CP << 6) | (C & 0x3F);
+    }
+    if (Valid && Len > 1) {
+      // Overlong forms and surrogates are not text.
+      static constexpr char32_t Min[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (CP < Min[Len] || CP > 0x10FFFF || (CP >= 0xD800 && CP <= 0xDFFF)) Valid = false;
+    }
+    if (!Valid) {
+      Out.push_back(B);
+      ++I;
+    } else {
+      Out.push_back(CP);
+      I += Len;
+    }
+  }
+  return Out;
+}
+
+std::string EncodeUtf8(std::u32string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  for (char32_t CP : Text) {
+    if (CP < 0x80) {
+      Out.push_back(static_cast<char>(CP));
+    } else if (CP < 0x800) {
+      Out.push_back(static_cast<char>(0xC0 | (CP >> 6)));
+      Out.push_back(static_cast<char>(0x80 | (CP & 0x3F)));
+    } else if (CP < 0x10000) {
+      Out.push_back(static_cast<char>(0xE0 | (CP >> 12)));
+      Out.push_back(static_cast<char>(0x80 | ((CP >> 6) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | (CP & 0x3F)));
+    } else {
+      Out.push_back(static_cast<char>(0xF0 | (CP >> 18)));
+      Out.push_back(static_cast<char>(0x80 | ((CP >> 12) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | ((CP >> 6) & 0x3F)));
+      Out.push_back(static_cast<char>(0x80 | (CP & 0x3F)));
+    }
+  }
+  return Out;
+}
+
+// ---- colours -----------------------------------------------------------------------------
+TColor ColorToRGB(TColor Color) {
+  if (IsSysColor(Color)) return GraphicsBackend().SysColor(Color & 0xFF);
+  return Color;
+}
+
+int MulDiv(int Number, int Numerator, int Denominator) {
+  if (Denominator == 0) return -1;
+  const long long P = static_cast<long long>(Number) * Numerator;
+  long long Q = std::llabs(P) + std::llabs(static_cast<long long>(Denominator)) / 2;
+  Q /= std::llabs(static_cast<long long>(Denominator));
+  const bool Negative = (P < 0) != (Denominator < 0);
+  return static_cast<int>(Negative ? -Q : Q);
+}
+
+// ---- graphics objects --------------------------------------------------------------------
+void TGraphicsObject::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+TFont::TFont() : FPixelsPerInch(GraphicsBackend().ScreenPixelsPerInch()) {
+  FHeight = -MulDiv(8, FPixelsPerInch, 72);
+}
+
+void TFont::SetName(const std::string& Value) {
+  if (Value.empty() || Value == FName) return;
+  FName = Value;
+  Changed();
+}
+
+void TFont::SetHeight(int Value) {
+  if (Value == FHeight) return;
+  FHeight = Value;
+  Changed();
+}
+
+int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
+
+void TFont::SetSize(int Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }
+
+void TFont::SetStyle(TFontStyles Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Changed();
+}
+
+void TFont::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Changed();
+}
+
+void TFont::SetPixelsPerInch(int Value) {
+  if (Value > 0) FPixelsPerInch = Value;
+}
+
+void TFont::Assign(const TPersistent* Source) {
+  if (auto* F = dynamic_cast<const TFont*>(Source)) {
+    FName = F->FName;
+    FStyle = F->FStyle;
+    FColor = F->FColor;
+    FHeight = FPixelsPerInch == F->FPixelsPerInch ? F->FHeight
+                                                  : -MulDiv(F->Size(), FPixelsPerInch, 72);
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+bool TFont::Equals(const TFont& Other) const {
+  return FName == Other.FName && FHeight == Other.FHeight && FStyle == Other.FStyle &&
+         FColor == Other.FColor;
+}
+
+TFontData TFont::Data() const {
+  TFontData D;
+  D.Name = FName;
+  D.Height = FHeight;
+  D.Style = FStyle;
+  D.Color = FColor;
+  return D;
+}
+
+void TPen::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Changed();
+}
+
+void TPen::SetWidth(int Value) {
+  if (Value < 1) Value = 1;
+  if (Value == FWidth) return;
+  FWidth = Value;
+  Changed();
+}
+
+void TPen::SetStyle(TPenStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Changed();
+}
+
+void TPen::SetMode(TPenMode Value) {
+  if (Value == FMode) return;
+  FMode = Value;
+  Changed();
+}
+
+void TPen::Assign(const TPersistent* Source) {
+  if (auto* P = dynamic_cast<const TPen*>(Source)) {
+    FColor = P->FColor;
+    FWidth = P->FWidth;
+    FStyle = P->FStyle;
+    FMode = P->FMode;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TBrush::SetColor(TColor Value) {
+  if (Value == FColor && FStyle != bsClear) return;
+  FColor = Value;
+  FStyle = bsSolid;
+  Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  Changed();
+}
+
+void TBrush::Assign(const TPersistent* Source) {
+  if (auto* B = dynamic_cast<const TBrush*>(Source)) {
+    FColor = B->FColor;
+    FStyle = B->FStyle;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+// ---- canvas ------------------------------------------------------------------------------
+TCanvas::TCanvas(TCanvasDevice* Device)
+    : FDevice(Device),
+      FFont(std::make_unique<TFont>()),
+      FPen(std::make_unique<TPen>()),
+      FBrush(std::make_unique<TBrush>()) {}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::SetDevice(TCanvasDevice* Value) {
+  FDevice = Value;
+  FClipped = false;
+  FClip = TRect{};
+  FSaved.clear();
+}
+
+TCanvasDevice& TCanvas::RequireDevice() const {
+  if (!FDevice) throw EInvalidGraphicOperation("Canvas does not allow drawing");
+  return *FDevice;
+}
+
+const TMetricsDevice& TCanvas::Metrics() const {
+  if (FDevice) return *FDevice;
+  return GraphicsBackend().ScreenMetrics();
+}
+
+TRect TCanvas::ToDevice(const TRect& R) const {
+  TRect D = R;
+  OffsetRect(D, FViewportOrg.X, FViewportOrg.Y);
+  return D;
+}
+
+TDeviceState TCanvas::State() const {
+  TDeviceState S;
+  S.Pen.Color = ColorToRGB(FPen->Color());
+  S.Pen.Width = FPen->Width();
+  S.Pen.Style = FPen->Style();
+  S.Pen.Mode = FPen->Mode();
+  S.Brush.Color = ColorToRGB(FBrush->Color());
+  S.Brush.Style = FBrush->Style();
+  S.Font = FFont->Data();
+  S.Font.Color = ColorToRGB(S.Font.Color);
+  S.Clipped = FClipped;
+  S.Clip = FClip;
+  return S;
+}
+
+void TCanvas::MoveTo(int X, int Y) { FPenPos = {X, Y}; }
+
+void TCanvas::LineTo(int X, int Y) {
+  auto& D = RequireDevice();
+  D.Polyline({ToDevice(FPenPos), ToDevice(TPoint{X, Y})}, State());
+  FPenPos = {X, Y};
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& Points) {
+  auto& D = RequireDevice();
+  if (Points.size() < 2) return;
+  std::vector<TPoint> P;
+  P.reserve(Points.size());
+  for (const auto& Pt : Points) P.push_back(ToDevice(Pt));
+  D.Polyline(P, State());
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& Points) {
+  auto& D = RequireDevice();
+  if (Points.size() < 2) return;
+  std::vector<TPoint> P;
+  P.reserve(Points.size());
+  for (const auto& Pt : Points) P.push_back(ToDevice(Pt));
+  D.Polygon(P, State());
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+  RequireDevice().Rectangle(ToDevice(TRect{X1, Y1, X2, Y2}), State());
+}
+
+void TCanvas::FillRect(const TRect& R) {
+  auto& D = RequireDevice();
+  if (FBrush->Style() == bsClear || IsRectEmpty(R)) return;
+  D.FillRect(ToDevice(R), State());
+}
+
+void TCanvas::FrameRect(const TRect& R) {
+  auto& D = RequireDevice();
+  if (FBrush->Style() == bsClear || IsRectEmpty(R)) return;
+  const TDeviceState S = State();
+  const TRect DR = ToDevice(R);
+  D.FillRect({DR.Left, DR.Top, DR.Right, DR.Top + 1}, S);
+  D.FillRect({DR.Left, DR.Bottom - 1, DR.Right, DR.Bottom}, S);
+  D.FillRect({DR.Left, DR.Top, DR.Left + 1, DR.Bottom}, S);
+  D.FillRect({DR.Right - 1, DR.Top, DR.Right, DR.Bottom}, S);
+}
+
+TColor TCanvas::Pixels(int X, int Y) const {
+  return RequireDevice().GetPixel(ToDevice(TPoint{X, Y}));
+}
+
+void TCanvas::SetPixels(int X, int Y, TColor Color) {
+  RequireDevice().SetPixel(ToDevice(TPoint{X, Y}), ColorToRGB(Color), State());
+}
+
+void TCanvas::TextOut(int X, int Y, const std::string& Text) {
+  auto& D = RequireDevice();
+  const TDeviceState S = State();
+  const TPoint P = ToDevice(TPoint{X, Y});
+  const int W = TextWidth(Text);
+  if (FBrush->Style() != bsClear) {
+    const TRect Cell{P.X, P.Y, P.X + W, P.Y + GetTextMetrics().Height};
+    D.TextOut(P, Text, {}, nullptr, &Cell, S);
+  } else {
+    D.TextOut(P, Text, {}, nullptr, nullptr, S);
+  }
+  FPenPos = {X + W, Y};
+}
+
+void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
+  auto& D = RequireDevice();
+  const TRect DR = ToDevice(R);
+  D.TextOut(ToDevice(TPoint{X, Y}), Text, {}, &DR, FBrush->Style() != bsClear ? &DR : nullptr,
+            State());
+}
+
+std::vector<int> TCanvas::GlyphAdvances(const std::string& Text) const {
+  std::vector<int> A;
+  Metrics().GlyphAdvances(FFont->Data(), Text, A);
+  return A;
+}
+
+int TCanvas::TextWidth(const std::string& Text) const {
+  int W = 0;
+  for (int A : GlyphAdvances(Text)) W += A;
+  return W;
+}
+
+int TCanvas::TextHeight(const std::string& /*Text*/) const { return GetTextMetrics().Height; }
+
+TSize TCanvas::TextExtent(const std::string& Text) const {
+  return {TextWidth(Text), TextHeight(Text)};
+}
+
+TTextMetrics TCanvas::GetTextMetrics() const { return Metrics().TextMetrics(FFont->Data()); }
+
+void TCanvas::Draw(int X, int Y, const TBitmap* Bitmap) {
+  if (!Bitmap || Bitmap->Empty()) return;
+  CopyRect(Bounds(X, Y, Bitmap->Width(), Bitmap->Height()), Bitmap,
+           TRect{0, 0, Bitmap->Width(), Bitmap->Height()});
+}
+
+void TCanvas::StretchDraw(const TRect& Dest, const TBitmap* Bitmap) {
+  if (!Bitmap || Bitmap->Empty()) return;
+  CopyRect(Dest, Bitmap, TRect{0, 0, Bitmap->Width(), Bitmap->Height()});
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const TBitmap* Source, const TRect& SrcRect) {
+  auto& D = RequireDevice();
+  if (!Source || Source->Empty() || IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
+  D.DrawBitmap(ToDevice(Dest), Source->Surface(), SrcRect, bdmCopy, State());
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& SrcRect) {
+  auto& D = RequireDevice();
+  if (!Source || IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
+  if (Source->FSurface) {
+    D.DrawBitmap(ToDevice(Dest), *Source->FSurface, Source->ToDevice(SrcRect), bdmCopy,
+                 State());
+    return;
+  }
+  // A canvas without a surface of its own: read back what it can give.
+  auto Copy = GraphicsBackend().CreateBitmapSurface(SrcRect.Width(), SrcRect.Height());
+  TPixelImage Img;
+  Img.Width = SrcRect.Width();
+  Img.Height = SrcRect.Height();
+  Img.Pixels.resize(static_cast<std::size_t>(Img.Width) * Img.Height);
+  for (int Y = 0; Y < Img.Height; ++Y)
+    for (int X = 0; X < Img.Width; ++X) {
+      TColor C = Source->Pixels(SrcRect.Left + X, SrcRect.Top + Y);
+      Img.Pixels[static_cast<std::size_t>(Y) * Img.Width + X] =
+          PixelFromColor(C == clNone ? clWhite : C);
+    }
+  Copy->WritePixels(Img);
+  D.DrawBitmap(ToDevice(Dest), *Copy, TRect{0, 0, Img.Width, Img.Height}, bdmCopy, State());
+}
+
+void TCanvas::DrawDisabled(int X, int Y, const TBitmap* Bitmap) {
+  auto& D = RequireDevice();
+  if (!Bitmap || Bitmap->Empty()) return;
+  auto Grey = GraphicsBackend().CreateBitmapSurface(Bitmap->Width(), Bitmap->Height());
+  Grey->WritePixels(DisabledImage(Bitmap->ReadPixels()));
+  D.DrawBitmap(ToDevice(Bounds(X, Y, Bitmap->Width(), Bitmap->Height())), *Grey,
+               TRect{0, 0, Bitmap->Width(), Bitmap->Height()}, bdmDisabled, State());
+}
+
+void TCanvas::BlendDraw(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect) {
+  auto& D = RequireDevice();
+  if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
+  D.DrawBitmap(ToDevice(Dest), Source, SrcRect, bdmBlend, State());
+}
+
+void TCanvas::Draw(int X, int Y, const TMetafile* Metafile) {
+  if (!Metafile) return;
+  StretchDraw(Bounds(X, Y, Metafile->Width(), Metafile->Height()), Metafile);
+}
+
+void TCanvas::StretchDraw(const TRect& Dest, const TMetafile* Metafile) {
+  RequireDevice();
+  if (!Metafile) return;
+  Metafile->Play(*this, Dest);
+}
+
+void TCanvas::SetViewportOrg(int X, int Y) { FViewportOrg = {X, Y}; }
+
+TRect TCanvas::ClipRect() const {
+  TRect R = FClipped ? FClip : (FDevice ? FDevice->Bounds() : TRect{});
+  OffsetRect(R, -FViewportOrg.X, -FViewportOrg.Y);
+  return R;
+}
+
+void TCanvas::SetClipRect(const TRect& R) {
+  FClipped = true;
+  FClip = ToDevice(R);
+  if (IsRectEmpty(FClip)) FClip = TRect{};
+}
+
+void TCanvas::IntersectClipRect(const TRect& R) {
+  const TRect DR = ToDevice(R);
+  if (!FClipped) {
+    FClipped = true;
+    FClip = IsRectEmpty(DR) ? TRect{} : DR;
+    return;
+  }
+  IntersectRect(FClip, FClip, DR);
+}
+
+void TCanvas::ResetClip() {
+  FClipped = false;
+  FClip = TRect{};
+}
+
+void TCanvas::SaveState() { FSaved.push_back({FClipped, FClip, FViewportOrg, FPenPos}); }
+
+void TCanvas::RestoreState() {
+  if (FSaved.empty()) return;
+  const TSaved S = FSaved.back();
+  FSaved.pop_back();
+  FClipped = S.Clipped;
+  FClip = S.Clip;
+  FViewportOrg = S.ViewportOrg;
+  FPenPos = S.PenPos;
+}
+
+void DrawAlignedText(TCanvas* Canvas, const TRect& R, const std::string& Text,
+                     TAlignment Horizontal, TVerticalAlignment Vertical) {
+  const int TW = Canvas->TextWidth(Text);
+  const int TH = Canvas->TextHeight("Ay");
+  int X = R.Left;
+  int Y = R.Top;
+  switch (Horizontal) {
+    case taLeftJustify: X = R.Left; break;
+    case taRightJustify: X = R.Right - TW; break;
+    case taCenter: X = R.Left + R.Width() / 2 - TW / 2; break;
+  }
+  switch (Vertical) {
+    case taAlignTop: Y = R.Top; break;
+    case taAlignBottom: Y = R.Bottom - TH; break;
+    case taVerticalCenter: Y = R.Top + R.Height() / 2 - TH / 2; break;
+  }
+  Canvas->TextRect(R, X, Y, Text);
+}
+
+// ---- bitmaps -----------------------------------------------------------------------------
+TBitmap::TBitmap() : TBitmap(0, 0) {}
+
+TBitmap::TBitmap(int Width, int Height)
+    : FSurface(GraphicsBackend().CreateBitmapSurface(std::max(Width, 0), std::max(Height, 0))) {}
+
+TBitmap::~TBitmap() = default;
+
+int TBitmap::Width() const { return FSurface->Width(); }
+int TBitmap::Height() const { return FSurface->Height(); }
+
+void TBitmap::SetSize(int Width, int Height) {
+  Width = std::max(Width, 0);
+  Height = std::max(Height, 0);
+  if (Width == this->Width() && Height == this->Height()) return;
+  FSurface->Resize(Width, Height);
+  Changed();
+}
+
+TCanvas* TBitmap::Canvas() {
+  if (!FCanvas) {
+    FCanvas = std::make_unique<TCanvas>(&FSurface->Device());
+    FCanvas->SetSurface(FSurface.get());
+  }
+  return FCanvas.get();
+}
+
+void TBitmap::WritePixels(const TPixelImage& Image) {
+  FSurface->WritePixels(Image);
+  Changed();
+}
+
+void TBitmap::Assign(const TPersistent* Source) {
+  if (auto* B = dynamic_cast<const TBitmap*>(Source)) {
+    if (B == this) return;
+    WritePixels(B->ReadPixels());
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+TPixelImage DisabledImage(const TPixelImage& Source) {
+  TPixelImage Out = Source;
+  for (auto& P : Out.Pixels) {
+    const unsigned R = (P >> 16) & 0xFF, G = (P >> 8) & 0xFF, B = P & 0xFF;
+    const unsigned L = (R * 299 + G * 587 + B * 114) / 1000;
+    const unsigned V = 128 + L / 2;
+    P = (P & 0xFF000000u) | (V << 16) | (V << 8) | V;
+  }
+  return Out;
+}
+
+}  // namespace kirva

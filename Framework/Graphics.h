@@ -1,0 +1,371 @@
+// Colours, fonts, pens, brushes, the canvas everything paints on, bitmaps, and the text
+// layout of DrawText. The canvas forwards to a device of the graphics backend
+// (BackendGraphics.h); DrawText is laid out here, once, on the canvas's metrics, so every
+// backend breaks and shortens text alike.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Framework/BackendGraphics.h"
+#include "Framework/Classes.h"
+
+namespace kirva {
+
+// ---- colours -----------------------------------------------------------------------------
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clLtGray = 0xC0C0C0;
+constexpr TColor clDkGray = 0x808080;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+
+// System colours: the top bit set, the platform's colour index in the low byte.
+constexpr TColor SysColorValue(int Index) {
+  return static_cast<TColor>(0x80000000u | static_cast<unsigned>(Index));
+}
+constexpr TColor clScrollBar = SysColorValue(0);
+constexpr TColor clBackground = SysColorValue(1);
+constexpr TColor clActiveCaption = SysColorValue(2);
+constexpr TColor clInactiveCaption = SysColorValue(3);
+constexpr TColor clMenu = SysColorValue(4);
+constexpr TColor clWindow = SysColorValue(5);
+constexpr TColor clWindowFrame = SysColorValue(6);
+constexpr TColor clMenuText = SysColorValue(7);
+constexpr TColor clWindowText = SysColorValue(8);
+constexpr TColor clCaptionText = SysColorValue(9);
+constexpr TColor clActiveBorder = SysColorValue(10);
+constexpr TColor clInactiveBorder = SysColorValue(11);
+constexpr TColor clAppWorkSpace = SysColorValue(12);
+constexpr TColor clHighlight = SysColorValue(13);
+constexpr TColor clHighlightText = SysColorValue(14);
+constexpr TColor clBtnFace = SysColorValue(15);
+constexpr TColor clBtnShadow = SysColorValue(16);
+constexpr TColor clGrayText = SysColorValue(17);
+constexpr TColor clBtnText = SysColorValue(18);
+constexpr TColor clInactiveCaptionText = SysColorValue(19);
+constexpr TColor clBtnHighlight = SysColorValue(20);
+constexpr TColor cl3DDkShadow = SysColorValue(21);
+constexpr TColor cl3DLight = SysColorValue(22);
+constexpr TColor clInfoText = SysColorValue(23);
+constexpr TColor clInfoBk = SysColorValue(24);
+
+constexpr bool IsSysColor(TColor Color) { return Color < 0; }
+// System colours resolved by the graphics backend; every other value comes back as it is
+// (clNone and clDefault included).
+TColor ColorToRGB(TColor Color);
+constexpr TColor RGB(int R, int G, int B) {
+  return static_cast<TColor>((R & 0xFF) | ((G & 0xFF) << 8) | ((B & 0xFF) << 16));
+}
+constexpr int GetRValue(TColor C) { return C & 0xFF; }
+constexpr int GetGValue(TColor C) { return (C >> 8) & 0xFF; }
+constexpr int GetBValue(TColor C) { return (C >> 16) & 0xFF; }
+
+// Number * Numerator / Denominator rounded half away from zero, in 64 bits; -1 when
+// Denominator is 0 (the platform's MulDiv).
+int MulDiv(int Number, int Numerator, int Denominator);
+
+// ---- graphics objects --------------------------------------------------------------------
+// Every change (a setter with a new value, Assign) fires OnChange once.
+class TGraphicsObject : public TPersistent {
+public:
+  TNotifyEvent OnChange;
+
+protected:
+  void Changed();
+};
+
+class TFont : public TGraphicsObject {
+public:
+  TFont();  // "MS Sans Serif", 8 points at the screen's pixels per inch, clWindowText
+
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& Value);
+  // Pixels: negative = character height, positive = cell height.
+  int Height() const { return FHeight; }
+  void SetHeight(int Value);
+  // Points: -MulDiv(Height, 72, PixelsPerInch); SetSize stores -MulDiv(Value, PPI, 72).
+  int Size() const;
+  void SetSize(int Value);
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  // The resolution Size converts with. Changing it keeps Height (and so changes Size);
+  // it is no change of the font and fires nothing.
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value);
+
+  // Copies name, style, colour and Height; when the two fonts' PixelsPerInch differ, the
+  // size in points is copied instead of Height, so a screen font assigned to a printer
+  // canvas's font comes out at the same physical size. PixelsPerInch itself stays.
+  void Assign(const TPersistent* Source) override;
+  bool Equals(const TFont& Other) const;
+
+  // The device form (colour unresolved: the canvas resolves it when drawing).
+  TFontData Data() const;
+
+private:
+  std::string FName = "MS Sans Serif";
+  int FHeight = -11;
+  TFontStyles FStyle;
+  TColor FColor = clWindowText;
+  int FPixelsPerInch = 96;
+};
+
+class TPen : public TGraphicsObject {
+public:
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  int Width() const { return FWidth; }
+  void SetWidth(int Value);  // below 1 becomes 1
+  TPenStyle Style() const { return FStyle; }
+  void SetStyle(TPenStyle Value);
+  TPenMode Mode() const { return FMode; }
+  void SetMode(TPenMode Value);
+  void Assign(const TPersistent* Source) override;
+
+private:
+  TColor FColor = clBlack;
+  int FWidth = 1;
+  TPenStyle FStyle = psSolid;
+  TPenMode FMode = pmCopy;
+};
+
+class TBrush : public TGraphicsObject {
+public:
+  TColor Color() const { return FColor; }
+  // A colour makes a clear brush solid, as such frameworks do.
+  void SetColor(TColor Value);
+  TBrushStyle Style() const { return FStyle; }
+  void SetStyle(TBrushStyle Value);
+  void Assign(const TPersistent* Source) override;
+
+private:
+  TColor FColor = clWhite;
+  TBrushStyle FStyle = bsSolid;
+};
+
+// ---- DrawText ----------------------------------------------------------------------------
+// Format flags, with the platform's values.
+constexpr unsigned DT_TOP = 0x0;
+constexpr unsigned DT_LEFT = 0x0;
+constexpr unsigned DT_CENTER = 0x1;
+constexpr unsigned DT_RIGHT = 0x2;
+constexpr unsigned DT_VCENTER = 0x4;
+constexpr unsigned DT_BOTTOM = 0x8;
+constexpr unsigned DT_WORDBREAK = 0x10;
+constexpr unsigned DT_SINGLELINE = 0x20;
+constexpr unsigned DT_EXPANDTABS = 0x40;
+constexpr unsigned DT_NOCLIP = 0x100;
+constexpr unsigned DT_CALCRECT = 0x400;
+constexpr unsigned DT_NOPREFIX = 0x800;
+constexpr unsigned DT_EDITCONTROL = 0x2000;
+constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+constexpr unsigned DT_MODIFYSTRING = 0x10000;
+constexpr unsigned DT_HIDEPREFIX = 0x100000;
+
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum TVerticalAlignment : std::uint8_t { taAlignTop, taAlignBottom, taVerticalCenter };
+
+// ---- canvas ------------------------------------------------------------------------------
+class TBitmap;
+class TMetafile;
+
+// Raised when a canvas without a device is asked to draw.
+class EInvalidGraphicOperation : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class TCanvas : public TPersistent {
+public:
+  // Device is not owned and may be null (then drawing raises, measuring uses the screen).
+  explicit TCanvas(TCanvasDevice* Device = nullptr);
+  ~TCanvas() override;
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  TCanvasDevice* Device() const { return FDevice; }
+  // Switches devices; pen, brush, font, pen position and viewport stay, the clip is reset.
+  void SetDevice(TCanvasDevice* Value);
+  // The bitmap surface drawn on, when this is a bitmap's canvas (CopyRect reads it).
+  TBitmapSurface* Surface() const { return FSurface; }
+  void SetSurface(TBitmapSurface* Value) { FSurface = Value; }
+
+  TFont* Font() const { return FFont.get(); }
+  void SetFont(const TFont* Value) { FFont->Assign(Value); }
+  TPen* Pen() const { return FPen.get(); }
+  void SetPen(const TPen* Value) { FPen->Assign(Value); }
+  TBrush* Brush() const { return FBrush.get(); }
+  void SetBrush(const TBrush* Value) { FBrush->Assign(Value); }
+
+  // ---- lines and shapes (logical coordinates: the viewport origin is added)
+  TPoint PenPos() const { return FPenPos; }
+  void SetPenPos(const TPoint& Value) { FPenPos = Value; }
+  void MoveTo(int X, int Y);
+  // A line from the pen position to (X, Y), which is not drawn; the pen moves there.
+  void LineTo(int X, int Y);
+  void Polyline(const std::vector<TPoint>& Points);
+  void Polygon(const std::vector<TPoint>& Points);
+  void Rectangle(int X1, int Y1, int X2, int Y2);
+  void Rectangle(const TRect& R) { Rectangle(R.Left, R.Top, R.Right, R.Bottom); }
+  // The brush fills R; the pen is not used. Nothing with a clear brush.
+  void FillRect(const TRect& R);
+  // A one-pixel frame of the brush colour along R's border.
+  void FrameRect(const TRect& R);
+  TColor Pixels(int X, int Y) const;
+  void SetPixels(int X, int Y, TColor Color);
+
+  // ---- text
+  // The cell's top-left at (X, Y); a solid brush fills the cell first, a clear one leaves
+  // the background. The pen position moves to (X + TextWidth, Y).
+  void TextOut(int X, int Y, const std::string& Text);
+  // As TextOut, clipped to R; a solid brush fills all of R first.
+  void TextRect(const TRect& R, int X, int Y, const std::string& Text);
+  int TextWidth(const std::string& Text) const;
+  int TextHeight(const std::string& Text) const;
+  TSize TextExtent(const std::string& Text) const;
+  TTextMetrics GetTextMetrics() const;
+  // One advance per code point of Text in the current font.
+  std::vector<int> GlyphAdvances(const std::string& Text) const;
+  // Lays Text out in R by the DT_ flags and draws it (unless DT_CALCRECT) with the current
+  // font, and the brush behind each line unless the brush is clear. Returns the height of
+  // the text block (with DT_VCENTER or DT_BOTTOM: from R.Top to the bottom of the text).
+  // With DT_CALCRECT, R's Right (to the widest line) and Bottom (to the last line) are set
+  // and nothing is drawn; empty text measures as one empty line.
+  // With DT_MODIFYSTRING and DT_END_ELLIPSIS, *Modified receives the text as drawn.
+  // Without DT_NOPREFIX, "&x" underlines x and "&&" draws "&".
+  int DrawText(const std::string& Text, TRect& R, unsigned Format,
+               std::string* Modified = nullptr);
+
+  // ---- pictures
+  void Draw(int X, int Y, const TBitmap* Bitmap);
+  void StretchDraw(const TRect& Dest, const TBitmap* Bitmap);
+  // Source's SrcRect (its coordinates) stretched into Dest: a plain copy.
+  void CopyRect(const TRect& Dest, const TBitmap* Source, const TRect& SrcRect);
+  // From another canvas: its bitmap surface when it has one, else its pixels read back.
+  void CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& SrcRect);
+  // The bitmap in the disabled look: greyed, lighter, its shapes kept (opaque pixels only).
+  void DrawDisabled(int X, int Y, const TBitmap* Bitmap);
+  // A bitmap blended by its alpha (image lists); SrcRect of Source into Dest.
+  void BlendDraw(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect);
+  // Replays a metafile with its top-left at (X, Y) at its own size, or stretched into
+  // Dest; the canvas's clip applies.
+  void Draw(int X, int Y, const TMetafile* Metafile);
+  void StretchDraw(const TRect& Dest, const TMetafile* Metafile);
+
+  // ---- viewport and clip
+  // Logical (0, 0) is drawn at device point ViewportOrg.
+  TPoint ViewportOrg() const { return FViewportOrg; }
+  void SetViewportOrg(int X, int Y);
+  // The clip box in logical coordinates: the clip rectangle, or the device's whole area
+  // when nothing clips.
+  TRect ClipRect() const;
+  bool HasClip() const { return FClipped; }
+  // Replace / narrow / drop the clip (logical coordinates, fixed on the device at the
+  // viewport in force when set).
+  void SetClipRect(const TRect& R);
+  void IntersectClipRect(const TRect& R);
+  void ResetClip();
+  // Saves clip, viewport origin and pen position; RestoreState brings back the last saved
+  // (nothing when none is saved).
+  void SaveState();
+  void RestoreState();
+
+  // The state a primitive drawn now would use, colours resolved (backends and recorders).
+  TDeviceState State() const;
+  // Logical to device coordinates.
+  TPoint ToDevice(const TPoint& P) const { return {P.X + FViewportOrg.X, P.Y + FViewportOrg.Y}; }
+  TRect ToDevice(const TRect& R) const;
+
+private:
+  TCanvasDevice& RequireDevice() const;
+  const TMetricsDevice& Metrics() const;
+  void DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y, const std::u32string& Line,
+                    const std::vector<int>& Underlined);
+
+  TCanvasDevice* FDevice = nullptr;
+  TBitmapSurface* FSurface = nullptr;
+  std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TPen> FPen;
+  std::unique_ptr<TBrush> FBrush;
+  TPoint FPenPos;
+  TPoint FViewportOrg;
+  bool FClipped = false;
+  TRect FClip;  // device coordinates
+  struct TSaved {
+    bool Clipped;
+    TRect Clip;
+    TPoint ViewportOrg;
+    TPoint PenPos;
+  };
+  std::vector<TSaved> FSaved;
+};
+
+// The platform's DrawText on a canvas.
+inline int DrawText(TCanvas* Canvas, const std::string& Text, TRect& R, unsigned Format,
+                    std::string* Modified = nullptr) {
+  return Canvas->DrawText(Text, R, Format, Modified);
+}
+
+// One line of Text in R, aligned horizontally and vertically, clipped to R; the line height
+// is that of "Ay" in the canvas's font. Centring: x = Left + width div 2 - text width div
+// 2, y = Top + height div 2 - line height div 2; right: x = Right - text width; bottom:
+// y = Bottom - line height. Drawn with TextRect (so the brush fills R unless it is clear).
+void DrawAlignedText(TCanvas* Canvas, const TRect& R, const std::string& Text,
+                     TAlignment Horizontal, TVerticalAlignment Vertical);
+
+// ---- bitmaps -----------------------------------------------------------------------------
+class TBitmap : public TGraphicsObject {
+public:
+  TBitmap();
+  TBitmap(int Width, int Height);
+  ~TBitmap() override;
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  int Width() const;
+  int Height() const;
+  void SetWidth(int Value) { SetSize(Value, Height()); }
+  void SetHeight(int Value) { SetSize(Width(), Value); }
+  // Keeps the overlapping top-left part; new area white. Negative sizes become 0.
+  void SetSize(int Width, int Height);
+  bool Empty() const { return Width() == 0 || Height() == 0; }
+
+  // Created on first use; its font starts at the screen's resolution.
+  TCanvas* Canvas();
+  TBitmapSurface& Surface() const { return *FSurface; }
+
+  TPixelImage ReadPixels() const { return FSurface->ReadPixels(); }
+  // Takes Image's size and pixels.
+  void WritePixels(const TPixelImage& Image);
+
+  // Copies size and picture of another bitmap.
+  void Assign(const TPersistent* Source) override;
+
+private:
+  std::unique_ptr<TBitmapSurface> FSurface;
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+// The disabled look as pixels: each opaque pixel becomes a light grey of its own
+// luminance (128 + luminance / 2), so shapes stay recognisable; alpha is kept.
+TPixelImage DisabledImage(const TPixelImage& Source);
+
+}  // namespace kirva

@@ -1,0 +1,496 @@
+#include "Framework/Headless/HeadlessGraphics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kirva {
+
+// ---- metrics -----------------------------------------------------------------------------
+THeadlessMetrics::THeadlessMetrics(const TDeviceCaps& Caps) : FCaps(Caps) {}
+
+TDeviceCaps THeadlessMetrics::ScreenCaps() {
+  TDeviceCaps C;
+  C.LogPixelsX = C.LogPixelsY = 96;
+  C.HorzRes = C.PhysicalWidth = 1024;
+  C.VertRes = C.PhysicalHeight = 768;
+  return C;
+}
+
+int THeadlessMetrics::CharHeight(const TFontData& Font) {
+  const int H = Font.Height == 0 ? -11 : Font.Height;
+  return H < 0 ? -H : H - H / 5;
+}
+
+int THeadlessMetrics::Advance(const TFontData& Font) {
+  return std::max(1, CharHeight(Font) / 2) + (Font.Style.Contains(fsBold) ? 1 : 0);
+}
+
+TTextMetrics THeadlessMetrics::FontMetrics(const TFontData& Font) {
+  const int H = Font.Height == 0 ? -11 : Font.Height;
+  TTextMetrics M;
+  if (H < 0) {
+    const int C = -H;
+    M.Height = C + C / 4;
+    M.Descent = C / 4;
+    M.Ascent = C;
+    M.InternalLeading = C / 4;
+  } else {
+    M.Height = H;
+    M.Descent = H / 5;
+    M.Ascent = H - H / 5;
+    M.InternalLeading = H / 5;
+  }
+  M.AveCharWidth = Advance(Font);
+  return M;
+}
+
+TTextMetrics THeadlessMetrics::TextMetrics(const TFontData& Font) const {
+  return FontMetrics(Font);
+}
+
+void THeadlessMetrics::GlyphAdvances(const TFontData& Font, std::string_view Text,
+                                     std::vector<int>& Advances) const {
+  const int A = Advance(Font);
+  Advances.insert(Advances.end(), DecodeUtf8(Text).size(), A);
+}
+
+// ---- raster ------------------------------------------------------------------------------
+namespace {
+
+std::uint32_t Rop2(TPenMode Mode, std::uint32_t P, std::uint32_t D) {
+  std::uint32_t R = 0;
+  switch (Mode) {
+    case pmBlack: R = 0; break;
+    case pmNotMerge: R = ~(P | D); break;
+    case pmMaskNotPen: R = ~P & D; break;
+    case pmNotCopy: R = ~P; break;
+    case pmMaskPenNot: R = P & ~D; break;
+    case pmNot: R = ~D; break;
+    case pmXor: R = P ^ D; break;
+    case pmNotMask: R = ~(P & D); break;
+    case pmMask: R = P & D; break;
+    case pmNotXor: R = ~(P ^ D); break;
+    case pmNop: R = D; break;
+    case pmMergeNotPen: R = ~P | D; break;
+    case pmCopy: R = P; break;
+    case pmMergePenNot: R = P | ~D; break;
+    case pmMerge: R = P | D; break;
+    case pmWhite: R = 0xFFFFFF; break;
+  }
+  return R & 0xFFFFFF;
+}
+
+// Cosmetic pen patterns (on, off, on, off …) in pixels.
+const std::vector<int>& DashPattern(TPenStyle Style) {
+  static const std::vector<int> None;
+  static const std::vector<int> Dash{18, 6};
+  static const std::vector<int> Dot{3, 3};
+  static const std::vector<int> DashDot{9, 6, 3, 6};
+  static const std::vector<int> DashDotDot{9, 3, 3, 3, 3, 3};
+  switch (Style) {
+    case psDash: return Dash;
+    case psDot: return Dot;
+    case psDashDot: return DashDot;
+    case psDashDotDot: return DashDotDot;
+    default: return None;
+  }
+}
+
+bool DashOn(const std::vector<int>& Pattern, int Pos) {
+  if (Pattern.empty()) return true;
+  int Total = 0;
+  for (int L : Pattern) Total += L;
+  Pos %= Total;
+  for (std::size_t I = 0; I < Pattern.size(); ++I) {
+    if (Pos < Pattern[I]) return I % 2 == 0;
+    Pos -= Pattern[I];
+  }
+  return true;
+}
+
+}  // namespace
+
+TRect THeadlessRaster::ClipBox(const TDeviceState& S) const {
+  TRect B{0, 0, FImage->Width, FImage->Height};
+  if (S.Clipped) IntersectRect(B, B, S.Clip);
+  return B;
+}
+
+void THeadlessRaster::Plot(int X, int Y, TColor Color, TPenMode Mode, const TRect& Clip) {
+  if (!PtInRect(Clip, {X, Y})) return;
+  auto& Px = FImage->Pixels[static_cast<std::size_t>(Y) * FImage->Width + X];
+  const std::uint32_t P = static_cast<std::uint32_t>(Color) & 0xFFFFFF;
+  const std::uint32_t D = ColorFromPixel(Px) & 0xFFFFFF;
+  Px = PixelFromColor(static_cast<TColor>(Rop2(Mode, P, D)));
+}
+
+void THeadlessRaster::Span(int X1, int X2, int Y, TColor Color, TPenMode Mode,
+                           const TRect& Clip) {
+  if (Y < Clip.Top || Y >= Clip.Bottom) return;
+  X1 = std::max(X1, Clip.Left);
+  X2 = std::min(X2, Clip.Right);
+  for (int X = X1; X < X2; ++X) Plot(X, Y, Color, Mode, Clip);
+}
+
+void THeadlessRaster::FillRect(const TRect& R, const TDeviceState& S) {
+  if (S.Brush.Style == bsClear) return;
+  TRect C;
+  if (!IntersectRect(C, R, ClipBox(S))) return;
+  const TPixel P = PixelFromColor(S.Brush.Color);
+  for (int Y = C.Top; Y < C.Bottom; ++Y)
+    std::fill_n(FImage->Pixels.begin() + static_cast<std::ptrdiff_t>(Y) * FImage->Width + C.Left,
+                C.Width(), P);
+}
+
+void THeadlessRaster::Stamp(int X, int Y, int Width, TColor Color, TPenMode Mode,
+                            const TRect& Clip, std::vector<std::uint8_t>& Done) {
+  const double R = Width / 2.0;
+  const int Lo = -(Width - 1) / 2 - 1, Hi = Width / 2 + 1;
+  for (int DY = Lo; DY <= Hi; ++DY)
+    for (int DX = Lo; DX <= Hi; ++DX) {
+      if (DX * DX + DY * DY > R * R) continue;
+      const int PX = X + DX, PY = Y + DY;
+      if (!PtInRect(Clip, {PX, PY})) continue;
+      auto& F = Done[static_cast<std::size_t>(PY) * FImage->Width + PX];
+      if (F) continue;  // a wide stroke covers a pixel once, whatever the pen mode
+      F = 1;
+      Plot(PX, PY, Color, Mode, Clip);
+    }
+}
+
+void THeadlessRaster::Segment(TPoint A, TPoint B, const TDeviceState& S, bool LastPoint,
+                              int& DashPos, std::vector<std::uint8_t>* Done) {
+  const TRect Clip = ClipBox(S);
+  const auto& Pattern = S.Pen.Width > 1 ? DashPattern(psSolid) : DashPattern(S.Pen.Style);
+  int X = A.X, Y = A.Y;
+  const int DX = std::abs(B.X - A.X), DY = -std::abs(B.Y - A.Y);
+  const int SX = A.X < B.X ? 1 : -1, SY = A.Y < B.Y ? 1 : -1;
+  int Err = DX + DY;
+  for (;;) {
+    const bool End = X == B.X && Y == B.Y;
+    if (End && !LastPoint) break;
+    if (DashOn(Pattern, DashPos)) {
+      if (Done) Stamp(X, Y, S.Pen.Width, S.Pen.Color, S.Pen.Mode, Clip, *Done);
+      else Plot(X, Y, S.Pen.Color, S.Pen.Mode, Clip);
+    }
+    ++DashPos;
+    if (End) break;
+    const int E2 = 2 * Err;
+    if (E2 >= DY) {
+      Err += DY;
+      X += SX;
+    }
+    if (E2 <= DX) {
+      Err += DX;
+      Y += SY;
+    }
+  }
+}
+
+void THeadlessRaster::Polyline(const std::vector<TPoint>& Points, const TDeviceState& S,
+                               bool Closed) {
+  if (S.Pen.Style == psClear || Points.size() < 2) return;
+  std::vector<TPoint> P = Points;
+  if (Closed && !(P.front() == P.back())) P.push_back(P.front());
+  int DashPos = 0;
+  if (S.Pen.Width > 1) {
+    std::vector<std::uint8_t> Done(FImage->Pixels.size(), 0);
+    for (std::size_t I = 0; I + 1 < P.size(); ++I) Segment(P[I], P[I + 1], S, true, DashPos, &Done);
+    return;
+  }
+  // Every segment leaves out its end point: the next one starts there, and a closed
+  // figure ends where it began, so each corner is drawn once (which XOR pens rely on).
+  for (std::size_t I = 0; I + 1 < P.size(); ++I) Segment(P[I], P[I + 1], S, false, DashPos, nullptr);
+}
+
+void THeadlessRaster::Polygon(const std::vector<TPoint>& Points, const TDeviceState& S) {
+  if (Points.size() >= 3 && S.Brush.Style != bsClear) {
+    const TRect Clip = ClipBox(S);
+    int MinY = Points[0].Y, MaxY = Points[0].Y;
+    for (const auto& P : Points) {
+      MinY = std::min(MinY, P.Y);
+      MaxY = std::max(MaxY, P.Y);
+    }
+    std::vector<double> Xs;
+    for (int Y = std::max(MinY, Clip.Top); Y < std::min(MaxY, Clip.Bottom); ++Y) {
+      const double SY = Y + 0.5;
+      Xs.clear();
+      for (std::size_t I = 0; I < Points.size(); ++I) {
+        const TPoint A = Points[I], B = Points[(I + 1) % Points.size()];
+        if ((A.Y <= SY && B.Y > SY) || (B.Y <= SY && A.Y > SY))
+          Xs.push_back(A.X + (SY - A.Y) * (B.X - A.X) / static_cast<double>(B.Y - A.Y));
+      }
+      std::sort(Xs.begin(), Xs.end());
+      for (std::size_t I = 0; I + 1 < Xs.size(); I += 2) {
+        const int X1 = static_cast<int>(std::ceil(Xs[I] - 0.5));
+        const int X2 = static_cast<int>(std::ceil(Xs[I + 1] - 0.5));
+        Span(X1, X2, Y, S.Brush.Color, S.Pen.Mode, Clip);
+      }
+    }
+  }
+  Polyline(Points, S, true);
+}
+
+void THeadlessRaster::Rectangle(const TRect& R, const TDeviceState& S) {
+  if (IsRectEmpty(R)) return;
+  const TRect Clip = ClipBox(S);
+  if (S.Brush.Style != bsClear) {
+    // Without a pen the figure is one pixel smaller, as the platform draws it.
+    const TRect F = S.Pen.Style == psClear ? TRect{R.Left, R.Top, R.Right - 1, R.Bottom - 1} : R;
+    for (int Y = std::max(F.Top, Clip.Top); Y < std::min(F.Bottom, Clip.Bottom); ++Y)
+      Span(F.Left, F.Right, Y, S.Brush.Color, S.Pen.Mode, Clip);
+  }
+  if (S.Pen.Style == psClear) return;
+  Polyline({{R.Left, R.Top}, {R.Right - 1, R.Top}, {R.Right - 1, R.Bottom - 1},
+            {R.Left, R.Bottom - 1}},
+           S, true);
+}
+
+void THeadlessRaster::SetPixel(const TPoint& P, TColor Color, const TDeviceState& S) {
+  if (!PtInRect(ClipBox(S), P)) return;
+  FImage->Pixels[static_cast<std::size_t>(P.Y) * FImage->Width + P.X] = PixelFromColor(Color);
+}
+
+void THeadlessRaster::TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
+                              const TRect* TextClip, const TRect* Opaque,
+                              const TDeviceState& S) {
+  TDeviceState CS = S;
+  if (TextClip) {
+    if (CS.Clipped) IntersectRect(CS.Clip, CS.Clip, *TextClip);
+    else {
+      CS.Clipped = true;
+      CS.Clip = *TextClip;
+    }
+  }
+  if (Opaque) {
+    TDeviceState OS = CS;
+    OS.Brush.Style = bsSolid;
+    FillRect(*Opaque, OS);
+  }
+  const TTextMetrics M = THeadlessMetrics::FontMetrics(S.Font);
+  const int C = THeadlessMetrics::CharHeight(S.Font);
+  const int A = THeadlessMetrics::Advance(S.Font);
+  const std::u32string Chars = DecodeUtf8(Text);
+  const TRect Clip = ClipBox(CS);
+  int X = P.X;
+  for (std::size_t I = 0; I < Chars.size(); ++I) {
+    const int Adv = I < Dx.size() ? Dx[I] : A;
+    if (Chars[I] != U' ') {
+      const int W = std::max(1, Adv - 1);
+      for (int Y = P.Y + (M.Height - C); Y < P.Y + M.Ascent; ++Y)
+        Span(X, X + W, Y, S.Font.Color, pmCopy, Clip);
+    }
+    if (S.Font.Style.Contains(fsUnderline)) Span(X, X + Adv, P.Y + M.Ascent, S.Font.Color, pmCopy, Clip);
+    if (S.Font.Style.Contains(fsStrikeOut))
+      Span(X, X + Adv, P.Y + M.Ascent - C / 3, S.Font.Color, pmCopy, Clip);
+    X += Adv;
+  }
+}
+
+void THeadlessRaster::DrawBitmap(const TRect& Dest, const TPixelImage& Source,
+                                 const TRect& SrcRect, TBitmapDrawMode Mode,
+                                 const TDeviceState& S) {
+  if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
+  TRect C;
+  if (!IntersectRect(C, Dest, ClipBox(S))) return;
+  const long long DW = Dest.Width(), DH = Dest.Height();
+  const long long SW = SrcRect.Width(), SH = SrcRect.Height();
+  for (int Y = C.Top; Y < C.Bottom; ++Y) {
+    const int SY = SrcRect.Top + static_cast<int>((Y - Dest.Top) * SH / DH);
+    if (SY < 0 || SY >= Source.Height) continue;
+    for (int X = C.Left; X < C.Right; ++X) {
+      const int SX = SrcRect.Left + static_cast<int>((X - Dest.Left) * SW / DW);
+      if (SX < 0 || SX >= Source.Width) continue;
+      const TPixel Src = Source.At(SX, SY);
+      auto& Dst = FImage->Pixels[static_cast<std::size_t>(Y) * FImage->Width + X];
+      if (Mode == bdmCopy) {
+        Dst = Src;
+        continue;
+      }
+      const unsigned Alpha = Src >> 24;
+      if (Alpha == 0) continue;
+      if (Alpha == 255) {
+        Dst = Src | 0xFF000000u;
+        continue;
+      }
+      auto Mix = [Alpha](unsigned S1, unsigned D1) { return (S1 * Alpha + D1 * (255 - Alpha) + 127) / 255; };
+      const unsigned R = Mix((Src >> 16) & 0xFF, (Dst >> 16) & 0xFF);
+      const unsigned G = Mix((Src >> 8) & 0xFF, (Dst >> 8) & 0xFF);
+      const unsigned B = Mix(Src & 0xFF, Dst & 0xFF);
+      Dst = 0xFF000000u | (R << 16) | (G << 8) | B;
+    }
+  }
+}
+
+// ---- surfaces ----------------------------------------------------------------------------
+class THeadlessSurface::TDevice : public TCanvasDevice {
+public:
+  explicit TDevice(THeadlessSurface& Owner)
+      : FOwner(Owner), FRecorder(Owner.FPicture, FMetrics), FRaster(Owner.FImage) {}
+
+  TDeviceCaps Caps() const override {
+    TDeviceCaps C = THeadlessMetrics::ScreenCaps();
+    C.HorzRes = C.PhysicalWidth = FOwner.Width();
+    C.VertRes = C.PhysicalHeight = FOwner.Height();
+    return C;
+  }
+  TTextMetrics TextMetrics(const TFontData& Font) const override {
+    return THeadlessMetrics::FontMetrics(Font);
+  }
+  void GlyphAdvances(const TFontData& Font, std::string_view Text,
+                     std::vector<int>& Advances) const override {
+    FMetrics.GlyphAdvances(Font, Text, Advances);
+  }
+
+  void FillRect(const TRect& R, const TDeviceState& S) override {
+    if (Covers(R, S)) FOwner.FPicture.Clear();
+    FRecorder.FillRect(R, S);
+    FRaster.FillRect(R, S);
+  }
+  void Polyline(const std::vector<TPoint>& Points, const TDeviceState& S) override {
+    FRecorder.Polyline(Points, S);
+    FRaster.Polyline(Points, S, false);
+  }
+  void Polygon(const std::vector<TPoint>& Points, const TDeviceState& S) override {
+    FRecorder.Polygon(Points, S);
+    FRaster.Polygon(Points, S);
+  }
+  void Rectangle(const TRect& R, const TDeviceState& S) override {
+    FRecorder.Rectangle(R, S);
+    FRaster.Rectangle(R, S);
+  }
+  void SetPixel(const TPoint& P, TColor Color, const TDeviceState& S) override {
+    FRecorder.SetPixel(P, Color, S);
+    FRaster.SetPixel(P, Color, S);
+  }
+  TColor GetPixel(const TPoint& P) const override { return FOwner.Pixel(P.X, P.Y); }
+  void TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
+               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override {
+    FRecorder.TextOut(P, Text, Dx, TextClip, Opaque, S);
+    FRaster.TextOut(P, Text, Dx, TextClip, Opaque, S);
+  }
+  void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
+                  TBitmapDrawMode Mode, const TDeviceState& S) override {
+    // Read the source first: it may be this very surface.
+    const TPixelImage Src = Source.ReadPixels();
+    if (Mode == bdmCopy && Covers(Dest, S)) FOwner.FPicture.Clear();
+    FRecorder.DrawBitmap(Dest, Source, SrcRect, Mode, S);
+    FRaster.DrawBitmap(Dest, Src, SrcRect, Mode, S);
+  }
+
+private:
+  bool Covers(const TRect& R, const TDeviceState& S) const {
+    const TRect All{0, 0, FOwner.Width(), FOwner.Height()};
+    if (S.Clipped) {
+      TRect C;
+      IntersectRect(C, S.Clip, All);
+      if (!(C == All)) return false;
+    }
+    return R.Left <= 0 && R.Top <= 0 && R.Right >= All.Right && R.Bottom >= All.Bottom;
+  }
+
+  THeadlessSurface& FOwner;
+  THeadlessMetrics FMetrics;
+  TMetafileDevice FRecorder;
+  THeadlessRaster FRaster;
+};
+
+THeadlessSurface::THeadlessSurface(int Width, int Height) {
+  FImage.Width = std::max(Width, 0);
+  FImage.Height = std::max(Height, 0);
+  FImage.Pixels.assign(static_cast<std::size_t>(FImage.Width) * FImage.Height, 0xFFFFFFFFu);
+  FPicture.SetSize(FImage.Width, FImage.Height);
+}
+
+THeadlessSurface::~THeadlessSurface() = default;
+
+void THeadlessSurface::Resize(int Width, int Height) {
+  Width = std::max(Width, 0);
+  Height = std::max(Height, 0);
+  TPixelImage N;
+  N.Width = Width;
+  N.Height = Height;
+  N.Pixels.assign(static_cast<std::size_t>(Width) * Height, 0xFFFFFFFFu);
+  for (int Y = 0; Y < std::min(Height, FImage.Height); ++Y)
+    for (int X = 0; X < std::min(Width, FImage.Width); ++X)
+      N.Pixels[static_cast<std::size_t>(Y) * Width + X] = FImage.At(X, Y);
+  FImage = std::move(N);
+  FPicture.SetSize(Width, Height);
+}
+
+TCanvasDevice& THeadlessSurface::Device() {
+  if (!FDevice) FDevice = std::make_unique<TDevice>(*this);
+  return *FDevice;
+}
+
+void THeadlessSurface::WritePixels(const TPixelImage& Image) {
+  FImage = Image;
+  FImage.Pixels.resize(static_cast<std::size_t>(std::max(FImage.Width, 0)) *
+                           std::max(FImage.Height, 0),
+                       0xFFFFFFFFu);
+  FPicture.Clear();
+  FPicture.SetSize(FImage.Width, FImage.Height);
+}
+
+TColor THeadlessSurface::Pixel(int X, int Y) const {
+  if (X < 0 || Y < 0 || X >= FImage.Width || Y >= FImage.Height) return 0x1FFFFFFF;
+  return ColorFromPixel(FImage.At(X, Y));
+}
+
+// ---- backend -----------------------------------------------------------------------------
+THeadlessGraphics::THeadlessGraphics() { ResetSysColors(); }
+
+std::unique_ptr<TBitmapSurface> THeadlessGraphics::CreateBitmapSurface(int Width, int Height) {
+  return std::make_unique<THeadlessSurface>(Width, Height);
+}
+
+TColor THeadlessGraphics::DefaultSysColor(int Index) {
+  // Classic desktop scheme, as 0x00BBGGRR.
+  static constexpr TColor Table[25] = {
+      0xC8D0D4,  // scroll bar
+      0xA56E3A,  // desktop
+      0x6A240A,  // active caption
+      0x808080,  // inactive caption
+      0xC8D0D4,  // menu
+      0xFFFFFF,  // window
+      0x000000,  // window frame
+      0x000000,  // menu text
+      0x000000,  // window text
+      0xFFFFFF,  // caption text
+      0xC8D0D4,  // active border
+      0xC8D0D4,  // inactive border
+      0x808080,  // application workspace
+      0x6A240A,  // highlight
+      0xFFFFFF,  // highlight text
+      0xC8D0D4,  // button face
+      0x808080,  // button shadow
+      0x808080,  // grey text
+      0x000000,  // button text
+      0xC8D0D4,  // inactive caption text
+      0xFFFFFF,  // button highlight
+      0x404040,  // 3-D dark shadow
+      0xC8D0D4,  // 3-D light
+      0x000000,  // info text
+      0xE1FFFF,  // info background
+  };
+  return Index >= 0 && Index < 25 ? Table[Index] : 0;
+}
+
+void THeadlessGraphics::ResetSysColors() {
+  for (int I = 0; I < static_cast<int>(FSysColors.size()); ++I) FSysColors[I] = DefaultSysColor(I);
+}
+
+TColor THeadlessGraphics::SysColor(int Index) {
+  return Index >= 0 && Index < static_cast<int>(FSysColors.size()) ? FSysColors[Index] : 0;
+}
+
+void THeadlessGraphics::SetSysColor(int Index, TColor RGB) {
+  if (Index >= 0 && Index < static_cast<int>(FSysColors.size())) FSysColors[Index] = RGB;
+}
+
+THeadlessGraphics& HeadlessGraphics() {
+  static THeadlessGraphics Instance;
+  return Instance;
+}
+
+}  // namespace kirva

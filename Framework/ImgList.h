@@ -1,0 +1,92 @@
+// Image lists: equally sized pictures drawn by index, with change links through which
+// whoever uses a list hears of every change.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Framework/Classes.h"
+#include "Framework/Graphics.h"
+
+namespace kirva {
+
+class TCustomImageList;
+
+// Registered with an image list; OnChange fires on every change of the list, and Images
+// goes to null when the list is destroyed.
+class TChangeLink : public TObject {
+public:
+  TChangeLink() = default;
+  ~TChangeLink() override;  // unregisters from its list
+  TChangeLink(const TChangeLink&) = delete;
+  TChangeLink& operator=(const TChangeLink&) = delete;
+
+  TCustomImageList* Images() const { return FImages; }
+  // Registers with Value (and leaves the previous list).
+  void SetImages(TCustomImageList* Value);
+  virtual void Change();
+
+  TNotifyEvent OnChange;
+
+private:
+  friend class TCustomImageList;
+  TCustomImageList* FImages = nullptr;
+};
+
+class TCustomImageList : public TComponent {
+public:
+  explicit TCustomImageList(TComponent* AOwner = nullptr);
+  ~TCustomImageList() override;  // detaches every link
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  // Changing the size clears the list, as such frameworks do. Below 1 becomes 1.
+  void SetWidth(int Value);
+  void SetHeight(int Value);
+  void SetSize(int Width, int Height);
+  int Count() const { return static_cast<int>(FImages.size()); }
+
+  // Adds a picture of Width x Height pixels (0xAARRGGBB, rows top-down); returns its index.
+  // Raises EInvalidOperation "Invalid image size" when Image has another size.
+  int Add(const TPixelImage& Image);
+  // Adds a bitmap of the list's size (opaque).
+  int Add(const TBitmap* Bitmap);
+  void Replace(int Index, const TPixelImage& Image);
+  void Delete(int Index);  // EListError "List index out of bounds (<Index>)" outside
+  void Clear();
+  const TPixelImage& Image(int Index) const;  // EListError outside 0..Count-1
+
+  // Draws picture Index with its top-left at (X, Y), blended by its alpha; disabled, in the
+  // disabled look. An index outside the list draws nothing.
+  void Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled = true) const;
+
+  void RegisterChanges(TChangeLink* Value);
+  void UnRegisterChanges(TChangeLink* Value);
+  int LinkCount() const { return static_cast<int>(FLinks.size()); }
+
+  void BeginUpdate();
+  void EndUpdate();  // the changes made in between are announced once
+
+  TNotifyEvent OnChange;
+
+protected:
+  virtual void Change();
+
+private:
+  void CheckIndex(int Index) const;
+  int FWidth = 16;
+  int FHeight = 16;
+  std::vector<TPixelImage> FImages;
+  std::vector<TChangeLink*> FLinks;
+  int FUpdateCount = 0;
+  bool FChanged = false;
+  // Surfaces made from the pictures on first draw, dropped on change.
+  mutable std::vector<std::unique_ptr<TBitmapSurface>> FSurfaces;
+};
+
+class TImageList : public TCustomImageList {
+public:
+  using TCustomImageList::TCustomImageList;
+};
+
+}  // namespace kirva

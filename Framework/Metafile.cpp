@@ -1,0 +1,291 @@
+#include "Framework/Metafile.h"
+
+#include <cmath>
+#include <fstream>
+#include <ostream>
+
+#include "Framework/EmfWriter.h"
+
+namespace kirva {
+
+int TMetaRecord::TextWidth() const {
+  int W = 0;
+  for (int A : Dx) W += A;
+  return W;
+}
+
+// ---- metafile ----------------------------------------------------------------------------
+TMetafile::~TMetafile() = default;
+
+void TMetafile::SetSize(int Width, int Height) {
+  Width = std::max(Width, 0);
+  Height = std::max(Height, 0);
+  if (Width == FWidth && Height == FHeight) return;
+  FWidth = Width;
+  FHeight = Height;
+  Changed();
+}
+
+void TMetafile::SetPixelsPerInch(int X, int Y) {
+  if (X <= 0 || Y <= 0 || (X == FPixelsPerInchX && Y == FPixelsPerInchY)) return;
+  FPixelsPerInchX = X;
+  FPixelsPerInchY = Y;
+  Changed();
+}
+
+int TMetafile::MMWidth() const {
+  return static_cast<int>(std::lround(FWidth * 2540.0 / FPixelsPerInchX));
+}
+
+int TMetafile::MMHeight() const {
+  return static_cast<int>(std::lround(FHeight * 2540.0 / FPixelsPerInchY));
+}
+
+const TMetaRecord& TMetafile::Record(int Index) const {
+  if (Index < 0 || Index >= RecordCount()) ListIndexError(Index);
+  return FRecords[static_cast<std::size_t>(Index)];
+}
+
+void TMetafile::AddRecord(TMetaRecord Record) { FRecords.push_back(std::move(Record)); }
+
+void TMetafile::Clear() { FRecords.clear(); }
+
+void TMetafile::Assign(const TPersistent* Source) {
+  if (auto* M = dynamic_cast<const TMetafile*>(Source)) {
+    if (M == this) return;
+    FWidth = M->FWidth;
+    FHeight = M->FHeight;
+    FPixelsPerInchX = M->FPixelsPerInchX;
+    FPixelsPerInchY = M->FPixelsPerInchY;
+    FRecords = M->FRecords;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+namespace {
+
+// Maps picture coordinates onto a target: origin plus scaled offsets.
+struct TMapping {
+  TPoint Origin;
+  double SX = 1, SY = 1;
+  int X(int V) const { return Origin.X + static_cast<int>(std::lround(V * SX)); }
+  int Y(int V) const { return Origin.Y + static_cast<int>(std::lround(V * SY)); }
+  TPoint P(const TPoint& V) const { return {X(V.X), Y(V.Y)}; }
+  TRect R(const TRect& V) const { return {X(V.Left), Y(V.Top), X(V.Right), Y(V.Bottom)}; }
+  bool Identity() const { return SX == 1 && SY == 1; }
+};
+
+void Replay(const TMetaRecord& Rec, TCanvasDevice& Device, const TMapping& Map,
+            const TRect* Clip) {
+  TDeviceState S = Rec.State;
+  if (S.Clipped) S.Clip = Map.R(S.Clip);
+  if (Clip) {
+    if (S.Clipped) IntersectRect(S.Clip, S.Clip, *Clip);
+    else {
+      S.Clipped = true;
+      S.Clip = *Clip;
+    }
+  }
+  if (!Map.Identity()) {
+    if (S.Pen.Width > 1)
+      S.Pen.Width = std::max(1, static_cast<int>(std::lround(S.Pen.Width * (Map.SX + Map.SY) / 2)));
+    S.Font.Height = static_cast<int>(std::lround(S.Font.Height * Map.SY));
+    if (S.Font.Height == 0) S.Font.Height = Rec.State.Font.Height < 0 ? -1 : 1;
+  }
+  std::vector<TPoint> Pts;
+  Pts.reserve(Rec.Points.size());
+  for (const auto& P : Rec.Points) Pts.push_back(Map.P(P));
+  switch (Rec.Kind) {
+    case mrFillRect: Device.FillRect(Map.R(Rec.Rect), S); break;
+    case mrPolyline: Device.Polyline(Pts, S); break;
+    case mrPolygon: Device.Polygon(Pts, S); break;
+    case mrRectangle: Device.Rectangle(Map.R(Rec.Rect), S); break;
+    case mrPixel:
+      if (!Pts.empty()) Device.SetPixel(Pts[0], Rec.Color, S);
+      break;
+    case mrText: {
+      if (Pts.empty()) break;
+      std::vector<int> Dx;
+      Dx.reserve(Rec.Dx.size());
+      // Scale the running positions, not each advance, so that no rounding drift builds up.
+      long long Cum = 0;
+      for (int A : Rec.Dx) {
+        const int From = static_cast<int>(std::lround(Cum * Map.SX));
+        Cum += A;
+        Dx.push_back(static_cast<int>(std::lround(Cum * Map.SX)) - From);
+      }
+      const TRect TC = Map.R(Rec.TextClip), OP = Map.R(Rec.Opaque);
+      Device.TextOut(Pts[0], Rec.Text, Dx, Rec.HasTextClip ? &TC : nullptr,
+                     Rec.HasOpaque ? &OP : nullptr, S);
+      break;
+    }
+    case mrBitmap: {
+      auto Surface = GraphicsBackend().CreateBitmapSurface(Rec.Image.Width, Rec.Image.Height);
+      Surface->WritePixels(Rec.Image);
+      Device.DrawBitmap(Map.R(Rec.Rect), *Surface, Rec.SrcRect, Rec.Mode, S);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void TMetafile::Play(TCanvas& Canvas, const TRect& Dest) const {
+  TCanvasDevice* Device = Canvas.Device();
+  if (!Device) return;
+  TMapping Map;
+  Map.Origin = Canvas.ToDevice(Dest.TopLeft());
+  if (FWidth > 0) Map.SX = static_cast<double>(Dest.Width()) / FWidth;
+  if (FHeight > 0) Map.SY = static_cast<double>(Dest.Height()) / FHeight;
+  const TDeviceState CS = Canvas.State();
+  // Records are copied first: the picture may be replayed onto itself.
+  const std::vector<TMetaRecord> Records = FRecords;
+  for (const auto& Rec : Records) Replay(Rec, *Device, Map, CS.Clipped ? &CS.Clip : nullptr);
+}
+
+void TMetafile::PlayOnDevice(TCanvasDevice& Device, const TPoint& Offset, const TRect* Clip) const {
+  TMapping Map;
+  Map.Origin = Offset;
+  const std::vector<TMetaRecord> Records = FRecords;
+  for (const auto& Rec : Records) Replay(Rec, Device, Map, Clip);
+}
+
+std::vector<std::uint8_t> TMetafile::SaveToBytes() const { return WriteEmf(*this); }
+
+void TMetafile::SaveToStream(std::ostream& Stream) const {
+  const auto Bytes = WriteEmf(*this);
+  Stream.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+}
+
+void TMetafile::SaveToFile(const std::string& FileName) const {
+  const auto Bytes = WriteEmf(*this);
+  std::ofstream File(FileName, std::ios::binary | std::ios::trunc);
+  if (!File) throw EFCreateError("Cannot create file \"" + FileName + "\"");
+  File.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  File.close();
+  if (!File) throw EFCreateError("Cannot create file \"" + FileName + "\"");
+}
+
+// ---- recording device --------------------------------------------------------------------
+TMetafileDevice::TMetafileDevice(TMetafile& Target, const TMetricsDevice& Reference)
+    : FTarget(&Target), FReference(&Reference) {}
+
+TDeviceCaps TMetafileDevice::Caps() const {
+  TDeviceCaps C = FReference->Caps();
+  C.HorzRes = FTarget->Width();
+  C.VertRes = FTarget->Height();
+  return C;
+}
+
+TTextMetrics TMetafileDevice::TextMetrics(const TFontData& Font) const {
+  return FReference->TextMetrics(Font);
+}
+
+void TMetafileDevice::GlyphAdvances(const TFontData& Font, std::string_view Text,
+                                    std::vector<int>& Advances) const {
+  FReference->GlyphAdvances(Font, Text, Advances);
+}
+
+namespace {
+TMetaRecord MakeRecord(TMetaRecordKind Kind, const TDeviceState& S) {
+  TMetaRecord R;
+  R.Kind = Kind;
+  R.State = S;
+  return R;
+}
+}  // namespace
+
+void TMetafileDevice::FillRect(const TRect& R, const TDeviceState& S) {
+  auto Rec = MakeRecord(mrFillRect, S);
+  Rec.Rect = R;
+  FTarget->AddRecord(std::move(Rec));
+}
+
+void TMetafileDevice::Polyline(const std::vector<TPoint>& Points, const TDeviceState& S) {
+  auto Rec = MakeRecord(mrPolyline, S);
+  Rec.Points = Points;
+  FTarget->AddRecord(std::move(Rec));
+}
+
+void TMetafileDevice::Polygon(const std::vector<TPoint>& Points, const TDeviceState& S) {
+  auto Rec = MakeRecord(mrPolygon, S);
+  Rec.Points = Points;
+  FTarget->AddRecord(std::move(Rec));
+}
+
+void TMetafileDevice::Rectangle(const TRect& R, const TDeviceState& S) {
+  auto Rec = MakeRecord(mrRectangle, S);
+  Rec.Rect = R;
+  FTarget->AddRecord(std::move(Rec));
+}
+
+void TMetafileDevice::SetPixel(const TPoint& P, TColor Color, const TDeviceState& S) {
+  auto Rec = MakeRecord(mrPixel, S);
+  Rec.Points = {P};
+  Rec.Color = Color;
+  FTarget->AddRecord(std::move(Rec));
+}
+
+TColor TMetafileDevice::GetPixel(const TPoint& /*P*/) const { return 0x1FFFFFFF; }
+
+void TMetafileDevice::TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
+                              const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) {
+  auto Rec = MakeRecord(mrText, S);
+  Rec.Points = {P};
+  Rec.Text = std::string(Text);
+  if (!Dx.empty()) Rec.Dx = Dx;
+  else FReference->GlyphAdvances(S.Font, Text, Rec.Dx);
+  if (TextClip) {
+    Rec.HasTextClip = true;
+    Rec.TextClip = *TextClip;
+  }
+  if (Opaque) {
+    Rec.HasOpaque = true;
+    Rec.Opaque = *Opaque;
+  }
+  FTarget->AddRecord(std::move(Rec));
+}
+
+void TMetafileDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source,
+                                 const TRect& SrcRect, TBitmapDrawMode Mode,
+                                 const TDeviceState& S) {
+  auto Rec = MakeRecord(mrBitmap, S);
+  Rec.Rect = Dest;
+  Rec.Mode = Mode;
+  // Only the part drawn is kept; outside the source it is white.
+  const TPixelImage All = Source.ReadPixels();
+  TPixelImage& Img = Rec.Image;
+  Img.Width = std::max(SrcRect.Width(), 0);
+  Img.Height = std::max(SrcRect.Height(), 0);
+  Img.Pixels.assign(static_cast<std::size_t>(Img.Width) * Img.Height, 0xFFFFFFFFu);
+  for (int Y = 0; Y < Img.Height; ++Y) {
+    const int SY = SrcRect.Top + Y;
+    if (SY < 0 || SY >= All.Height) continue;
+    for (int X = 0; X < Img.Width; ++X) {
+      const int SX = SrcRect.Left + X;
+      if (SX < 0 || SX >= All.Width) continue;
+      Img.Pixels[static_cast<std::size_t>(Y) * Img.Width + X] = All.At(SX, SY);
+    }
+  }
+  Rec.SrcRect = {0, 0, Img.Width, Img.Height};
+  FTarget->AddRecord(std::move(Rec));
+}
+
+// ---- canvas ------------------------------------------------------------------------------
+TMetafileCanvas::TMetafileCanvas(TMetafile* Metafile, const TMetricsDevice* Reference)
+    : FMetafile(Metafile) {
+  const TMetricsDevice& Ref = Reference ? *Reference : GraphicsBackend().ScreenMetrics();
+  if (Metafile->Width() == 0 && Metafile->Height() == 0) {
+    const TDeviceCaps C = Ref.Caps();
+    Metafile->SetSize(C.HorzRes, C.VertRes);
+    Metafile->SetPixelsPerInch(C.LogPixelsX, C.LogPixelsY);
+  }
+  FRecorder = std::make_unique<TMetafileDevice>(*Metafile, Ref);
+  SetDevice(FRecorder.get());
+}
+
+TMetafileCanvas::~TMetafileCanvas() { SetDevice(nullptr); }
+
+}  // namespace kirva
