@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Qt/QtClock.h"
+#include "Qt/QtGraphics.h"
 
 namespace kirva {
 
@@ -24,7 +25,8 @@ void InstallQtBackend();
 void UninstallQtBackend();
 bool QtBackendInstalled();
 
-// The Qt clock, made on first use.
+// The parts, made on first use.
 TQtClock& QtClock();
+TQtGraphicsBackend& QtGraphics();
 
 }  // namespace kirva
