@@ -97,6 +97,7 @@ int MulDiv(int Number, int Numerator, int Denominator) {
   long long Q = std::llabs(P) + std::llabs(static_cast<long long>(Denominator)) / 2;
   Q /= std::llabs(static_cast<long long>(Denominator));
   const bool Negative = (P < 0) != (Denominator < 0);
+  if (Q > 2147483647LL) return -1;
   return static_cast<int>(Negative ? -Q : Q);
 }
 

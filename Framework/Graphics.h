@@ -77,7 +77,7 @@ constexpr int GetGValue(TColor C) { return (C >> 8) & 0xFF; }
 constexpr int GetBValue(TColor C) { return (C >> 16) & 0xFF; }
 
 // Number * Numerator / Denominator rounded half away from zero, in 64 bits; -1 when
-// Denominator is 0 (the platform's MulDiv).
+// Denominator is 0 or the result does not fit (the platform's MulDiv).
 int MulDiv(int Number, int Numerator, int Denominator);
 
 // ---- graphics objects --------------------------------------------------------------------
