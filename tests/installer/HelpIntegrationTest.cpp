@@ -254,3 +254,28 @@ TEST(HelpLines, SplitAndJoin) {
 
 }  // namespace
 }  // namespace kirva::test
+
+namespace kirva::test {
+namespace {
+
+TEST_F(InstallerTest, RealFilesReportWhatCannotBeDone) {
+  std::string Data = "kept";
+  EXPECT_FALSE(FFiles.ReadFile(FDir + "\\missing.txt", Data));
+  EXPECT_EQ(Data, "kept");
+  MakeDir("sub");
+  EXPECT_FALSE(FFiles.ReadFile(FDir + "\\sub", Data)) << "a directory is no file";
+  EXPECT_FALSE(FFiles.WriteFile(FDir + "\\sub", "x"));
+  EXPECT_FALSE(FFiles.FileExists(FDir + "\\sub"));
+  EXPECT_FALSE(FFiles.WriteFile(FDir + "\\nowhere\\f.txt", "x"));
+  EXPECT_FALSE(FFiles.DeleteFile(FDir + "\\missing.txt"));
+
+  ASSERT_TRUE(FFiles.WriteFile(FDir + "\\sub\\f.txt", std::string("a\0b", 3)));
+  EXPECT_TRUE(FFiles.FileExists(FDir + "/sub/f.txt"));
+  ASSERT_TRUE(FFiles.ReadFile(FDir + "\\sub\\f.txt", Data));
+  EXPECT_EQ(Data, std::string("a\0b", 3));
+  EXPECT_TRUE(FFiles.DeleteFile(FDir + "\\sub\\f.txt"));
+  EXPECT_FALSE(Exists(FDir + "/sub/f.txt"));
+}
+
+}  // namespace
+}  // namespace kirva::test
