@@ -5,6 +5,7 @@
 // one per day-view column: per time row a count, a lane count and one object reference per
 // occupied lane.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,9 +23,11 @@ public:
   using Exception::Exception;
 };
 
-// Rows and, within each row, cells are kept as arrays sorted by index, so that a lookup is
+// Rows and, within each row, cells are kept in arrays sorted by index, so that a lookup is
 // a binary search rather than a walk from the first row: the map rebuilds its matrix of up
-// to 1,440 rows (one per minute) with many lookups per row on every refresh.
+// to 1,440 rows (one per minute) with many lookups per row on every refresh. The map also
+// works row by row, so the row of the previous access (and the one after it) is tried
+// before searching.
 //
 // A row that has lost its last cell is kept until Pack or Clear, because whether any row
 // exists is observable: SetNullValue refuses to run while one does.
@@ -53,7 +56,8 @@ public:
   // Frees the rows that have no cell left.
   void Pack();
 
-  // Makes Dest an equal copy: its cells and null value become this matrix's.
+  // Makes Dest an equal copy: its cells and null value become this matrix's. Copying a
+  // matrix onto itself leaves it as it is.
   void CopyTo(TSparseMatrix& Dest) const;
 
   // Replaces the list's contents with one line "(row, col) value" per stored cell, rows
@@ -65,16 +69,22 @@ private:
     int Col;
     TSMValue Value;
   };
-  struct TRow {
+  using TCells = std::vector<TCell>;   // ascending by Col, no cell holds the null value
+  // The sorted row array holds only the row number and where its cells are, so that a row
+  // inserted between others moves a few bytes per later row, not their cell arrays.
+  struct TRowRef {
     int Index;
-    std::vector<TCell> Cells;   // ascending by Col, no cell holds the null value
+    std::uint32_t Slot;   // into FCells
   };
 
-  // First row whose index is not below Row (end() when none).
-  std::vector<TRow>::iterator LowerRow(int Row);
-  std::vector<TRow>::const_iterator LowerRow(int Row) const;
+  // Position of the first row whose index is not below Row (FRows.size() when none);
+  // Found tells whether that row is Row itself.
+  std::size_t LocateRow(int Row, bool& Found) const;
 
-  std::vector<TRow> FRows;   // ascending by Index
+  std::vector<TRowRef> FRows;    // ascending by Index
+  std::vector<TCells> FCells;    // one per slot, in use or free
+  std::vector<std::uint32_t> FFreeSlots;   // slots of packed-away rows, all empty
+  mutable std::size_t FHint = 0;   // position of the row last found; only ever a guess
   TSMValue FNullValue = 0;
 };
 
