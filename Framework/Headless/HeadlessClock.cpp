@@ -1,5 +1,7 @@
 #include "Framework/Headless/HeadlessClock.h"
 
+#include "Framework/Forms.h"
+
 #include <cmath>
 #include <vector>
 
@@ -9,6 +11,17 @@ namespace kirva {
 THeadlessClock::THeadlessClock() : FBaseNow(46027.0 + 9.0 / 24) {}  // 2026-01-05 09:00
 
 namespace {
+// An exception escaping a tick or posted work goes to the application's handler, and the
+// loop carries on; without a handler it reaches whoever drives the clock, with the clock
+// standing at the moment of the failing tick and the work behind it still queued.
+void Guarded(const std::function<void()>& Work) {
+  try {
+    Work();
+  } catch (const std::exception& E) {
+    Application().HandleException(nullptr, E);
+  }
+}
+
 // Before the epoch a value counts its days back but its time of day forward (-1.25 is
 // 29 December 1899, 06:00); the clock runs on the plain line of days and converts.
 double ToLine(TDateTime V) { return V >= 0 ? V : std::trunc(V) + (std::trunc(V) - V); }
@@ -45,7 +58,7 @@ void THeadlessClock::ProcessMessages() {
   while (!FQueue.empty()) {
     auto Work = std::move(FQueue.front());
     FQueue.pop_front();
-    if (Work) Work();
+    if (Work) Guarded(Work);
   }
 }
 
@@ -72,7 +85,7 @@ void THeadlessClock::Advance(std::uint32_t Ms) {
     T.Due += T.Interval;
     // The handler may stop or restart any timer, this one included.
     auto OnTick = T.OnTick;
-    if (OnTick) OnTick();
+    if (OnTick) Guarded(OnTick);
   }
   MoveTo(End);
   ProcessMessages();

@@ -29,10 +29,14 @@ public:
   // Moves time forward by Ms milliseconds: Now and the ticks move together and every timer
   // fires each time it falls due, in due order (ties in starting order), with the clock
   // standing at that moment; pending posted work runs before each tick and at the end.
+  // An exception escaping a tick or posted work goes to Application().OnException when one
+  // is set (and the run goes on), else out of Advance or ProcessMessages.
   void Advance(std::uint32_t Ms);
   int TimerCount() const { return static_cast<int>(FTimers.size()); }
   int PendingCount() const { return static_cast<int>(FQueue.size()); }
-  // Stops every timer and drops posted work; tests call it between cases.
+  // Stops every timer and drops posted work; tests call it between cases. Timer components
+  // still alive stay stopped until they are switched off and on or given a new Interval
+  // or OnTimer.
   void Reset();
 
 private:
