@@ -8,16 +8,18 @@ namespace kirva {
 
 namespace {
 
-// Clears a flag when the scope ends, also when an exception passes.
+// Sets a flag for a scope and puts back what it was, also when an exception passes (an
+// item's constructor may itself add items).
 class TFlagGuard {
 public:
-  explicit TFlagGuard(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
+  explicit TFlagGuard(bool& Flag) : FFlag(Flag), FSaved(Flag) { FFlag = true; }
+  ~TFlagGuard() { FFlag = FSaved; }
   TFlagGuard(const TFlagGuard&) = delete;
   TFlagGuard& operator=(const TFlagGuard&) = delete;
 
 private:
   bool& FFlag;
+  bool FSaved;
 };
 
 template <typename TList>
@@ -167,10 +169,12 @@ void TCollection::InsertItem(TCollectionItem* Item) {
 }
 
 void TCollection::RemoveItem(TCollectionItem* Item) {
-  Notify(Item, cnExtracting);
+  // An item whose construction failed was never announced, so it leaves without a word.
+  const bool Quiet = FConstructing && Item == FItems.back() && Item->FID == FNextID - 1;
+  if (!Quiet) Notify(Item, cnExtracting);
   FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
   Item->FCollection = nullptr;
-  Changed();
+  if (!Quiet) Changed();
 }
 
 void TCollection::MoveItem(TCollectionItem* Item, int NewIndex) {

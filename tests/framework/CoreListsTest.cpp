@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ private:
 // Logs every Update and Notify with what the collection looked like at that moment.
 class TTestColl : public TCollection {
 public:
-  TTestColl() : TCollection([](TCollection* C) { return new TTestItem(C); }) {}
+  explicit TTestColl(TItemFactory Factory = [](TCollection* C) { return new TTestItem(C); })
+      : TCollection(std::move(Factory)) {}
   std::vector<std::string> Log;
   TTestItem* Item(int I) const { return static_cast<TTestItem*>(Items(I)); }
 
@@ -73,6 +75,28 @@ TEST(CollectionTest, AddAnnouncesTheWholeItemOnceItExists) {
   EXPECT_EQ(A->DisplayName(), "TTestItem");
   EXPECT_THAT(C.Log, ElementsAre("added 0", "update all 7", "update item 0", "added 1",
                                  "update all 1 7"));
+}
+
+struct TFailingItem : TTestItem {
+  explicit TFailingItem(TCollection* C) : TTestItem(C) { throw std::runtime_error("no room"); }
+};
+
+TEST(CollectionTest, AnItemWhoseConstructionFailsLeavesNoTrace) {
+  bool Fail = false;
+  TTestColl C([&](TCollection* Coll) -> TCollectionItem* {
+    if (Fail) return new TFailingItem(Coll);
+    return new TTestItem(Coll);
+  });
+  C.Add();
+  C.Log.clear();
+  Fail = true;
+  EXPECT_THROW(C.Add(), std::runtime_error);
+  EXPECT_THROW(C.Insert(0), std::runtime_error);
+  EXPECT_EQ(C.Count(), 1);
+  EXPECT_TRUE(C.Log.empty()) << "never announced, so never removed either";
+  Fail = false;
+  EXPECT_EQ(C.Add()->Index(), 1) << "the collection still takes items";
+  EXPECT_THAT(C.Log, ElementsAre("added 3", "update all 7 7"));
 }
 
 TEST(CollectionTest, IdsCountUpAndAreNeverReused) {
