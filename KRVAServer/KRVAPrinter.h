@@ -1,0 +1,172 @@
+// The printer component: a document of pages, each an enhanced metafile recorded in printer
+// pixels with a header, a body and a footer, printed on the current printer or saved as
+// one .emf file per page.
+//
+// A document is made in two passes. NewPage records each page's body and leaves the page
+// open; FinishDoc then draws every header and footer (by then the page count is known, so
+// "Page N of M" works) and closes the pages. Only a finished document can be read, printed
+// or saved.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Framework/Classes.h"
+#include "Framework/DateUtils.h"
+#include "Framework/Types.h"
+#include "KRVAServer/PageLayout.h"
+
+namespace kirva {
+
+class TCanvas;
+class TMetafile;
+class TMetafileCanvas;
+
+enum TKIRVAPrinterState {
+  spsNoDoc,       // no document exists
+  spsCreating,    // pages are being created and their bodies drawn
+  spsAssembling,  // headers and footers are being drawn and the pages closed
+  spsFinished     // complete: pages can be read, printed and saved
+};
+
+// aRect is the area to draw in; PageNum is 1-based.
+using TKIRVAPrinterDrawEvent =
+    std::function<void(TObject* Sender, TCanvas* aCanvas, const TRect& aRect, int PageNum)>;
+using TProgressEvent = std::function<void(TObject* Sender, int Current, int Total)>;
+
+// TEMPORARY: the printer derives from TComponent until the server's client base class
+// TKIRVAComponent is available; then this alias names it and UpdateDesigner comes from it.
+using TKIRVAPrinterBase = TComponent;
+
+class TKIRVAPrinter : public TKIRVAPrinterBase {
+public:
+  // Reads the current printer's device capabilities (the margins start at its unprintable
+  // border), so a printer must be available.
+  explicit TKIRVAPrinter(TComponent* AOwner = nullptr);
+  // Frees the document. A descendant that overrides FreeDoc calls it from its own
+  // destructor: by the time this one runs, the descendant's part is gone.
+  ~TKIRVAPrinter() override;
+
+  // ---- version --------------------------------------------------------------------------
+  virtual void Ver(std::uint16_t& Major, std::uint16_t& Minor, std::uint16_t& Release) const;
+  std::string VerStr() const;  // "1.1.0" here; a descendant's Ver shows through
+
+  // ---- published properties -------------------------------------------------------------
+  TKIRVAPrinterPageLayout* PageLayout() const { return FPageLayout.get(); }
+  void SetPageLayout(const TKIRVAPrinterPageLayout* Value);  // Assign
+  TPrinterMeasure Measure() const { return FMeasure; }
+  // Converts every stored layout length to the new unit; allowed while a document exists.
+  virtual void SetMeasure(TPrinterMeasure Value);
+  const std::string& Title() const { return FTitle; }
+  virtual void SetTitle(const std::string& Value);
+
+  TKIRVAPrinterDrawEvent OnDrawBody;
+  TKIRVAPrinterDrawEvent OnDrawHeader;
+  TKIRVAPrinterDrawEvent OnDrawFooter;
+  TProgressEvent OnPrintProgress;
+  TProgressEvent OnAssembleProgress;
+  TNotifyEvent OnMarginError;
+
+  // ---- the document ---------------------------------------------------------------------
+  virtual void CreateDoc();
+  virtual void NewPage();
+  virtual void FinishDoc();
+  virtual void NewDoc();  // FreeDoc, then CreateDoc
+  virtual void FreeDoc();
+  // Prints the finished document on the current printer, one sheet per page.
+  virtual void Print();
+  // Aborts the running print job; with none running, makes NewPage, FinishDoc and Print do
+  // nothing until the next CreateDoc.
+  void AbortPrint();
+  // Writes Stem_1.emf, Stem_2.emf, … (Stem used as given; existing files are replaced).
+  void SaveDocToFiles(const std::string& Stem);
+
+  TKIRVAPrinterState DocState() const { return FState; }
+  bool Aborted() const { return FAbort; }
+  int GetPageCount() const;
+  // 0-based; the printer keeps the page.
+  TMetafile* GetPage(int Index) const;
+  TDateTime GetDocDateTime() const;
+
+  // Raises while a document exists, unless the measure is being changed.
+  virtual void SetPropertyCheck();
+  // Fires OnMarginError.
+  virtual void MarginError();
+
+  // The outline of (0, 0)-(B, A) with both diagonals.
+  void TestDraw(TCanvas* Canvas, int A, int B);
+
+  // ---- measures and geometry --------------------------------------------------------------
+  // Horizontal picks the axis whose resolution is used: true for widths and x positions.
+  int ConvertMeasure(int Value, TPrinterMeasure FromMeasure, TPrinterMeasure ToMeasure,
+                     bool Horizontal) const;
+  int ScreenToPrinter(int Value, bool Horizontal) const;
+  int PrinterToScreen(int Value, bool Horizontal) const;
+  // The width of the band the printer cannot print on, per side, in printer pixels.
+  TRect GetUnprintable() const;
+  void InitializeMargins();
+  // Printer pixels between the edge of the printable area and the margin (Index 1..4).
+  int GetMarginOffset(int Index) const;
+  void SetMarginOffset(int Index, int Value);
+  // The body of a page, in printer pixels: left and top on the device (origin at the corner
+  // of the printable area), width and height measured from the margins of the sheet.
+  int GetBodyLeft() const;
+  int GetBodyTop() const;
+  int GetBodyWidth() const;
+  int GetBodyHeight() const;
+
+protected:
+  virtual void DrawBody(TCanvas* aCanvas, const TRect& aRect, int PageNum);
+  virtual void DrawHeader(TCanvas* aCanvas, const TRect& aRect, int PageNum);
+  virtual void DrawFooter(TCanvas* aCanvas, const TRect& aRect, int PageNum);
+  // Makes the owned layout; a descendant makes a derived layout class.
+  virtual std::unique_ptr<TKIRVAPrinterPageLayout> CreateLayout();
+  // C++ constructors do not dispatch to a descendant's CreateLayout, so a descendant with
+  // its own layout class calls this from its constructor: it replaces the layout by
+  // CreateLayout's and sets the margins to the unprintable border again.
+  void RecreateLayout();
+
+  bool MeasureChanging() const { return FMeasureChanging; }
+  // TEMPORARY, until TKIRVAComponent provides it: tells the form designer, when the
+  // component is being designed, that the form changed.
+  void UpdateDesigner();
+  // Page canvases still recording (entry i records page i); empty once assembled.
+  int OpenCanvasCount() const { return static_cast<int>(FCanvases.size()); }
+
+  TKIRVAPrinterState FState = spsNoDoc;
+  // Set while the measure is being converted; lets the property check pass.
+  bool FMeasureChanging = false;
+
+private:
+  friend class TKIRVAPrinterPageLayout;
+  void CloseCanvas(std::size_t Index);
+  static int OffsetSlot(int Index);
+
+  std::vector<std::unique_ptr<TMetafile>> FPages;
+  std::vector<std::unique_ptr<TMetafileCanvas>> FCanvases;
+  int FMarginOffsets[4] = {0, 0, 0, 0};
+  TPrinterMeasure FMeasure = pmInches;
+  std::string FTitle;
+  std::unique_ptr<TKIRVAPrinterPageLayout> FPageLayout;
+  TDateTime FDocDateTime = 0;
+  int FAssemblyPageCount = 0;
+  bool FAbort = false;
+};
+
+// A printer whose pages are drawn entirely by the application's handlers; the application
+// drives the document: CreateDoc (or NewDoc), NewPage per page while OnDrawBody draws the
+// body, FinishDoc while OnDrawHeader and OnDrawFooter draw, then Print or SaveDocToFiles.
+class TKIRVAUniversalPrinter : public TKIRVAPrinter {
+public:
+  explicit TKIRVAUniversalPrinter(TComponent* AOwner = nullptr);
+
+  void CreateDoc() override;
+  void NewDoc() override;
+  void NewPage() override;
+  void FinishDoc() override;
+};
+
+}  // namespace kirva
