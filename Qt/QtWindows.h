@@ -1,0 +1,119 @@
+// The windows half of the Qt backend: a host QWidget per framework window. Custom and hint
+// windows paint into a buffer image with the framework's Paint (so that direct, inverted
+// drawing between paints works as on the platform: it goes into the same picture), native
+// kinds are a QScrollBar and a QPlainTextEdit. Input is mapped to the framework's virtual
+// keys, shift states and client coordinates and handed to TWindowDispatch.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "Framework/BackendWindows.h"
+#include "Framework/Controls.h"
+#include "Qt/QtGraphics.h"
+
+class QScrollBar;
+class QPlainTextEdit;
+
+namespace kirva {
+
+class TQtWindowBackend;
+
+// The state of one framework window.
+struct TQtWindow {
+  TWindowHandle Handle = 0;
+  TWinControl* Control = nullptr;
+  TWindowKind Kind = wkCustom;
+  QPointer<QWidget> Widget;
+  TWindowHandle Parent = 0;
+  std::uint32_t Style = 0;
+  std::uint32_t ExStyle = 0;
+  std::uint32_t ClassStyle = 0;
+  int Frame = 0;
+  bool Embedded = false;  // a top-level window placed into a Qt application's widget
+  // Custom and hint windows: the picture of the client area and the device drawing on it.
+  QImage Buffer;
+  std::unique_ptr<TQtImageDevice> Device;
+  QRect Dirty;  // client coordinates
+  bool Painting = false;
+  TCursor Cursor = crDefault;
+  TCursor ShownCursor = crDefault;
+  TScrollInfo ScrollInfo;
+  bool Syncing = false;  // the framework is setting a native widget's text or range
+  std::uint64_t ZOrder = 0;
+};
+
+class TQtWindowBackend : public TWindowBackend {
+public:
+  TQtWindowBackend();
+  ~TQtWindowBackend() override;
+
+  TWindowHandle CreateWindow(TWinControl* Control, const TCreateParams& Params) override;
+  void DestroyWindow(TWindowHandle Handle) override;
+  void SetWindowBounds(TWindowHandle Handle, const TRect& Bounds) override;
+  void ShowWindow(TWindowHandle Handle, bool Visible) override;
+  void EnableWindow(TWindowHandle Handle, bool Enabled) override;
+  void BringToFront(TWindowHandle Handle) override;
+  void WindowStyleChanged(TWindowHandle Handle) override;
+  void InvalidateRect(TWindowHandle Handle, const TRect& ClientRect) override;
+  void UpdateWindow(TWindowHandle Handle) override;
+  TCanvasDevice& ScreenDevice(TWindowHandle Handle) override;
+  void SetFocus(TWindowHandle Handle) override;
+  TWindowHandle GetFocus() override { return FFocus; }
+  void SetCapture(TWindowHandle Handle) override;
+  TWindowHandle GetCapture() override { return FCapture; }
+  void SetCursor(TWindowHandle Handle, TCursor Cursor) override;
+  TPoint CursorPos() override;
+  TPoint ClientToScreen(TWindowHandle Handle, const TPoint& P) override;
+  TPoint ScreenToClient(TWindowHandle Handle, const TPoint& P) override;
+  TWinControl* ControlAtPos(const TPoint& ScreenPos) override;
+  void SetWindowText(TWindowHandle Handle, const std::string& Text) override;
+  void SetEditSelection(TWindowHandle Handle, int Start, int Length) override;
+  bool NativeEditing(TWindowHandle Handle) override;
+  void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
+  int SystemMetric(TSystemMetric Metric) override;
+  TRect DesktopRect() override;
+
+  // ---- for the Qt side
+  TQtWindow* Find(TWindowHandle Handle) const;
+  TQtWindow* FindWidget(const QWidget* Widget) const;
+  // The host widget of a control's window (creating the window), or nullptr.
+  QWidget* HostWidget(TWinControl* Control);
+  // Places a top-level control's window into Parent (a Qt widget of the application);
+  // from then on Qt's layout decides its bounds and the control hears of them.
+  QWidget* Embed(TWinControl* Control, QWidget* Parent);
+
+  // Called by the host widgets.
+  void PaintPending(TQtWindow& W);
+  void ReportFocus(TWindowHandle Handle);
+  void NoteMouse(const QPoint& Global) { FLastMouse = Global; FHaveMouse = true; }
+  void GeometryChanged(TQtWindow& W);
+  void UpdateCursor(TQtWindow& W, const TPoint& ClientPos);
+  const QFont& QtFontOf(const TFontData& Data) const { return FFonts.Font(Data); }
+
+private:
+  TWinControl* Deepest(TQtWindow& W, const QPoint& Global);
+  void ApplyNativeStyle(TQtWindow& W);
+  void ResizeBuffer(TQtWindow& W);
+  std::map<TWindowHandle, std::unique_ptr<TQtWindow>> FWindows;
+  std::unordered_map<const QWidget*, TWindowHandle> FByWidget;
+  TWindowHandle FNextHandle = 1;
+  TWindowHandle FFocus = 0;
+  TWindowHandle FCapture = 0;
+  std::uint64_t FNextZ = 1;
+  QPoint FLastMouse;
+  bool FHaveMouse = false;
+  mutable TQtFonts FFonts;
+  friend class TQtHostWidget;
+};
+
+// Qt key to the framework's virtual key (0 when it has none).
+TKey VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Modifiers);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
+Qt::CursorShape QtCursorShape(TCursor Cursor);
+
+}  // namespace kirva
