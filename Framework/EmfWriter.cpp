@@ -20,6 +20,7 @@ constexpr std::uint32_t BS_NULL = 1;
 constexpr std::uint32_t STOCK_WHITE_BRUSH = 0x80000000;
 constexpr std::uint32_t STOCK_BLACK_PEN = 0x80000007;
 constexpr std::uint32_t STOCK_SYSTEM_FONT = 0x8000000D;
+constexpr std::uint32_t STOCK_NULL_PEN = 0x80000008;
 constexpr std::uint32_t HandlePen = 1, HandleBrush = 2, HandleFont = 3, HandleCount = 4;
 
 class TEmfBuffer {
@@ -109,6 +110,74 @@ std::uint32_t CosmeticStyle(TPenStyle S) {
   return 0;
 }
 
+// The platform's patterns of one-pixel styled pens (on, off, …), in device pixels.
+const std::vector<int>& DashPattern(TPenStyle Style) {
+  static const std::vector<int> None;
+  static const std::vector<int> Dash{18, 6};
+  static const std::vector<int> Dot{3, 3};
+  static const std::vector<int> DashDot{9, 6, 3, 6};
+  static const std::vector<int> DashDotDot{9, 3, 3, 3, 3, 3};
+  switch (Style) {
+    case psDash: return Dash;
+    case psDot: return Dot;
+    case psDashDot: return DashDot;
+    case psDashDotDot: return DashDotDot;
+    default: return None;
+  }
+}
+
+bool DashOn(const std::vector<int>& Pattern, long long Pos) {
+  long long Total = 0;
+  for (int L : Pattern) Total += L;
+  Pos %= Total;
+  for (std::size_t I = 0; I < Pattern.size(); ++I) {
+    if (Pos < Pattern[I]) return I % 2 == 0;
+    Pos -= Pattern[I];
+  }
+  return true;
+}
+
+// The dashes of a styled one-pixel line, as solid pieces: readers do not agree on how (or
+// whether) to draw pen styles, so the pattern is laid out here, pixel for pixel as the
+// platform steps along each segment, the pattern running on across corners.
+std::vector<std::vector<TPoint>> Dashes(const std::vector<TPoint>& Path, TPenStyle Style) {
+  std::vector<std::vector<TPoint>> Out;
+  const auto& Pattern = DashPattern(Style);
+  long long Pos = 0;
+  for (std::size_t I = 0; I + 1 < Path.size(); ++I) {
+    const TPoint A = Path[I], B = Path[I + 1];
+    int X = A.X, Y = A.Y;
+    const int DX = std::abs(B.X - A.X), DY = -std::abs(B.Y - A.Y);
+    const int SX = A.X < B.X ? 1 : -1, SY = A.Y < B.Y ? 1 : -1;
+    int Err = DX + DY;
+    bool InRun = false;
+    TPoint RunStart{};
+    while (!(X == B.X && Y == B.Y)) {
+      const bool On = DashOn(Pattern, Pos++);
+      if (On && !InRun) {
+        RunStart = {X, Y};
+        InRun = true;
+      }
+      const int E2 = 2 * Err;
+      if (E2 >= DY) {
+        Err += DY;
+        X += SX;
+      }
+      if (E2 <= DX) {
+        Err += DX;
+        Y += SY;
+      }
+      const bool NextOn = !(X == B.X && Y == B.Y) && DashOn(Pattern, Pos);
+      if (InRun && !NextOn) {
+        // The piece ends where the next pixel would be, as a line leaves out its end.
+        Out.push_back({RunStart, {X, Y}});
+        InRun = false;
+      }
+    }
+  }
+  return Out;
+}
+
 class TEmfWriter {
 public:
   explicit TEmfWriter(const TMetafile& M) : FMeta(M) {}
@@ -118,7 +187,8 @@ public:
     B.Simple(emr::SETBKMODE, TRANSPARENT_MODE);
     B.Simple(emr::SETTEXTALIGN, 0);  // top-left of the cell, no current-position update
     B.Simple(emr::SETPOLYFILLMODE, ALTERNATE);
-    B.Simple(emr::SETROP2, pmCopy + 1);
+    // SETROP2 only where a record mixes otherwise: copy is the default, and not every
+    // reader knows the record.
     for (const auto& R : FMeta.Records()) WriteRecord(R);
     // Deselect and free what is still selected.
     if (FPen) {
@@ -204,6 +274,19 @@ private:
     }
     B.Simple(emr::SELECTOBJECT, HandlePen);
     FPen = P;
+  }
+
+  // The pen a stroke is written with: styled one-pixel pens are laid out as solid dashes.
+  static TPenData StrokePen(const TPenData& P) {
+    TPenData S = P;
+    if (P.Width <= 1 && !DashPattern(P.Style).empty()) S.Style = psSolid;
+    return S;
+  }
+
+  void SelectNullPen() {
+    TPenData Null;
+    Null.Style = psClear;
+    SelectPen(Null);
   }
 
   void SelectBrush(TColor Color, bool Clear) {
@@ -322,6 +405,42 @@ private:
     B.End(Rec);
   }
 
+  // A stroke with the selected pen: styled one-pixel pens become their dashes.
+  void Stroke(const std::vector<TPoint>& Path, const TPenData& Pen) {
+    if (Pen.Width <= 1 && !DashPattern(Pen.Style).empty()) {
+      TPenData Solid = Pen;
+      Solid.Style = psSolid;
+      SelectPen(Solid);
+      const auto Pieces = Dashes(Path, Pen.Style);
+      if (Pieces.empty()) return;
+      // One POLYPOLYLINE for all pieces.
+      TRect Bounds{Pieces[0][0].X, Pieces[0][0].Y, Pieces[0][0].X, Pieces[0][0].Y};
+      std::size_t Count = 0;
+      for (const auto& P : Pieces)
+        for (const auto& Pt : P) {
+          Bounds.Left = std::min(Bounds.Left, Pt.X);
+          Bounds.Top = std::min(Bounds.Top, Pt.Y);
+          Bounds.Right = std::max(Bounds.Right, Pt.X);
+          Bounds.Bottom = std::max(Bounds.Bottom, Pt.Y);
+          ++Count;
+        }
+      auto Rec = B.Begin(emr::POLYPOLYLINE);
+      B.Rect(Bounds);
+      B.U32(static_cast<std::uint32_t>(Pieces.size()));
+      B.U32(static_cast<std::uint32_t>(Count));
+      for (const auto& P : Pieces) B.U32(static_cast<std::uint32_t>(P.size()));
+      for (const auto& P : Pieces)
+        for (const auto& Pt : P) {
+          B.I32(Pt.X);
+          B.I32(Pt.Y);
+        }
+      B.End(Rec);
+      return;
+    }
+    SelectPen(Pen);
+    Points(emr::POLYLINE, Path);
+  }
+
   void Text(const TMetaRecord& R) {
     std::vector<std::int32_t> Dx;
     const std::u16string Units = ToUtf16(R.Text, R.Dx, Dx);
@@ -426,12 +545,21 @@ private:
       case mrPixel: SelectBrush(R.Color, false); break;
       case mrPolyline:
         if (S.Pen.Style == psClear) return;
-        SelectPen(S.Pen);
+        SelectPen(StrokePen(S.Pen));
         SetRop(S.Pen.Mode);
         break;
       case mrRectangle:
+        if (S.Pen.Style != psClear) SelectPen(StrokePen(S.Pen));
+        if (S.Brush.Style != bsClear) SelectBrush(S.Brush.Color, false);
+        SetRop(S.Pen.Mode);
+        break;
       case mrPolygon:
-        SelectPen(S.Pen);
+        // A styled or absent outline is stroked apart; the figure itself is filled with
+        // the null pen then.
+        if (S.Pen.Style == psSolid || S.Pen.Style == psInsideFrame || S.Pen.Width > 1)
+          SelectPen(S.Pen);
+        else
+          SelectNullPen();
         SelectBrush(S.Brush.Color, S.Brush.Style == bsClear);
         SetRop(S.Pen.Mode);
         break;
@@ -454,8 +582,16 @@ private:
       case mrPixel:
         if (!R.Points.empty()) PatBlt(Bounds(R.Points[0].X, R.Points[0].Y, 1, 1));
         break;
-      case mrPolyline: Points(emr::POLYLINE, R.Points); break;
-      case mrPolygon: Points(emr::POLYGON, R.Points); break;
+      case mrPolyline: Stroke(R.Points, S.Pen); break;
+      case mrPolygon:
+        Points(emr::POLYGON, R.Points);
+        if (S.Pen.Style != psClear && !(S.Pen.Style == psSolid || S.Pen.Style == psInsideFrame ||
+                                        S.Pen.Width > 1)) {
+          std::vector<TPoint> Closed = R.Points;
+          if (!Closed.empty()) Closed.push_back(Closed.front());
+          Stroke(Closed, S.Pen);
+        }
+        break;
       case mrRectangle: {
         // The brush fills the whole box, the pen outlines its border pixels.
         const TRect& X = R.Rect;
@@ -465,8 +601,9 @@ private:
           PatBlt(S.Pen.Style == psClear ? TRect{X.Left, X.Top, X.Right - 1, X.Bottom - 1} : X);
         }
         if (S.Pen.Style != psClear)
-          Points(emr::POLYLINE, {{X.Left, X.Top}, {X.Right - 1, X.Top}, {X.Right - 1, X.Bottom - 1},
-                                 {X.Left, X.Bottom - 1}, {X.Left, X.Top}});
+          Stroke({{X.Left, X.Top}, {X.Right - 1, X.Top}, {X.Right - 1, X.Bottom - 1},
+                  {X.Left, X.Bottom - 1}, {X.Left, X.Top}},
+                 S.Pen);
         break;
       }
       case mrText:

@@ -7,7 +7,10 @@
 // - one-pixel pens are CREATEPEN, wide pens EXTCREATEPEN with PS_GEOMETRIC (round ends,
 //   as the platform draws them); brushes CREATEBRUSHINDIRECT, fonts
 //   EXTCREATEFONTINDIRECTW; a rectangle is a fill and a closed outline;
-// - single pixels are one-pixel fills (SETPIXELV is not read by every reader);
+// - single pixels are one-pixel fills (SETPIXELV is not read by every reader); styled
+//   one-pixel pens are written as their dashes (POLYPOLYLINE of solid pieces), since
+//   readers draw pen styles each their own way or not at all; SETROP2 only for a mix other
+//   than copy;
 // - a record drawn under a clip is wrapped in SAVEDC / INTERSECTCLIPRECT / RESTOREDC;
 // - text is EXTTEXTOUTW with the reference device's advances as its Dx array (or readers
 //   space the glyphs by their own fonts), always in transparent mode (SETBKMODE set
@@ -31,6 +34,7 @@ namespace emr {
 constexpr std::uint32_t HEADER = 1;
 constexpr std::uint32_t POLYGON = 3;
 constexpr std::uint32_t POLYLINE = 4;
+constexpr std::uint32_t POLYPOLYLINE = 7;
 constexpr std::uint32_t EOF_ = 14;
 constexpr std::uint32_t SETPIXELV = 15;
 constexpr std::uint32_t SETBKMODE = 18;
