@@ -120,7 +120,9 @@ public:
   TCollection* Collection() const { return FCollection; }
   void SetCollection(TCollection* Value);
   int Index() const;
-  void SetIndex(int Value);
+  // Moves the item to Value (EListError outside 0..Count-1); overridable, so that an item
+  // class may refuse moves its collection's order does not allow.
+  virtual void SetIndex(int Value);
   int ID() const { return FID; }
   virtual std::string DisplayName() const;
   TPersistent* GetOwner() const override;

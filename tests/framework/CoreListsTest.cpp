@@ -169,6 +169,22 @@ TEST(CollectionTest, SetIndexMovesAndUpdates) {
   EXPECT_EQ(C.Item(1)->Value(), 3);
 }
 
+struct TPinnedItem : TTestItem {
+  using TTestItem::TTestItem;
+  void SetIndex(int) override {}  // stays where it is
+};
+
+TEST(CollectionTest, AnItemClassMayRefuseMoves) {
+  TTestColl C([](TCollection* Coll) { return new TPinnedItem(Coll); });
+  C.Add();
+  C.Add();
+  C.Log.clear();
+  TCollectionItem* First = C.Items(0);
+  First->SetIndex(1);
+  EXPECT_EQ(C.Items(0), First);
+  EXPECT_TRUE(C.Log.empty());
+}
+
 TEST(CollectionTest, UpdatesWaitForTheOutermostEndUpdate) {
   TTestColl C;
   C.BeginUpdate();
