@@ -1,32 +1,85 @@
 // The Qt 6 backend of the framework, and how a Qt application uses it.
 //
 // Implements:
-//   [x] clock: Now from QDateTime (local time), TickCount from the monotonic clock,
-//       timers on QTimer, posted work on Qt's event queue, ProcessMessages on
-//       QCoreApplication::processEvents plus the posted queue
-//   [x] exceptions escaping a handler called from Qt go to Application().OnException, or
-//       end the running loop and are rethrown from ProcessMessages / RunControl
+//   [x] clock: Now from QDateTime (local time), TickCount from the monotonic clock, timers
+//       on QTimer, posted work on Qt's event queue, ProcessMessages = processEvents plus
+//       the posted queue; exceptions escaping a handler called from Qt go to
+//       Application().OnException, or end the running loop and are rethrown to its caller
+//   [x] graphics: QPainter canvases with the platform's pixel rules (no antialiasing of
+//       shapes, exclusive line ends, exact Rectangle borders, the cosmetic dash patterns,
+//       all sixteen pen modes on raster surfaces), fonts through QFont/QFontMetrics at the
+//       resolution of the device drawn on, system colours from the application palette,
+//       TBitmap surfaces on QImage, copied, blended and disabled bitmaps
+//   [x] windows: a host QWidget per framework window, painted from a buffer image that
+//       direct (inverted) drawing also goes into; mouse (buttons, double clicks, capture),
+//       wheel, keys mapped to virtual key codes and typed characters, focus in/out,
+//       enter/leave, resize, cursors, client/screen mapping, the control under a screen
+//       point (the framework's drag and drop); TScrollBar on QScrollBar (the handler's
+//       corrected position is what the bar shows), TMemo on a QPlainTextEdit without or
+//       with a single border, THintWindow as a tool-tip window
+//   [x] printers: every CUPS queue Qt lists, plus PDF-file printers an application adds;
+//       capabilities from the QPrinter (resolution, paper, printable area), abort;
+//       bitmaps stay lossless in PDF output
+//   [x] placing a top-level framework control into a Qt layout, running it in a window in
+//       one call, rendering a control or a metafile page to PNG, image lists from PNGs
 // Does not (yet):
-//   [ ] everything else of the platform; until it is installed, the headless parts stay
-//       in force
+//   [ ] device pixel ratios above 1: windows are painted at their logical size and scaled
+//   [ ] raster pen modes (XOR, NOT-XOR …) on printers: PDF has none, they draw as copies
+//   [ ] text is drawn glyph by glyph at the framework's advances (no kerning or shaping of
+//       complex scripts), as the framework lays text out itself
+//   [ ] input methods (composed characters arrive only as the key events Qt delivers)
 #pragma once
 
 #include <string>
 
 #include "Qt/QtClock.h"
 #include "Qt/QtGraphics.h"
+#include "Qt/QtPrinters.h"
+#include "Qt/QtWindows.h"
+
+class QLayout;
+class QWidget;
 
 namespace kirva {
 
-// Installs the Qt backend's parts into the framework. A QApplication (or at least a
-// QCoreApplication for the clock alone) must exist first; calling it again does nothing.
+class TWinControl;
+class TMetafile;
+class TCustomImageList;
+
+// Installs the Qt backend's parts into the framework; a QApplication must exist. Also
+// takes the application's hint pause from Qt's style. Calling it again does nothing.
 void InstallQtBackend();
-// Puts the headless backend back (tests do this between suites).
+// Puts the headless backend back (no window, bitmap or timer of the Qt backend may be left).
 void UninstallQtBackend();
 bool QtBackendInstalled();
 
 // The parts, made on first use.
 TQtClock& QtClock();
 TQtGraphicsBackend& QtGraphics();
+TQtWindowBackend& QtWindows();
+TQtPrinterBackend& QtPrinters();
+
+// Places a framework control that has no parent into Layout (whose widget becomes the
+// host's parent) and shows it; Qt's layout then decides its bounds, and the control hears
+// of every change (Resize). Returns the host widget.
+QWidget* PlaceControl(TWinControl* Control, QLayout* Layout, int Stretch = 0);
+// Shows Control alone in a window of Width x Height with Title and runs Qt's event loop
+// until the window is closed; makes the QApplication and installs the backend when that
+// has not happened. Returns the loop's exit code; an exception that escaped a handler is
+// rethrown here.
+int RunControl(TWinControl* Control, const std::string& Title, int Width, int Height);
+
+// Renders the control's window (children included) as it is now to a PNG file.
+// False when the control has no window or the file cannot be written.
+bool RenderControlToPng(TWinControl* Control, const std::string& FileName);
+// Renders a metafile page at Scale times its size onto white, to a PNG file.
+bool RenderMetafileToPng(const TMetafile& Page, const std::string& FileName, double Scale = 1.0);
+
+// A picture file (PNG and whatever Qt reads) as pixels; EFOpenError-like Exception
+// "Cannot open file \"<Name>\"" when it cannot be read.
+TPixelImage LoadPixelImage(const std::string& FileName);
+// Adds the pictures of a strip (pictures of the list's size side by side) to List;
+// returns how many were added.
+int AddImagesFromFile(TCustomImageList* List, const std::string& FileName);
 
 }  // namespace kirva
