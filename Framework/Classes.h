@@ -125,6 +125,9 @@ public:
   virtual void SetIndex(int Value);
   int ID() const { return FID; }
   virtual std::string DisplayName() const;
+  // The default tells the collection that this item changed; items with a name of their
+  // own store it.
+  virtual void SetDisplayName(const std::string& Value);
   TPersistent* GetOwner() const override;
 
 protected:
@@ -158,8 +161,8 @@ public:
   TCollectionItem* FindItemID(int ID) const;
 
   // Update runs once, for everything, when the outermost EndUpdate ends.
-  void BeginUpdate();
-  void EndUpdate();
+  virtual void BeginUpdate();
+  virtual void EndUpdate();
   int UpdateCount() const { return FUpdateCount; }
 
   // Rebuilds this collection as a copy of another collection's items (each item's Assign).

@@ -69,6 +69,8 @@ void TCollectionItem::SetIndex(int Value) {
 
 std::string TCollectionItem::DisplayName() const { return ClassName(); }
 
+void TCollectionItem::SetDisplayName(const std::string&) { Changed(false); }
+
 TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
 
 void TCollectionItem::Changed(bool AllItems) {

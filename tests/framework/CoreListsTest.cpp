@@ -75,6 +75,9 @@ TEST(CollectionTest, AddAnnouncesTheWholeItemOnceItExists) {
   EXPECT_EQ(A->DisplayName(), "TTestItem");
   EXPECT_THAT(C.Log, ElementsAre("added 0", "update all 7", "update item 0", "added 1",
                                  "update all 1 7"));
+  C.Log.clear();
+  C.Items(1)->SetDisplayName("second");
+  EXPECT_THAT(C.Log, ElementsAre("update item 1")) << "an item without a name just changed";
 }
 
 struct TFailingItem : TTestItem {
