@@ -18,7 +18,6 @@ constexpr char32_t Ellipsis[] = U"...";
 
 struct TLayout {
   const std::vector<int>* Adv = nullptr;  // advances of the display text
-  std::size_t Base = 0;
 
   int Width(std::size_t From, std::size_t To) const {
     int W = 0;
@@ -111,48 +110,43 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, unsigned Format,
       return;
     }
     std::size_t Pos = Start;
-    bool First = true;
-    while (First || Pos < End) {
-      First = false;
-      // Skip the spaces a wrap leaves at the start of the next line.
-      if (!Ranges.empty() && Ranges.back().End <= Pos && Pos > Start)
+    bool FirstLine = true;
+    do {
+      // A wrap swallows the spaces at the break.
+      if (!FirstLine) {
         while (Pos < End && IsBreakSpace(Disp[Pos])) ++Pos;
-      if (Pos >= End && Pos > Start) break;
-      // Longest run of whole words that fits.
-      std::size_t LineEnd = Pos;  // end of the last word that fits
-      std::size_t I = Pos;
+        if (Pos >= End) break;
+      }
+      FirstLine = false;
+      std::size_t I = Pos, LineEnd = Pos;
       int W = 0;
       while (I < End) {
         std::size_t WordEnd = I;
         while (WordEnd < End && IsBreakSpace(Disp[WordEnd])) ++WordEnd;
         while (WordEnd < End && !IsBreakSpace(Disp[WordEnd])) ++WordEnd;
         const int WW = L.Width(I, WordEnd);
-        if (W + WW > MaxWidth && LineEnd > Pos) break;
-        if (W + WW > MaxWidth) {
-          // The first word alone is too wide.
-          if (EditControl) {
-            std::size_t K = I;
-            int KW = W;
-            while (K < WordEnd && (KW + Adv[K] <= MaxWidth || K == Pos)) KW += Adv[K++];
-            LineEnd = K;
-          } else {
-            LineEnd = WordEnd;
-          }
-          I = LineEnd;
-          break;
+        if (W + WW <= MaxWidth) {
+          W += WW;
+          LineEnd = I = WordEnd;
+          continue;
         }
-        W += WW;
-        LineEnd = WordEnd;
-        I = WordEnd;
+        if (LineEnd > Pos) break;  // wrap before this word
+        // The first word alone is wider than the line.
+        if (EditControl) {
+          std::size_t K = I;
+          int KW = 0;
+          while (K < WordEnd && (K == I || KW + Adv[K] <= MaxWidth)) KW += Adv[K++];
+          LineEnd = K;
+        } else {
+          LineEnd = WordEnd;
+        }
+        break;
       }
-      // Trailing spaces of a wrapped line are not part of it.
       std::size_t Trim = LineEnd;
       while (Trim > Pos && IsBreakSpace(Disp[Trim - 1])) --Trim;
       Ranges.push_back({Pos, Trim});
       Pos = LineEnd;
-      if (Pos < End && Trim == Pos && LineEnd == Pos && I == Pos && Pos == Ranges.back().Start)
-        ++Pos;  // never loop without progress
-    }
+    } while (Pos < End);
   };
   if (Single) {
     Ranges.push_back({0, Disp.size()});
@@ -184,40 +178,31 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, unsigned Format,
   }
 
   // How many lines show: the edit control shows no partly visible last line (but always
-  // the first one).
+  // the first one); otherwise every line is drawn and the rectangle clips.
   std::size_t Shown = Lines.size();
-  if (!Single && !CalcRect && (EditControl || EndEllipsis) && LineHeight > 0) {
-    const int Fit = std::max(R.Height() / LineHeight, 1);
-    if (EditControl && Shown > static_cast<std::size_t>(Fit)) Shown = Fit;
+  if (!Single && !CalcRect && EditControl && LineHeight > 0) {
+    const auto Fit = static_cast<std::size_t>(std::max(R.Height() / LineHeight, 1));
+    Shown = std::min(Shown, Fit);
   }
 
-  // End ellipsis on the last line shown when text is cut there or the line is too wide.
+  // The end ellipsis goes where the text is cut: on the last line shown when lines are
+  // left out, or on the text's last line when it is too wide. Measuring never shortens.
   std::size_t EllipsisLine = Lines.size();
-  if (EndEllipsis && !Lines.empty()) {
-    std::size_t Last = Shown - 1;
-    if (!Single && !EditControl && LineHeight > 0 && !CalcRect) {
-      // Without the edit-control rule every line shows; the last one that ends inside the
-      // rectangle carries the ellipsis when more follows.
-      const int Fit = std::max(R.Height() / LineHeight, 1);
-      if (Lines.size() > static_cast<std::size_t>(Fit)) Last = Fit - 1;
-    }
-    const bool More = Last + 1 < Lines.size();
-    if (More || Lines[Last].Width > MaxWidth) {
-      TLine& Ln = Lines[Last];
-      const std::size_t Start = Ranges[Last].Start;
-      std::size_t K = 0;
-      int W = 0;
-      while (K < Ln.Text.size() && W + Adv[Start + K] + EllipsisWidth <= MaxWidth)
-        W += Adv[Start + K++];
-      if (More && K == Ln.Text.size() && W + EllipsisWidth > MaxWidth) {
-        // nothing: the loop already kept what fits together with the ellipsis
-      }
-      Ln.Text = Ln.Text.substr(0, K) + Ellipsis;
-      std::erase_if(Ln.Underlined, [K](int P) { return P >= static_cast<int>(K); });
-      Ln.Width = W + EllipsisWidth;
+  if (EndEllipsis && !CalcRect) {
+    const std::size_t Last = Shown - 1;
+    if (Shown < Lines.size() || (Last + 1 == Lines.size() && Lines[Last].Width > MaxWidth))
       EllipsisLine = Last;
-      if (!CalcRect) Shown = std::min(Shown, Last + 1);
-    }
+  }
+  if (EllipsisLine < Lines.size()) {
+    TLine& Ln = Lines[EllipsisLine];
+    const std::size_t Start = Ranges[EllipsisLine].Start;
+    std::size_t K = 0;
+    int W = 0;
+    while (K < Ln.Text.size() && W + Adv[Start + K] + EllipsisWidth <= MaxWidth)
+      W += Adv[Start + K++];
+    Ln.Text = Ln.Text.substr(0, K) + Ellipsis;
+    std::erase_if(Ln.Underlined, [K](int P) { return P >= static_cast<int>(K); });
+    Ln.Width = W + EllipsisWidth;
   }
 
   if (Modified) {
