@@ -81,7 +81,7 @@ TEST(GraphicsDrawText, LayoutTable) {
       {"end ellipsis on one line", "abcdefghij", {0, 0, 30, 20}, DT_SINGLELINE | DT_END_ELLIPSIS,
        13, {{"abc...", {0, 0}}}},
       {"end ellipsis leaves text that fits", "abcdef", {0, 0, 30, 20},
-       DT_SINGLELINE | DT_END_ELLIPSIS, 13, {{"abc...", {0, 0}}}},
+       DT_SINGLELINE | DT_END_ELLIPSIS, 13, {{"abcdef", {0, 0}}}},
       {"end ellipsis where lines are cut", "aaa bbb ccc ddd eee", {0, 0, 40, 26},
        DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, 26,
        {{"aaa bbb", {0, 0}}, {"ccc d...", {0, 13}}}},
