@@ -14,8 +14,15 @@ std::string TObject::ClassName() const {
   char* Demangled = abi::__cxa_demangle(Mangled, nullptr, nullptr, &Status);
   std::string Name = Status == 0 && Demangled ? Demangled : Mangled;
   std::free(Demangled);
-  auto Pos = Name.rfind("::");
-  return Pos == std::string::npos ? Name : Name.substr(Pos + 2);
+  // The last scope outside template arguments: "kirva::TList<kirva::TItem>" is "TList<...>".
+  size_t Start = 0;
+  int Depth = 0;
+  for (size_t I = 0; I + 1 < Name.size(); ++I) {
+    if (Name[I] == '<') ++Depth;
+    else if (Name[I] == '>') --Depth;
+    else if (Depth == 0 && Name[I] == ':' && Name[I + 1] == ':') Start = I + 2;
+  }
+  return Name.substr(Start);
 }
 
 // ---- TPersistent -------------------------------------------------------------------------

@@ -73,7 +73,12 @@ TEST(PersistentTest, ASourceThatKnowsTheTargetAssignsItself) {
   }
 }
 
+template <typename T>
+class TBox : public TPersistent {};
+
 TEST(PersistentTest, ClassNameIsTheBareClassName) {
+  TBox<TPoint3> Box;
+  EXPECT_EQ(Box.ClassName(), "TBox<(anonymous namespace)::TPoint3>");
   TPoint3 P;
   TComponent C;
   TStringList L;
