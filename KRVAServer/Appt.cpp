@@ -123,6 +123,7 @@ TKIRVAAppt::TKIRVAAppt(TKIRVAServer* Server, const std::string& ID)
 }
 
 TKIRVAAppt::~TKIRVAAppt() {
+  FDestroying = true;
   FServer->DoDestroyApptEvent(this);
   NotifyServer(FServer, this, sncDestroyAppt);
 }
@@ -190,11 +191,11 @@ void TKIRVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime
   FEndDate = EndDate;
   FEndTime = EndTime;
   FServer->ReindexAppt(this);
-  std::uint64_t Serial = LiveSerial();
+  TLiveRef<TKIRVAAppt> Self(this);
   // Connections (and the post they may issue) come before this change marks the
   // appointment modified.
   CheckConnections();
-  if (!Alive(Serial)) return;
+  if (!Self) return;
   MarkChanged();
 }
 
@@ -221,7 +222,7 @@ bool TKIRVAAppt::IsConnectedTo(const TKIRVASched* Schedule) const {
 }
 
 bool TKIRVAAppt::ConnectName(const std::string& Name) {
-  std::uint64_t Serial = LiveSerial();
+  TLiveRef<TKIRVAAppt> Self(this);
   std::vector<TLiveRef<TKIRVASched>> Found;
   for (TKIRVASched* S : FServer->SchedulesInRange(Name, Trunc(FStartDate), Trunc(FEndDate)))
     Found.emplace_back(S);
@@ -229,13 +230,13 @@ bool TKIRVAAppt::ConnectName(const std::string& Name) {
     TKIRVASched* S = Ref.Get();
     if (!S || IsConnectedTo(S)) continue;
     Connect(S);
-    if (!Alive(Serial)) return false;
+    if (!Self) return false;
   }
   return true;
 }
 
 void TKIRVAAppt::CheckConnections() {
-  std::uint64_t Serial = LiveSerial();
+  TLiveRef<TKIRVAAppt> Self(this);
   // By index: a refresh handler may change the names while we connect.
   for (std::size_t N = 0; N < FSchedules.size(); ++N) {
     std::string Name = FSchedules[N];
@@ -250,7 +251,7 @@ void TKIRVAAppt::CheckConnections() {
     std::int64_t Day = Trunc(S->SchedDate());
     if (IndexOfSchedule(S->SchedName()) < 0 || Day < Trunc(FStartDate) || Day > Trunc(FEndDate)) {
       Disconnect(S);
-      if (!Alive(Serial)) return;
+      if (!Self) return;
     }
   }
   if (!FDeleting && !Quiet()) Post();
@@ -289,7 +290,7 @@ void TKIRVAAppt::AddSchedule(const std::string& Name) {
 
 void TKIRVAAppt::RemoveSchedule(const std::string& Name) {
   if (Name.empty()) return;
-  std::uint64_t Serial = LiveSerial();
+  TLiveRef<TKIRVAAppt> Self(this);
   int I = IndexOfSchedule(Name);
   if (I >= 0) {
     FSchedules.erase(FSchedules.begin() + I);
@@ -301,7 +302,7 @@ void TKIRVAAppt::RemoveSchedule(const std::string& Name) {
     Found.emplace_back(S);
   for (const auto& Ref : Found) {
     if (TKIRVASched* S = Ref.Get()) Disconnect(S);
-    if (!Alive(Serial)) return;
+    if (!Self) return;
   }
   if (!FDeleting && !Quiet()) Post();
 }
@@ -353,21 +354,21 @@ void TKIRVAAppt::Assign(const TKIRVAAppt* Source) {
   int AlarmAdvance = Source->FAlarmAdvance;
   std::int32_t Data = Source->FData;
 
-  std::uint64_t Serial = LiveSerial();
+  TLiveRef<TKIRVAAppt> Self(this);
   for (const std::string& N : Names) {
     AddSchedule(N);
-    if (!Alive(Serial)) return;
+    if (!Self) return;
   }
   FCustomImageMap->AssignFrom(std::move(Pictures));
-  if (!Alive(Serial)) return;
+  if (!Self) return;
   SetStartEnd(SD, ST, ED, ET);
-  if (!Alive(Serial)) return;
+  if (!Self) return;
   SetDescription(Description);
-  if (!Alive(Serial)) return;
+  if (!Self) return;
   SetAlarmEnabled(AlarmEnabled);
-  if (!Alive(Serial)) return;
+  if (!Self) return;
   SetAlarmAdvance(AlarmAdvance);
-  if (!Alive(Serial)) return;
+  if (!Self) return;
   FData = Data;
 }
 
@@ -402,14 +403,14 @@ void TKIRVAAppt::NotifySchedule(TKIRVASched* Schedule, TObject* Sender, TKIRVASe
 }
 
 void TKIRVAAppt::DeleteApptNotification() {
-  std::uint64_t Serial = LiveSerial();
+  TLiveRef<TKIRVAAppt> Self(this);
   {
-    TFlagGuard Deleting(FDeleting, [this, Serial] { return Alive(Serial); });
+    TFlagGuard Deleting(FDeleting, [Self] { return static_cast<bool>(Self); });
     FSchedules.clear();
     NamesChanged();
     CheckConnections();
   }
-  if (Alive(Serial)) FDeleted = true;
+  if (Self) FDeleted = true;
 }
 
 // ---- unit functions ----------------------------------------------------------------------

@@ -82,6 +82,8 @@ public:
   void SetPersistent(bool Value) { FPersistent = Value; }
   const std::string& ID() const { return FID; }
   TKIRVAServer* Server() const { return FServer; }
+  // True from the first step of destruction on; a flush must not offer it again.
+  bool IsDestroying() const { return FDestroying; }
 
   virtual bool Modified() const { return FModified; }
   void SetModified() { FModified = true; }
@@ -129,7 +131,6 @@ private:
   };
 
   bool Quiet() const;
-  bool Alive(std::uint64_t Serial) const { return TKIRVATracked::IsLive(this, Serial); }
   void MarkChanged();
   void NamesChanged();
   // Connects the existing schedules of Name on the appointment's days, in day order.
@@ -154,6 +155,7 @@ private:
   std::vector<TConnection> FConnections;
   std::vector<std::string> FSchedules;
   bool FDeleting = false;
+  bool FDestroying = false;
   // Handed to the application as deleted and not taken back into use since: a flush must
   // not post it again.
   bool FDeleted = false;

@@ -34,6 +34,7 @@ TKIRVASched::TKIRVASched(TKIRVAServer* Server, const std::string& Name, TDateTim
 }
 
 TKIRVASched::~TKIRVASched() {
+  FDestroying = true;
   if (FServer) FServer->DoDestroyScheduleEvent(this);
   // Each release must shrink the list; when the server does not know this object under
   // its key (it was made directly), the release is done here so the loop always ends.
@@ -103,7 +104,7 @@ void TKIRVASched::DisconnectAppt(TKIRVAAppt* Appt) {
 
 void TKIRVASched::CheckConnections() {
   if (!FServer) return;
-  std::uint64_t Serial = LiveSerial();
+  TLiveRef<TKIRVASched> Self(this);
   std::vector<TLiveRef<TKIRVAAppt>> Candidates;
   for (TKIRVAAppt* A : FServer->ApptCandidates(FKey)) Candidates.emplace_back(A);
   std::int64_t Day = FKey.Day;
@@ -113,7 +114,7 @@ void TKIRVASched::CheckConnections() {
     if (Trunc(A->StartDate()) <= Day && Day <= Trunc(A->EndDate()) &&
         A->IndexOfSchedule(FSchedName) >= 0 && !HasAppt(A)) {
       NotifyAppt(A, this, sncConnectAppt);
-      if (!TKIRVATracked::IsLive(this, Serial)) return;
+      if (!Self) return;
     }
   }
 }

@@ -68,6 +68,8 @@ public:
   const std::string& SchedName() const { return FSchedName; }
   TDate SchedDate() const { return FSchedDate; }
   TKIRVAServer* Server() const { return FServer; }
+  // True from the first step of destruction on; a flush must not offer it again.
+  bool IsDestroying() const { return FDestroying; }
 
   // Idle: held by a client once and by none now; IdleSince is the tick it happened at.
   bool Idle() const { return FIdle; }
@@ -90,6 +92,7 @@ private:
   TDate FSchedDate;
   TKIRVAServer* FServer;
   bool FIdle = false;
+  bool FDestroying = false;
   std::uint32_t FIdleSince = 0;
   TSchedKey FKey;
 };

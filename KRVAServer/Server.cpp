@@ -678,6 +678,10 @@ void TKIRVAServer::SetCache(const TKIRVAServerCache* Value) { FCache->Assign(Val
 
 bool TKIRVAServer::FlushObject(TObject* Obj) {
   if (!Obj) return false;
+  // An object whose destruction has begun (a handler of its destroy event flushing) is
+  // on its way out already; freeing it again would free it twice.
+  if (auto* A = dynamic_cast<TKIRVAAppt*>(Obj); A && A->IsDestroying()) return false;
+  if (auto* S = dynamic_cast<TKIRVASched*>(Obj); S && S->IsDestroying()) return false;
   auto* Tracked = dynamic_cast<TKIRVATracked*>(Obj);
   std::uint64_t Serial = Tracked ? Tracked->LiveSerial() : 0;
   bool FlushIt = true;
@@ -698,7 +702,7 @@ void TKIRVAServer::FlushAppts() {
   detail::TSlotList<TKIRVAAppt>::TWalk Walk(FAppts);
   for (std::size_t I = 0; I < FAppts.SlotCount(); ++I) {
     TKIRVAAppt* A = FAppts.Slot(I);
-    if (A && A->ConnectionCount() == 0 && !A->Persistent()) FlushObject(A);
+    if (A && !A->IsDestroying() && A->ConnectionCount() == 0 && !A->Persistent()) FlushObject(A);
   }
 }
 
@@ -708,7 +712,7 @@ void TKIRVAServer::FlushSchedules(bool Timed, bool SparePersistent) {
   auto Delay = static_cast<std::uint32_t>(FCache->TimedDelay());
   for (std::size_t I = 0; I < FScheds.SlotCount(); ++I) {
     TKIRVASched* S = FScheds.Slot(I);
-    if (!S || !S->Idle()) continue;
+    if (!S || S->IsDestroying() || !S->Idle()) continue;
     if (SparePersistent && S->Persistent()) continue;
     // Unsigned difference: harmless across the tick counter's wrap.
     if (Timed && static_cast<std::uint32_t>(Now - S->IdleSince()) < Delay) continue;
@@ -725,7 +729,7 @@ void TKIRVAServer::FlushBuffer() {
   std::vector<TIdle> Idle;
   std::size_t Order = 0;
   for (TKIRVASched* S : FScheds.Snapshot())
-    if (S->Idle()) Idle.push_back({S->IdleSince(), Order++, S});
+    if (S->Idle() && !S->IsDestroying()) Idle.push_back({S->IdleSince(), Order++, S});
   // Longest idle first; of two that became idle at the same tick the later registered
   // one goes first, as the sorted list of idle ticks has always ordered them.
   std::sort(Idle.begin(), Idle.end(), [](const TIdle& A, const TIdle& B) {

@@ -97,20 +97,20 @@ template <typename T>
 class TLiveRef {
 public:
   TLiveRef() = default;
-  TLiveRef(T* Object)  // NOLINT: implicit on purpose, a ref is taken where a pointer is
-      : FObject(Object), FSerial(Object ? static_cast<const TKIRVATracked*>(Object)->LiveSerial() : 0) {}
-  // The object, or null once it has been destroyed.
-  T* Get() const {
-    return FObject && TKIRVATracked::IsLive(static_cast<const TKIRVATracked*>(FObject), FSerial)
-               ? FObject
-               : nullptr;
-  }
+  // Taken while Object is alive. Implicit on purpose: a ref is taken where a pointer is.
+  TLiveRef(T* Object)
+      : FObject(Object),
+        FTracked(Object),
+        FSerial(Object ? FTracked->LiveSerial() : 0) {}
+  // The object, or null once it has been destroyed. Never touches a dead object.
+  T* Get() const { return FObject && TKIRVATracked::IsLive(FTracked, FSerial) ? FObject : nullptr; }
   explicit operator bool() const { return Get() != nullptr; }
   // The address the ref was taken for, for identity comparisons only.
   T* Raw() const { return FObject; }
 
 private:
   T* FObject = nullptr;
+  const TKIRVATracked* FTracked = nullptr;
   std::uint64_t FSerial = 0;
 };
 
