@@ -10,7 +10,7 @@
 
 namespace kirva {
 
-TKIRVAPrinter::TKIRVAPrinter(TComponent* AOwner) : TKIRVAPrinterBase(AOwner) {
+TKIRVAPrinter::TKIRVAPrinter(TComponent* AOwner) : TKIRVAComponent(AOwner) {
   FPageLayout = CreateLayout();
   FMeasure = pmInches;
   InitializeMargins();
@@ -30,16 +30,6 @@ std::unique_ptr<TKIRVAPrinterPageLayout> TKIRVAPrinter::CreateLayout() {
 void TKIRVAPrinter::RecreateLayout() {
   FPageLayout = CreateLayout();
   InitializeMargins();
-}
-
-void TKIRVAPrinter::UpdateDesigner() {
-  if (ComponentState().Contains(csDesigning) && !ComponentState().Contains(csUpdating)) {
-    try {
-      DesignerModified();
-    } catch (...) {
-      // The designer's trouble is not the component's.
-    }
-  }
 }
 
 void TKIRVAPrinter::Ver(std::uint16_t& Major, std::uint16_t& Minor,
@@ -168,6 +158,7 @@ void TKIRVAPrinter::FinishDoc() {
         }
       } Close{this, I};
       DrawHeader(Canvas, HeaderRect, I + 1);
+      if (FState != spsAssembling) break;  // the handler freed the document and the canvas
       DrawFooter(Canvas, FooterRect, I + 1);
     }
     ++I;

@@ -17,6 +17,7 @@
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
 #include "Framework/Types.h"
+#include "KRVAServer/Clients.h"
 #include "KRVAServer/PageLayout.h"
 
 namespace kirva {
@@ -37,11 +38,7 @@ using TKIRVAPrinterDrawEvent =
     std::function<void(TObject* Sender, TCanvas* aCanvas, const TRect& aRect, int PageNum)>;
 using TProgressEvent = std::function<void(TObject* Sender, int Current, int Total)>;
 
-// TEMPORARY: the printer derives from TComponent until the server's client base class
-// TKIRVAComponent is available; then this alias names it and UpdateDesigner comes from it.
-using TKIRVAPrinterBase = TComponent;
-
-class TKIRVAPrinter : public TKIRVAPrinterBase {
+class TKIRVAPrinter : public TKIRVAComponent {
 public:
   // Reads the current printer's device capabilities (the margins start at its unprintable
   // border), so a printer must be available.
@@ -130,9 +127,6 @@ protected:
   void RecreateLayout();
 
   bool MeasureChanging() const { return FMeasureChanging; }
-  // TEMPORARY, until TKIRVAComponent provides it: tells the form designer, when the
-  // component is being designed, that the form changed.
-  void UpdateDesigner();
   // Page canvases still recording (entry i records page i); empty once assembled.
   int OpenCanvasCount() const { return static_cast<int>(FCanvases.size()); }
 
