@@ -65,6 +65,8 @@ void THeadlessClock::ProcessMessages() {
 void THeadlessClock::Advance(std::uint32_t Ms) {
   const std::uint64_t End = FLine + Ms;
   auto MoveTo = [&](std::uint64_t Line) {
+    // A handler that advanced the clock itself has already carried it past this point.
+    if (Line <= FLine) return;
     std::uint64_t Delta = Line - FLine;
     FLine = Line;
     FTicks += static_cast<std::uint32_t>(Delta);

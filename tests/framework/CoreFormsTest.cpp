@@ -128,6 +128,24 @@ TEST_F(ClockTest, HandlersMayStopAndStartTimersWhileTheyRun) {
   EXPECT_NE(A, 0u);
 }
 
+TEST_F(ClockTest, AHandlerThatAdvancesTheClockItselfNeverTurnsItBack) {
+  std::vector<std::string> Log;
+  bool Nested = false;
+  Clock().StartTimer(10, [&] {
+    Log.push_back("t@" + std::to_string(Elapsed()));
+    if (!Nested) {
+      Nested = true;
+      Clock().Advance(25);  // a handler waiting on something
+    }
+  });
+  Clock().Advance(20);
+  EXPECT_THAT(Log, ElementsAre("t@10", "t@20", "t@30"));
+  EXPECT_EQ(Elapsed(), 35);
+  EXPECT_EQ(Application().GetTickCount(), 35u);
+  Clock().Advance(5);
+  EXPECT_THAT(Log, ElementsAre("t@10", "t@20", "t@30", "t@40"));
+}
+
 TEST_F(ClockTest, PostedWorkRunsInOrderBeforeTheNextTick) {
   std::vector<std::string> Log;
   Application().Post([&] {
