@@ -245,6 +245,12 @@ private:
   int FUpdateCount = 0;
 };
 
+// Every change is framed by OnChanging and OnChange (Sender = the list), held back between
+// BeginUpdate and EndUpdate: the first BeginUpdate fires OnChanging once, the last EndUpdate
+// OnChange once. A sorted list orders itself: Insert, SetStrings and Move raise EListError
+// "Operation not allowed on sorted list" on it and change nothing; Add puts the line where
+// it belongs, with Duplicates deciding about equal lines (dupError raises "String list does
+// not allow duplicates").
 class TStringList : public TStrings {
 public:
   TStringList() = default;
@@ -262,6 +268,7 @@ public:
   int IndexOf(const std::string& S) const override;
   // Binary search of a sorted list; Index is where S is or would go.
   bool Find(const std::string& S, int& Index) const;
+  // Stable; a list that is already Sorted stays as it is.
   void Sort();
   void CustomSort(const std::function<int(TStringList* List, int Index1, int Index2)>& Compare);
 
