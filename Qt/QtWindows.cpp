@@ -203,7 +203,8 @@ TKeyResult DispatchKeyDown(TWindowHandle H, QKeyEvent* E) {
   if (!W || !W->Control) return R;
   TWinControl* C = W->Control;
   const TKey VK = VirtualKeyOf(E->key(), E->modifiers());
-  const TShiftState S = ShiftStateOf(E->modifiers(), QGuiApplication::mouseButtons());
+  // Key events carry the modifier keys only, as the platform's key messages do.
+  const TShiftState S = ShiftStateOf(E->modifiers(), Qt::NoButton);
   TKey Left = VK;
   if (VK) Run([&] { Left = TWindowDispatch::KeyDown(C, VK, S); });
   bool Unchanged = Left != 0 || VK == 0;
@@ -225,7 +226,7 @@ void DispatchKeyUp(TWindowHandle H, QKeyEvent* E) {
   if (!W || !W->Control) return;
   const TKey VK = VirtualKeyOf(E->key(), E->modifiers());
   if (!VK) return;
-  const TShiftState S = ShiftStateOf(E->modifiers(), QGuiApplication::mouseButtons());
+  const TShiftState S = ShiftStateOf(E->modifiers(), Qt::NoButton);
   TWinControl* C = W->Control;
   Run([&] { TWindowDispatch::KeyUp(C, VK, S); });
 }
