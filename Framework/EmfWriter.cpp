@@ -283,12 +283,6 @@ private:
     return S;
   }
 
-  void SelectNullPen() {
-    TPenData Null;
-    Null.Style = psClear;
-    SelectPen(Null);
-  }
-
   void SelectBrush(TColor Color, bool Clear) {
     const std::pair<TColor, bool> Key{Color, Clear};
     if (FBrush && *FBrush == Key) return;
@@ -554,12 +548,9 @@ private:
         SetRop(S.Pen.Mode);
         break;
       case mrPolygon:
-        // A styled or absent outline is stroked apart; the figure itself is filled with
-        // the null pen then.
-        if (S.Pen.Style == psSolid || S.Pen.Style == psInsideFrame || S.Pen.Width > 1)
-          SelectPen(S.Pen);
-        else
-          SelectNullPen();
+        // A styled outline is stroked apart (with the stock null pen for the figure), so the
+        // pen it needs is created here, outside any saved state.
+        SelectPen(S.Pen.Style == psClear ? S.Pen : StrokePen(S.Pen));
         SelectBrush(S.Brush.Color, S.Brush.Style == bsClear);
         SetRop(S.Pen.Mode);
         break;
@@ -584,12 +575,15 @@ private:
         break;
       case mrPolyline: Stroke(R.Points, S.Pen); break;
       case mrPolygon:
-        Points(emr::POLYGON, R.Points);
-        if (S.Pen.Style != psClear && !(S.Pen.Style == psSolid || S.Pen.Style == psInsideFrame ||
-                                        S.Pen.Width > 1)) {
+        if (S.Pen.Width <= 1 && !DashPattern(S.Pen.Style).empty()) {
+          B.Simple(emr::SELECTOBJECT, STOCK_NULL_PEN);
+          Points(emr::POLYGON, R.Points);
+          B.Simple(emr::SELECTOBJECT, HandlePen);
           std::vector<TPoint> Closed = R.Points;
           if (!Closed.empty()) Closed.push_back(Closed.front());
           Stroke(Closed, S.Pen);
+        } else {
+          Points(emr::POLYGON, R.Points);
         }
         break;
       case mrRectangle: {

@@ -423,9 +423,14 @@ void TCanvas::DrawDisabled(int X, int Y, const TBitmap* Bitmap) {
 }
 
 void TCanvas::BlendDraw(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect) {
+  DrawSurface(Dest, Source, SrcRect, bdmBlend);
+}
+
+void TCanvas::DrawSurface(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
+                          TBitmapDrawMode Mode) {
   auto& D = RequireDevice();
   if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
-  D.DrawBitmap(ToDevice(Dest), Source, SrcRect, bdmBlend, State());
+  D.DrawBitmap(ToDevice(Dest), Source, SrcRect, Mode, State());
 }
 
 void TCanvas::Draw(int X, int Y, const TMetafile* Metafile) {

@@ -95,7 +95,7 @@ public:
   TFont();  // "MS Sans Serif", 8 points at the screen's pixels per inch, clWindowText
 
   const std::string& Name() const { return FName; }
-  void SetName(const std::string& Value);
+  void SetName(const std::string& Value);  // an empty name is no face and is ignored
   // Pixels: negative = character height, positive = cell height.
   int Height() const { return FHeight; }
   void SetHeight(int Value);
@@ -171,7 +171,6 @@ constexpr unsigned DT_VCENTER = 0x4;
 constexpr unsigned DT_BOTTOM = 0x8;
 constexpr unsigned DT_WORDBREAK = 0x10;
 constexpr unsigned DT_SINGLELINE = 0x20;
-constexpr unsigned DT_EXPANDTABS = 0x40;
 constexpr unsigned DT_NOCLIP = 0x100;
 constexpr unsigned DT_CALCRECT = 0x400;
 constexpr unsigned DT_NOPREFIX = 0x800;
@@ -265,6 +264,9 @@ public:
   void DrawDisabled(int X, int Y, const TBitmap* Bitmap);
   // A bitmap blended by its alpha (image lists); SrcRect of Source into Dest.
   void BlendDraw(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect);
+  // A surface drawn by Mode (for bdmDisabled, Source already holds the grey picture).
+  void DrawSurface(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
+                   TBitmapDrawMode Mode);
   // Replays a metafile with its top-left at (X, Y) at its own size, or stretched into
   // Dest; the canvas's clip applies.
   void Draw(int X, int Y, const TMetafile* Metafile);

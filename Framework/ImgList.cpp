@@ -106,7 +106,7 @@ void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabl
   }
   auto Grey = GraphicsBackend().CreateBitmapSurface(FWidth, FHeight);
   Grey->WritePixels(DisabledImage(FImages[static_cast<std::size_t>(Index)]));
-  Canvas->BlendDraw(Bounds(X, Y, FWidth, FHeight), *Grey, Src);
+  Canvas->DrawSurface(Bounds(X, Y, FWidth, FHeight), *Grey, Src, bdmDisabled);
 }
 
 void TCustomImageList::RegisterChanges(TChangeLink* Value) {

@@ -150,8 +150,9 @@ void THeadlessRaster::Stamp(int X, int Y, int Width, TColor Color, TPenMode Mode
     for (int DX = Lo; DX <= Hi; ++DX) {
       if (DX * DX + DY * DY > R * R) continue;
       const int PX = X + DX, PY = Y + DY;
-      if (!PtInRect(Clip, {PX, PY})) continue;
-      auto& F = Done[static_cast<std::size_t>(PY) * FImage->Width + PX];
+      if (!PtInRect(Clip, {PX, PY}) || !PtInRect(FDoneBox, {PX, PY})) continue;
+      auto& F = Done[static_cast<std::size_t>(PY - FDoneBox.Top) * FDoneBox.Width() +
+                     (PX - FDoneBox.Left)];
       if (F) continue;  // a wide stroke covers a pixel once, whatever the pen mode
       F = 1;
       Plot(PX, PY, Color, Mode, Clip);
@@ -194,7 +195,17 @@ void THeadlessRaster::Polyline(const std::vector<TPoint>& Points, const TDeviceS
   if (Closed && !(P.front() == P.back())) P.push_back(P.front());
   int DashPos = 0;
   if (S.Pen.Width > 1) {
-    std::vector<std::uint8_t> Done(FImage->Pixels.size(), 0);
+    // Which pixels the stroke has covered, over the part of the surface it can reach.
+    TRect Box{P[0].X, P[0].Y, P[0].X + 1, P[0].Y + 1};
+    for (const auto& Pt : P) {
+      Box.Left = std::min(Box.Left, Pt.X);
+      Box.Top = std::min(Box.Top, Pt.Y);
+      Box.Right = std::max(Box.Right, Pt.X + 1);
+      Box.Bottom = std::max(Box.Bottom, Pt.Y + 1);
+    }
+    InflateRect(Box, S.Pen.Width / 2 + 2, S.Pen.Width / 2 + 2);
+    if (!IntersectRect(FDoneBox, Box, ClipBox(S))) return;
+    std::vector<std::uint8_t> Done(static_cast<std::size_t>(FDoneBox.Width()) * FDoneBox.Height(), 0);
     for (std::size_t I = 0; I + 1 < P.size(); ++I) Segment(P[I], P[I + 1], S, true, DashPos, &Done);
     return;
   }

@@ -81,6 +81,7 @@ private:
   void Segment(TPoint A, TPoint B, const TDeviceState& S, bool LastPoint, int& DashPos,
                std::vector<std::uint8_t>* Done);
   TPixelImage* FImage;
+  TRect FDoneBox;  // the area a wide stroke's coverage map spans
 };
 
 // A bitmap or window surface that records and rasterises every call. Its picture

@@ -105,6 +105,14 @@ void DrawTestPage(TCanvas& C) {
   Bmp.Canvas()->Brush()->SetColor(clBlue);
   Bmp.Canvas()->FillRect(Rect(2, 0, 4, 2));
   C.StretchDraw(Rect(100, 700, 500, 850), &Bmp);
+  // A green triangle with a dotted outline, clipped on the right.
+  C.Brush()->SetColor(clGreen);
+  C.Pen()->SetStyle(psDot);
+  C.SaveState();
+  C.IntersectClipRect(Rect(600, 700, 1000, 850));
+  C.Polygon({{600, 700}, {1100, 700}, {600, 850}});
+  C.RestoreState();
+  C.Pen()->SetStyle(psSolid);
 }
 
 struct TPage {
@@ -212,7 +220,7 @@ TEST(EmfWriter, RecordsUseTheFormsEveryReaderPaints) {
       EXPECT_EQ(U32(B, X.Offset + 32), 30u);
       SawGeometricPen = true;
     }
-    if (X.Type == emr::POLYPOLYLINE) {
+    if (X.Type == emr::POLYPOLYLINE && !SawDottedPen) {
       // The dotted line as its dots: 3 pixels on, 3 off, each piece ending where the next
       // pixel would be.
       const std::uint32_t N = U32(B, X.Offset + 24);
@@ -373,6 +381,8 @@ TEST(EmfReaders, LibreOfficeRendersThePageAtItsPlacesAndSize) {
   EXPECT_TRUE(Near(At(400, 775), clBlue)) << std::hex << At(400, 775);     // bitmap right
   EXPECT_TRUE(Near(At(700, 530), clYellow)) << std::hex << At(700, 530);   // opaque text
   EXPECT_TRUE(Near(At(850, 480), clWhite)) << std::hex << At(850, 480);    // cut off
+  EXPECT_TRUE(Near(At(650, 730), clGreen)) << std::hex << At(650, 730);    // the triangle
+  EXPECT_TRUE(Near(At(1020, 705), clWhite)) << std::hex << At(1020, 705);  // clipped away
   // Text: some dark pixels where the first line is, green ones in the second.
   int Dark = 0, Green = 0;
   for (int Y = 100; Y < 230; Y += 3)
