@@ -87,6 +87,7 @@ public:
   // Every invariant of the protocol; the text names the first one broken.
   std::string Check() {
     TKIRVAServer& S = *FServer;
+    FPeak = std::max(FPeak, S.ApptCount() + S.ScheduleCount());
     if (S.Loading() || S.Refreshing() || S.Flushing()) return "a phase flag stayed set";
     for (int I = 0; I < S.ScheduleCount(); ++I) {
       TKIRVASched* Sc = S.GetSchedule(I);
@@ -144,6 +145,9 @@ public:
   }
 
   std::string Trace() const { return FTrace.str(); }
+  // How often a handler freed an object from inside an event, and the most objects alive.
+  int NestedFrees() const { return FNestedFrees; }
+  int Peak() const { return FPeak; }
 
 private:
   bool Chance(int Percent) { return std::uniform_int_distribution<int>(0, 99)(FRng) < Percent; }
@@ -192,7 +196,9 @@ private:
 
   void Act(int Depth) {
     TKIRVAServer& S = *FServer;
-    int Op = Pick(Depth == 0 ? 20 : 16);
+    // At the top the population grows more often than it shrinks, so that there is
+    // something to free.
+    int Op = Depth == 0 && Chance(30) ? 0 : Pick(Depth == 0 ? 20 : 16);
     FTrace << " op" << Op;
     switch (Op) {
       case 0: case 1: {
@@ -203,10 +209,16 @@ private:
         break;
       }
       case 2:
-        if (TKIRVAAppt* A = SomeAppt()) delete A;
+        if (TKIRVAAppt* A = SomeAppt()) {
+          if (Depth > 0) ++FNestedFrees;
+          delete A;
+        }
         break;
       case 3:
-        if (TKIRVASched* Sc = SomeSched()) delete Sc;
+        if (TKIRVASched* Sc = SomeSched()) {
+          if (Depth > 0) ++FNestedFrees;
+          delete Sc;
+        }
         break;
       case 4:
         if (TKIRVAAppt* A = SomeAppt()) {
@@ -295,6 +307,8 @@ private:
   std::vector<TLiveRef<TKIRVAAppt>> FDying;
   std::vector<TLiveRef<TKIRVASched>> FDyingScheds;
   int FDepth = 0;
+  int FNestedFrees = 0;
+  int FPeak = 0;
   std::ostringstream FTrace;
 };
 
@@ -302,11 +316,15 @@ class ProtocolFuzzTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ProtocolFuzzTest, InvariantsHoldAfterEveryStep) {
   ProtocolFuzz Fuzz(GetParam());
-  for (int Step = 0; Step < 400; ++Step) {
+  for (int Step = 0; Step < 600; ++Step) {
     Fuzz.Step();
     std::string Broken = Fuzz.Check();
     ASSERT_EQ(Broken, "") << "seed " << GetParam() << " step " << Step << ":" << Fuzz.Trace();
   }
+  // The run must have exercised what it is for.
+  EXPECT_GT(Fuzz.NestedFrees(), 5);
+  EXPECT_GT(Fuzz.Peak(), 10);
+
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ProtocolFuzzTest, ::testing::Range(1u, 25u));
