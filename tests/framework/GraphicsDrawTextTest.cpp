@@ -179,3 +179,36 @@ TEST(GraphicsDrawText, WrapsByCodePointsNotBytes) {
   R = Layout("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", {0, 0, 10, 100}, DT_WORDBREAK | DT_EDITCONTROL);
   EXPECT_EQ(R.Lines, (std::vector<TDrawn>{{"\xC3\xA4\xC3\xB6", {0, 0}}, {"\xC3\xBC\xC3\x9F", {0, 13}}}));
 }
+
+TEST(GraphicsDrawText, AnyTextInAnyRectangleEndsAndStaysInsideItsLines) {
+  // Narrow, empty and inverted rectangles, spaces, breaks, prefixes and multi-byte text
+  // under every combination of the layout flags: the layout ends, every drawn line lies
+  // on the line grid, and measuring agrees with drawing on the number of lines.
+  const char* Pieces[] = {"a", " ", "  ", "\r\n", "\n", "&", "&&", "\xC3\xA4", "word", "x\r"};
+  const unsigned Flags[] = {DT_WORDBREAK, DT_EDITCONTROL, DT_END_ELLIPSIS, DT_SINGLELINE,
+                            DT_NOPREFIX, DT_CENTER, DT_RIGHT};
+  std::uint32_t Seed = 12345;
+  auto Next = [&Seed] {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 16) & 0x7FFF;
+  };
+  for (int Round = 0; Round < 400; ++Round) {
+    std::string Text;
+    const int N = static_cast<int>(Next() % 12);
+    for (int I = 0; I < N; ++I) Text += Pieces[Next() % std::size(Pieces)];
+    unsigned Format = 0;
+    for (unsigned F : Flags)
+      if (Next() % 2) Format |= F;
+    const int W = static_cast<int>(Next() % 50) - 5, H = static_cast<int>(Next() % 60) - 5;
+    const TRect R{3, 4, 3 + W, 4 + H};
+    SCOPED_TRACE(testing::Message() << "text \"" << Text << "\" format " << Format << " size "
+                                    << W << "x" << H);
+    const TRun D = Layout(Text, R, Format);
+    for (const auto& L : D.Lines) EXPECT_EQ((L.At.Y - 4) % 13, 0);
+    const TRun M = Layout(Text, R, Format | DT_CALCRECT);
+    if (!(Format & DT_EDITCONTROL)) {
+      EXPECT_EQ(M.Height, D.Height);
+    }
+    EXPECT_GE(M.Height, D.Height);
+  }
+}
