@@ -45,8 +45,11 @@ public:
   constexpr bool operator==(const TSet& Other) const = default;
 
 private:
+  // Members past 63 have no bit (a shift that far would be undefined); they are never
+  // contained.
   static constexpr std::uint64_t Bit(E Item) {
-    return std::uint64_t{1} << static_cast<unsigned>(Item);
+    const auto N = static_cast<unsigned>(Item);
+    return N < 64 ? std::uint64_t{1} << N : 0;
   }
   std::uint64_t FBits = 0;
 };
