@@ -10,7 +10,10 @@
 //   geometric, with round ends, and cover both ends; line styles other than solid apply
 //   to one-pixel pens only (a wide dotted pen draws solid, as classic GDI does);
 // - a rectangle (L, T, R, B) covers columns L..R-1 and rows T..B-1: the brush fills it and
-//   a one-pixel pen outlines exactly its border pixels;
+//   a one-pixel pen outlines exactly its border pixels; with a clear pen the brush fills
+//   one column and one row less, as the platform does;
+// - a polygon is filled by the alternate rule, a pixel belonging to it when its centre
+//   does (centres on a left or top edge are inside);
 // - FillRect fills with the brush colour and ignores the pen mode;
 // - text has its top-left corner at the given point; its cell is as high as the font's
 //   line height (TTextMetrics::Height) and as wide as the sum of its advances.
