@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Framework/Backend.h"
+#include "Framework/Headless/HeadlessClock.h"
 
 namespace kirva {
 
@@ -208,14 +209,25 @@ void THeadlessWindows::InvalidateRect(TWindowHandle Handle, const TRect& ClientR
   if (!W) return;
   TRect R;
   if (!IntersectRect(R, ClientRect, ClientRectOf(*W))) return;
-  const bool WasPending = !IsRectEmpty(W->Invalid);
   UnionRect(W->Invalid, W->Invalid, R);
-  if (WasPending) return;
-  // The paint comes when the queue gets to it, as a paint message would.
-  ClockBackend().Post([this, Handle] {
-    if (TWindow* Target = Find(Handle); Target && !IsRectEmpty(Target->Invalid) && Showing(*Target))
-      Paint(*Target);
-  });
+  SchedulePaints();
+}
+
+void THeadlessWindows::SchedulePaints() {
+  // Paints come when the queue has nothing else to do, as paint messages do. Every
+  // invalidation posts a new pass (older ones step aside), so that a queue dropped by a
+  // test cannot leave windows waiting for ever.
+  const std::uint64_t Token = ++FPaintToken;
+  ClockBackend().Post([this, Token] { PaintPass(Token); });
+}
+
+void THeadlessWindows::PaintPass(std::uint64_t Token) {
+  if (Token != FPaintToken) return;
+  if (&ClockBackend() == &HeadlessClock() && HeadlessClock().PendingCount() > 0) {
+    ClockBackend().Post([this, Token] { PaintPass(Token); });
+    return;
+  }
+  PaintAll();
 }
 
 void THeadlessWindows::Paint(TWindow& W) {
@@ -261,7 +273,6 @@ void THeadlessWindows::SetFocus(TWindowHandle Handle) {
 void THeadlessWindows::SetCapture(TWindowHandle Handle) {
   if (Handle && !Find(Handle)) return;
   FCapture = Handle;
-  UpdateCursor();
 }
 
 void THeadlessWindows::SetCursor(TWindowHandle Handle, TCursor Cursor) {
@@ -475,7 +486,13 @@ void THeadlessWindows::PaintAll() {
 // ---- input -------------------------------------------------------------------------------
 void THeadlessWindows::SetCursorPos(const TPoint& P) {
   FCursorPos = P;
-  TWindow* Under = WindowAt(P);
+  // While a window holds the capture the pointer does not enter or leave anything.
+  if (FCapture && Find(FCapture)) return;
+  UpdateHover();
+}
+
+void THeadlessWindows::UpdateHover() {
+  TWindow* Under = WindowAt(FCursorPos);
   TWindowHandle H = Under ? Under->Handle : 0;
   if (H != FHover) {
     TWindowHandle Old = FHover;
@@ -491,13 +508,19 @@ TWindowHandle THeadlessWindows::Route(const TPoint& ScreenPos) {
   return FHover;
 }
 
+void THeadlessWindows::AfterMouse() {
+  // A capture released by the event lets the pointer leave and enter now.
+  if (!FCapture || !Find(FCapture)) UpdateHover();
+  UpdateCursor();
+}
+
 void THeadlessWindows::MouseDown(const TPoint& ScreenPos, TMouseButton Button, TShiftState Shift) {
   TWindowHandle H = Route(ScreenPos);
   if (TWindow* W = Find(H)) {
     TPoint O = ClientOrigin(*W);
     TWindowDispatch::MouseDown(W->Control, Button, Shift, {ScreenPos.X - O.X, ScreenPos.Y - O.Y});
   }
-  UpdateCursor();
+  AfterMouse();
 }
 
 void THeadlessWindows::DblClick(const TPoint& ScreenPos, TMouseButton Button, TShiftState Shift) {
@@ -506,7 +529,7 @@ void THeadlessWindows::DblClick(const TPoint& ScreenPos, TMouseButton Button, TS
     TPoint O = ClientOrigin(*W);
     TWindowDispatch::DblClick(W->Control, Button, Shift, {ScreenPos.X - O.X, ScreenPos.Y - O.Y});
   }
-  UpdateCursor();
+  AfterMouse();
 }
 
 void THeadlessWindows::MouseMove(const TPoint& ScreenPos, TShiftState Shift) {
@@ -515,7 +538,7 @@ void THeadlessWindows::MouseMove(const TPoint& ScreenPos, TShiftState Shift) {
     TPoint O = ClientOrigin(*W);
     TWindowDispatch::MouseMove(W->Control, Shift, {ScreenPos.X - O.X, ScreenPos.Y - O.Y});
   }
-  UpdateCursor();
+  AfterMouse();
 }
 
 void THeadlessWindows::MouseUp(const TPoint& ScreenPos, TMouseButton Button, TShiftState Shift) {
@@ -524,7 +547,7 @@ void THeadlessWindows::MouseUp(const TPoint& ScreenPos, TMouseButton Button, TSh
     TPoint O = ClientOrigin(*W);
     TWindowDispatch::MouseUp(W->Control, Button, Shift, {ScreenPos.X - O.X, ScreenPos.Y - O.Y});
   }
-  UpdateCursor();
+  AfterMouse();
 }
 
 void THeadlessWindows::MouseWheel(TWinControl* Control, int Delta, TShiftState Shift) {

@@ -26,6 +26,7 @@
 //   [ ] run a native edit box or scroll bar of its own
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -141,6 +142,10 @@ private:
   // the hover window.
   TWindowHandle Route(const TPoint& ScreenPos);
   void UpdateCursor();
+  void UpdateHover();
+  void AfterMouse();
+  void SchedulePaints();
+  void PaintPass(std::uint64_t Token);
   std::vector<TWindowHandle>& Siblings(const TWindow& W);
 
   std::map<TWindowHandle, std::unique_ptr<TWindow>> FWindows;
@@ -149,6 +154,7 @@ private:
   TWindowHandle FFocus = 0;
   TWindowHandle FCapture = 0;
   TWindowHandle FHover = 0;
+  std::uint64_t FPaintToken = 0;
   TPoint FCursorPos;
   TCursor FShownCursor = crDefault;
   TRect FDesktop{0, 0, 1024, 768};
