@@ -14,6 +14,59 @@ int TMetaRecord::TextWidth() const {
   return W;
 }
 
+namespace {
+std::string Hex(TColor C) {
+  static const char* Digits = "0123456789ABCDEF";
+  std::string S(6, '0');
+  auto V = static_cast<std::uint32_t>(C) & 0xFFFFFF;
+  for (int I = 5; I >= 0; --I, V >>= 4) S[I] = Digits[V & 0xF];
+  return S;
+}
+std::string Pt(const TPoint& P) { return "(" + std::to_string(P.X) + "," + std::to_string(P.Y) + ")"; }
+std::string Rc(const TRect& R) { return Pt(R.TopLeft()) + "-" + Pt(R.BottomRight()); }
+}  // namespace
+
+std::string TMetaRecord::Describe() const {
+  std::string S;
+  auto Points_ = [&] {
+    for (std::size_t I = 0; I < Points.size(); ++I) S += (I ? "-" : "") + Pt(Points[I]);
+  };
+  auto Pen = [&] {
+    S += " pen " + Hex(State.Pen.Color) + "/" + std::to_string(State.Pen.Width);
+    static const char* Styles[] = {"", " dash", " dot", " dashdot", " dashdotdot", " clear", " inside"};
+    S += Styles[State.Pen.Style];
+    if (State.Pen.Mode != pmCopy) S += " mode " + std::to_string(State.Pen.Mode);
+  };
+  auto Brush = [&] { S += State.Brush.Style == bsClear ? " brush clear" : " brush " + Hex(State.Brush.Color); };
+  switch (Kind) {
+    case mrFillRect: S = "fill " + Rc(Rect); Brush(); break;
+    case mrPolyline: S = "polyline "; Points_(); Pen(); break;
+    case mrPolygon: S = "polygon "; Points_(); Pen(); Brush(); break;
+    case mrRectangle: S = "rectangle " + Rc(Rect); Pen(); Brush(); break;
+    case mrPixel: S = "pixel "; Points_(); S += " " + Hex(Color); break;
+    case mrText:
+      S = "text \"" + Text + "\" at ";
+      Points_();
+      S += " font " + State.Font.Name + " " + std::to_string(State.Font.Height) + " " + Hex(State.Font.Color);
+      if (HasTextClip) S += " clip " + Rc(TextClip);
+      if (HasOpaque) S += " opaque " + Rc(Opaque) + " " + Hex(State.Brush.Color);
+      break;
+    case mrBitmap:
+      S = "bitmap " + std::to_string(Image.Width) + "x" + std::to_string(Image.Height) + " into " + Rc(Rect);
+      if (Mode == bdmBlend) S += " blended";
+      if (Mode == bdmDisabled) S += " disabled";
+      break;
+  }
+  if (State.Clipped) S += " within " + Rc(State.Clip);
+  return S;
+}
+
+std::string TMetafile::Dump() const {
+  std::string S;
+  for (const auto& R : FRecords) S += R.Describe() + "\n";
+  return S;
+}
+
 // ---- metafile ----------------------------------------------------------------------------
 TMetafile::~TMetafile() = default;
 

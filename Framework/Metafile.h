@@ -44,6 +44,9 @@ struct TMetaRecord {
 
   // The text's width by the recorded advances.
   int TextWidth() const;
+  // One line for test messages: "polyline (0,0)-(99,0) pen 000000/1" and the like, the
+  // colours as BBGGRR hex.
+  std::string Describe() const;
 };
 
 class TMetafile : public TGraphicsObject {
@@ -72,6 +75,8 @@ public:
   const std::vector<TMetaRecord>& Records() const { return FRecords; }
   void AddRecord(TMetaRecord Record);
   void Clear();  // drops the records, keeps size and resolution
+  // Every record's Describe, one a line.
+  std::string Dump() const;
   bool Empty() const { return FRecords.empty(); }
 
   // Replays every record onto Canvas: picture point (x, y) lands at

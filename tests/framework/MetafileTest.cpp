@@ -208,3 +208,25 @@ TEST(Metafile, AMetafileReplaysOntoItself) {
   ASSERT_EQ(M.RecordCount(), 2);
   EXPECT_EQ(M.Record(1).Rect, Rect(5, 5, 7, 7));
 }
+
+TEST(Metafile, DumpDescribesEachRecordOnALine) {
+  TMetafile M;
+  {
+    TMetafileCanvas C(&M, nullptr);
+    C.Pen()->SetStyle(psDot);
+    C.Pen()->SetMode(pmXor);
+    C.MoveTo(0, 0);
+    C.LineTo(99, 0);
+    C.Pen()->SetStyle(psSolid);
+    C.Pen()->SetMode(pmCopy);
+    C.Brush()->SetColor(clRed);
+    C.Rectangle(0, 0, 10, 5);
+    C.SetClipRect(Rect(0, 0, 50, 20));
+    C.TextRect(Rect(1, 2, 30, 15), 1, 2, "Hi");
+  }
+  EXPECT_EQ(M.Dump(),
+            "polyline (0,0)-(99,0) pen 000000/1 dot mode 6\n"
+            "rectangle (0,0)-(10,5) pen 000000/1 brush 0000FF\n"
+            "text \"Hi\" at (1,2) font MS Sans Serif -11 000000 clip (1,2)-(30,15) opaque "
+            "(1,2)-(30,15) 0000FF within (0,0)-(50,20)\n");
+}
