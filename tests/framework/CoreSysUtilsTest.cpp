@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,4 +295,107 @@ TEST_F(SysUtilsTest, SettingsFromTheCLocale) {
   EXPECT_EQ(None.LongTimeFormat, Defaults.LongTimeFormat);
   EXPECT_EQ(None.DecimalSeparator, Defaults.DecimalSeparator);
   EXPECT_EQ(None.LongDayNames, Defaults.LongDayNames);
+}
+
+// Real locales, compiled for the test from the C library's locale sources into a folder of
+// the build, so the test does not depend on what the machine has installed.
+class LocaleTest : public SysUtilsTest {
+protected:
+  static void SetUpTestSuite() {
+#ifdef KIRVA_BINARY_DIR
+    const std::filesystem::path Base = KIRVA_BINARY_DIR;
+#else
+    const std::filesystem::path Base = testing::TempDir();
+#endif
+    Dir = (Base / "test-locales").string();
+    std::filesystem::create_directories(Dir);
+    Available = true;
+    // Test processes may run side by side: each builds into a folder of its own and
+    // renames it into place in one step, so nobody reads a half-written locale.
+    for (const char* Name : {"de_DE", "en_US"}) {
+      const std::string Target = Dir + "/" + Name + ".UTF-8";
+      if (std::filesystem::exists(Target)) continue;
+      const std::string Scratch = Target + ".build-" + std::to_string(getpid());
+      const std::string Command =
+          "localedef -i " + std::string(Name) + " -f UTF-8 '" + Scratch + "' >/dev/null 2>&1";
+      const bool Built = std::system(Command.c_str()) == 0;
+      std::error_code Error;
+      if (Built) std::filesystem::rename(Scratch, Target, Error);
+      std::filesystem::remove_all(Scratch, Error);
+      if (!std::filesystem::exists(Target + "/LC_TIME")) Available = false;
+    }
+  }
+  void SetUp() override {
+    SysUtilsTest::SetUp();
+    if (!Available) GTEST_SKIP() << "localedef cannot build the test locales";
+    // The case tables are settled before the locale path changes.
+    (void)AnsiUpperCase("\u00e4");
+    for (const char* Var : {"LOCPATH", "LC_ALL", "LC_TIME", "LC_NUMERIC", "LANG"}) {
+      const char* V = std::getenv(Var);
+      FEnv.emplace_back(Var, V ? std::optional<std::string>(V) : std::nullopt);
+    }
+    setenv("LOCPATH", Dir.c_str(), 1);
+  }
+  void TearDown() override {
+    for (auto& [Var, V] : FEnv) {
+      if (V) setenv(Var.c_str(), V->c_str(), 1);
+      else unsetenv(Var.c_str());
+    }
+    SysUtilsTest::TearDown();
+  }
+  static inline std::string Dir;
+  static inline bool Available = false;
+
+private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> FEnv;
+};
+
+TEST_F(LocaleTest, GermanSettings) {
+  TFormatSettings S = LocaleFormatSettings("de_DE.UTF-8");
+  EXPECT_EQ(S.DecimalSeparator, ',');
+  EXPECT_EQ(S.ThousandSeparator, '.');
+  EXPECT_EQ(S.DateSeparator, '.');
+  EXPECT_EQ(S.TimeSeparator, ':');
+  EXPECT_EQ(S.ShortDateFormat, "dd/mm/yyyy");
+  EXPECT_EQ(S.LongTimeFormat, "hh:nn:ss");
+  EXPECT_EQ(S.ShortTimeFormat, "hh:nn");
+  EXPECT_EQ(S.LongMonthNames[2], "M\u00e4rz");
+  EXPECT_EQ(S.LongDayNames[1], "Montag");
+  EXPECT_EQ(S.TimeAMString, "AM") << "no markers in the locale: the defaults stay";
+  const TDateTime V = EncodeDateTime(2026, 3, 2, 15, 30, 0, 0);
+  EXPECT_EQ(FormatDateTime("ddddd t", V, S), "02.03.2026 15:30");
+  EXPECT_EQ(FormatDateTime("dddd, d. mmmm", V, S), "Montag, 2. M\u00e4rz");
+  EXPECT_EQ(FloatToStr(1.5, S), "1,5");
+}
+
+TEST_F(LocaleTest, AmericanSettingsUseTheTwelveHourClock) {
+  TFormatSettings S = LocaleFormatSettings("en_US.UTF-8");
+  EXPECT_EQ(S.DecimalSeparator, '.');
+  EXPECT_EQ(S.ShortDateFormat, "mm/dd/yyyy");
+  EXPECT_EQ(S.LongTimeFormat, "hh:nn:ss ampm");
+  EXPECT_EQ(S.ShortTimeFormat, "hh:nn ampm");
+  EXPECT_EQ(S.TimePMString, "PM");
+  const TDateTime V = EncodeDateTime(2026, 3, 2, 15, 30, 0, 0);
+  EXPECT_EQ(FormatDateTime("ddddd t", V, S), "03/02/2026 03:30 PM");
+}
+
+// The environment chooses per category, as the C library does: LC_ALL over LC_TIME or
+// LC_NUMERIC over LANG.
+TEST_F(LocaleTest, TheProcessLocaleIsReadPerCategory) {
+  unsetenv("LC_ALL");
+  setenv("LANG", "en_US.UTF-8", 1);
+  setenv("LC_TIME", "de_DE.UTF-8", 1);
+  unsetenv("LC_NUMERIC");
+  TFormatSettings S = LocaleFormatSettings();
+  EXPECT_EQ(S.ShortDateFormat, "dd/mm/yyyy");
+  EXPECT_EQ(S.DecimalSeparator, '.') << "numbers follow LANG";
+  setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+  unsetenv("LC_TIME");
+  S = LocaleFormatSettings();
+  EXPECT_EQ(S.ShortDateFormat, "mm/dd/yyyy");
+  EXPECT_EQ(S.DecimalSeparator, ',');
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  S = LocaleFormatSettings();
+  EXPECT_EQ(S.ShortDateFormat, "dd/mm/yyyy");
+  EXPECT_EQ(S.DecimalSeparator, ',');
 }
