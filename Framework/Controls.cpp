@@ -140,7 +140,10 @@ public:
       FCaptureHandle = W->Handle();
       WindowBackend().SetCapture(FCaptureHandle);
     }
-    if (Immediate) DragTo(FStartPos);
+    if (Immediate) {
+      FActive = true;
+      DragTo(FStartPos);
+    }
   }
 
   void DragTo(const TPoint& Pos) {
@@ -1167,8 +1170,7 @@ void TWindowDispatch::MouseUp(TWinControl* Control, TMouseButton Button, TShiftS
                               const TPoint& Pos) {
   auto& Drag = TDragManager::Get();
   if (Drag.InProgress()) {
-    if (Receives(Control)) Drag.DragTo(Control->ClientToScreen(Pos));
-    Drag.Done(true);
+    Drag.Done(true);  // on the target of the last move
     return;
   }
   if (!ReceivesInput(Control)) return;
