@@ -661,13 +661,17 @@ void TKIRVAServer::ImageListChange(TObject*) {
 void TKIRVAServer::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;
+  // One list may serve as both; neither reference may outlive it.
+  bool Gone = false;
   if (AComponent == FStateImages) {
     SetStateImages(nullptr);
-    if (!FDestroying) RefreshConnections(nullptr);
-  } else if (AComponent == FCustomImages) {
-    SetCustomImages(nullptr);
-    if (!FDestroying) RefreshConnections(nullptr);
+    Gone = true;
   }
+  if (AComponent == FCustomImages) {
+    SetCustomImages(nullptr);
+    Gone = true;
+  }
+  if (Gone && !FDestroying) RefreshConnections(nullptr);
 }
 
 void TKIRVAServer::SetStateImageMap(const TStateImageMap* Value) { FStateImageMap->Assign(Value); }

@@ -512,5 +512,14 @@ TEST_F(ServerPicturesTest, ImageListsRepaintOnChangeAndAreForgottenWhenFreed) {
   EXPECT_EQ(States->LinkCount(), 0);
 }
 
+TEST_F(ServerPicturesTest, OneListServingBothRolesIsForgottenInBoth) {
+  auto Both = std::make_unique<TImageList>();
+  Server->SetStateImages(Both.get());
+  Server->SetCustomImages(Both.get());
+  Both.reset();
+  EXPECT_EQ(Server->StateImages(), nullptr);
+  EXPECT_EQ(Server->CustomImages(), nullptr);
+}
+
 }  // namespace
 }  // namespace kirva::test
