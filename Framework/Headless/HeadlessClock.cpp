@@ -98,9 +98,11 @@ void THeadlessClock::Reset() {
   FQueue.clear();
 }
 
+// Never destroyed: timers owned by the application object stop themselves on the clock
+// while static objects are torn down at exit, whatever the order.
 THeadlessClock& HeadlessClock() {
-  static THeadlessClock Clock;
-  return Clock;
+  static THeadlessClock* Clock = new THeadlessClock;
+  return *Clock;
 }
 
 namespace {

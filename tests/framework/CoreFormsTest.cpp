@@ -326,6 +326,15 @@ TEST_F(ClockTest, TheApplicationReadsWhicheverClockIsInstalled) {
   EXPECT_EQ(Application().Now(), DefaultNow) << "back on the headless clock";
 }
 
+TEST(ApplicationTest, ATimerOwnedByTheApplicationOutlivesTheTest) {
+  // Freed with the application object at exit, after the clock may have been used last;
+  // the sanitizer run shows that stopping it then is safe.
+  auto* T = new TTimer(&Application());
+  T->SetInterval(1000);
+  T->SetOnTimer([](TObject*) {});
+  EXPECT_TRUE(T->Running());
+}
+
 TEST(ApplicationTest, HintSettingsHaveTheirDefaultsAndRefuseNegativeTimes) {
   TApplication App;
   EXPECT_EQ(App.HintColor(), static_cast<TColor>(0x80000018));

@@ -297,6 +297,10 @@ TEST_F(SysUtilsTest, SettingsFromTheCLocale) {
   EXPECT_EQ(None.LongDayNames, Defaults.LongDayNames);
 }
 
+// The C library keeps the search path it builds from LOCPATH for every newlocale call and
+// never frees it; the leak checker of the sanitizer run is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 // Real locales, compiled for the test from the C library's locale sources into a folder of
 // the build, so the test does not depend on what the machine has installed.
 class LocaleTest : public SysUtilsTest {
