@@ -333,6 +333,9 @@ TEST(ApplicationTest, ATimerOwnedByTheApplicationOutlivesTheTest) {
   T->SetInterval(1000);
   T->SetOnTimer([](TObject*) {});
   EXPECT_TRUE(T->Running());
+  // Off the clock for the tests that follow in this process; the component still holds its
+  // id and stops it at exit.
+  HeadlessClock().Reset();
 }
 
 TEST(ApplicationTest, HintSettingsHaveTheirDefaultsAndRefuseNegativeTimes) {
