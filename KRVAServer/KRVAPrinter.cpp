@@ -223,6 +223,9 @@ void TKIRVAPrinter::Print() {
   TPrinter* Prn = Printer();
   if (OnPrintProgress) OnPrintProgress(this, 0, Count);
   Application().ProcessMessages();
+  // Cancelled (or the document freed) before the job began: no job at all, rather than
+  // every page printed after the user asked to stop.
+  if (FAbort || FState != spsFinished || FPages.empty()) return;
   Prn->SetTitle(FTitle);
   Prn->BeginDoc();
   try {

@@ -473,6 +473,46 @@ TEST_F(PrinterDocumentTest, FailingProgressHandlerDoesNotLeaveTheJobOpen) {
   EXPECT_EQ(PrinterCaps.SheetsPrinted(), 2);
 }
 
+TEST_F(PrinterDocumentTest, CancelBeforeTheJobBeginsPrintsNothing) {
+  TKIRVAUniversalPrinter P;
+  P.OnPrintProgress = [&](TObject*, int Current, int) {
+    if (Current == 0) P.AbortPrint();  // the cancel button, before the first sheet
+  };
+  MakeDocument(P, 2);
+  P.Print();
+  EXPECT_EQ(HeadlessPrinter().LastJob(), nullptr);
+  EXPECT_TRUE(P.Aborted());
+}
+
+TEST_F(PrinterDocumentTest, FreeingTheDocumentWhilePrintingEndsTheJobAfterThatSheet) {
+  TKIRVAUniversalPrinter P;
+  P.OnPrintProgress = [&](TObject*, int Current, int) {
+    if (Current == 1) P.FreeDoc();
+  };
+  MakeDocument(P, 3);
+  P.Print();
+  EXPECT_EQ(PrinterCaps.SheetsPrinted(), 1);
+  EXPECT_TRUE(PrinterCaps.LastJobEnded());
+  EXPECT_FALSE(PrinterCaps.Printing());
+}
+
+TEST_F(PrinterDocumentTest, PrinterFailurePassesUnchangedAndTheDocumentStays) {
+  TKIRVAUniversalPrinter P;
+  MakeDocument(P, 2);
+  HeadlessPrinter().FailNextBeginDoc("The printer is offline");
+  try {
+    P.Print();
+    ADD_FAILURE() << "Print did not fail";
+  } catch (const EKIRVAPrinterError&) {
+    ADD_FAILURE() << "the printer's failure was rewrapped";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "The printer is offline");
+  }
+  EXPECT_EQ(P.DocState(), spsFinished);
+  P.Print();
+  EXPECT_EQ(PrinterCaps.SheetsPrinted(), 2);
+}
+
 // ---- saving ------------------------------------------------------------------------------
 
 class PrinterSaveTest : public PrinterDocumentTest {
