@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KRVAServer/KRVAPrinter.h"
 #include "KRVAServer/PageLayout.h"
@@ -201,6 +202,21 @@ TEST_F(PageLayoutTest, MarginInsideTheBandIsRaisedToItAndReportedOnce) {
   EXPECT_EQ(P.PageLayout()->MarginRight(), BandMM);
   EXPECT_EQ(P.GetMarginOffset(mgRight), 0);
   EXPECT_EQ(Errors, 2);
+}
+
+TEST_F(PageLayoutTest, RaisedMarginMarksTheDesignedFormModified) {
+  TComponent Form;
+  auto* P = new TKIRVAPrinter(&Form);
+  Form.SetDesigning(true);
+  std::vector<TComponent*> Modified;
+  TComponent::SetDesignerHook([&](TComponent* Root) { Modified.push_back(Root); });
+  struct TUnhook {
+    ~TUnhook() { TComponent::SetDesignerHook(nullptr); }
+  } Unhook;
+  P->PageLayout()->SetMarginLeft(50);  // an ordinary change: the designer hears nothing
+  EXPECT_TRUE(Modified.empty());
+  P->PageLayout()->SetMarginLeft(1);  // raised to the band: the form shows another value
+  EXPECT_EQ(Modified, (std::vector<TComponent*>{&Form}));
 }
 
 TEST_F(PageLayoutTest, MarginIndexOutsideOneToFourIsRejected) {
