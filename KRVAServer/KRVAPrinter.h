@@ -49,7 +49,8 @@ public:
 
   // ---- version --------------------------------------------------------------------------
   virtual void Ver(std::uint16_t& Major, std::uint16_t& Minor, std::uint16_t& Release) const;
-  std::string VerStr() const;  // "1.1.0" here; a descendant's Ver shows through
+  // "1.1.0" here; built from Ver, so a descendant's Ver shows through.
+  virtual std::string VerStr() const;
 
   // ---- published properties -------------------------------------------------------------
   TKIRVAPrinterPageLayout* PageLayout() const { return FPageLayout.get(); }
