@@ -260,10 +260,11 @@ void TKIRVAAppt::CheckConnections() {
 void TKIRVAAppt::Connect(TKIRVASched* Schedule) {
   if (!Schedule) return;
   NotifySchedule(Schedule, this, sncConnectAppt);
-  TSchedKey Key = Schedule->Key();
-  for (const TConnection& C : FConnections)
-    if (C.Key == Key) return;
-  FConnections.push_back({std::move(Key), Schedule});
+  // By object: registered schedules have unique keys anyway, and a schedule made outside
+  // the registry that lists this appointment must be listed here too, or it would keep a
+  // pointer to it after the appointment is gone.
+  if (IsConnectedTo(Schedule)) return;
+  FConnections.push_back({Schedule->Key(), Schedule});
   FServer->RefreshConnections(Schedule);
 }
 

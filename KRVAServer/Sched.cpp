@@ -36,11 +36,14 @@ TKIRVASched::TKIRVASched(TKIRVAServer* Server, const std::string& Name, TDateTim
 TKIRVASched::~TKIRVASched() {
   FDestroying = true;
   if (FServer) FServer->DoDestroyScheduleEvent(this);
-  // Each release must shrink the list; when the server does not know this object under
-  // its key (it was made directly), the release is done here so the loop always ends.
+  // Each release must shrink the list; when the server cannot do it, it is done here so
+  // that the loop always ends.
+  // Only the registered schedule of this key may be released through the server: for one
+  // made directly, the server would release its registered namesake instead.
+  bool Registered = FServer && FServer->FindSchedule(FSchedName, FSchedDate) == this;
   while (!FControls.empty()) {
     TKIRVAControl* C = FControls.front();
-    if (FServer) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
+    if (Registered) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
     if (!FControls.empty() && FControls.front() == C) {
       FControls.erase(FControls.begin());
       ConnectionsOnChange(this);
@@ -49,7 +52,7 @@ TKIRVASched::~TKIRVASched() {
   }
   while (!FComponents.empty()) {
     TKIRVAComponent* C = FComponents.front();
-    if (FServer) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
+    if (Registered) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
     if (!FComponents.empty() && FComponents.front() == C) {
       FComponents.erase(FComponents.begin());
       ConnectionsOnChange(this);

@@ -394,6 +394,23 @@ TEST_F(ProtocolReentranceTest, FlushHandlerFreesOtherObjects) {
   EXPECT_EQ(Server->ApptCount(), 0);
 }
 
+TEST_F(ProtocolReentranceTest, ScheduleMadeOutsideTheRegistryLeavesItsNamesakeAlone) {
+  TRecComponent C;
+  C.SetServer(Server.get());
+  TKIRVASched* Registered = C.RetrieveSchedule("A", Day(0));
+  TKIRVAAppt* A = Appt("A", 0, 9, 0, 10, 0);
+  auto Direct = std::make_unique<TKIRVASched>(Server.get(), "A", Day(0));
+  Direct->CheckConnections();
+  ASSERT_TRUE(Direct->HasAppt(A));
+  EXPECT_TRUE(A->IsConnectedTo(Direct.get()));  // mutual, so neither outlives the other
+  Direct->Notify(&C, sncRequestSchedule);
+  Direct.reset();
+  EXPECT_EQ(Server->FindSchedule("A", Day(0)), Registered);
+  EXPECT_EQ(Registered->ConComponentCount(), 1);
+  EXPECT_EQ(C.FindSchedule("A", Day(0)), Registered);
+  EXPECT_EQ(A->ConnectionCount(), 1);
+}
+
 TEST_F(ProtocolReentranceTest, RefreshHookFreesTheScheduleItIsRefreshedFor) {
   Server->Cache()->SetCacheType(ctNone);  // keep the appointment it leaves unconnected
   TRecControl Ctl1, Ctl2;
