@@ -196,8 +196,9 @@ TEST_F(ControlsDragTest, ADragObjectOfTheApplicationIsTheSourceTargetsSeeAndItHe
 TEST_F(ControlsDragTest, ControlsThatGoAwayDuringTheDragLeaveItConsistent) {
   // The target deleted by its drop handler: the source hears of no target.
   B->OnDragDrop = [&](TObject*, TObject*, int, int) {
-    delete B;
+    TDragBox* Victim = B;
     B = nullptr;
+    delete Victim;  // nothing of the handler is touched after this
   };
   Input.MouseDown(A, 10, 10);
   Input.MouseMove(A, 250, 10);
