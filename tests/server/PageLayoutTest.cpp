@@ -469,5 +469,40 @@ TEST_F(PageLayoutTest, LayoutSettersRefuseWhileADocumentExistsButMeasureMayChang
   EXPECT_EQ(L->MarginLeft(), 400);
 }
 
+// A descendant converting lengths of its own, as the day printer does: it holds the
+// measure-changing flag around its setters and the base conversion.
+class TSizedPrinter : public TKIRVAPrinter {
+public:
+  int ColWidth() const { return FColWidth; }
+  void SetColWidth(int Value) {
+    SetPropertyCheck();
+    FColWidth = Value;
+  }
+  void SetMeasure(TPrinterMeasure Value) override {
+    struct TFlag {
+      bool& F;
+      ~TFlag() { F = false; }
+    } Flag{FMeasureChanging};
+    FMeasureChanging = true;
+    SetColWidth(ConvertMeasure(FColWidth, Measure(), Value, true));
+    TKIRVAPrinter::SetMeasure(Value);
+    SetColWidth(FColWidth);  // the base conversion left the flag as it found it
+  }
+
+private:
+  int FColWidth = 100;
+};
+
+TEST_F(PageLayoutTest, DescendantConvertsItsOwnLengthsWhileADocumentExists) {
+  TSizedPrinter P;
+  P.PageLayout()->SetMarginLeft(50);
+  P.CreateDoc();
+  P.SetMeasure(pmPixels);
+  EXPECT_EQ(P.ColWidth(), 600);
+  EXPECT_EQ(P.PageLayout()->MarginLeft(), 300);
+  EXPECT_EQ(MessageOf([&] { P.SetColWidth(5); }),
+            "This property cannot be changed if a document exists");
+}
+
 }  // namespace
 }  // namespace kirva
