@@ -71,6 +71,30 @@ TEST_F(CacheTest, TimedFlushFreesBetweenOneAndTwoDelaysAfterIdle) {
   EXPECT_EQ(Server->FindAppt("both"), Both);
 }
 
+TEST_F(CacheTest, ScheduleNobodyEverHeldIsNeverFreedAutomatically) {
+  TKIRVASched* S = nullptr;
+  bool Created;
+  Server->RetrieveSchedule("A", Day(0), S, Created);
+  HeadlessClock().Advance(120000);
+  Server->Cache()->SetCacheType(ctBuffer);
+  Server->Cache()->SetBufferCount(0);
+  Client->RetrieveSchedule("B", Day(0));
+  EXPECT_TRUE(Flushed.empty());
+  EXPECT_EQ(Server->FindSchedule("A", Day(0)), S);
+}
+
+TEST_F(CacheTest, DelayChangeWhileBufferedDoesNotFlush) {
+  Server->Cache()->SetCacheType(ctBuffer);
+  Server->Cache()->SetBufferCount(0);
+  Idle("A");  // not freed yet: nothing new was created since it became idle
+  EXPECT_TRUE(Flushed.empty());
+  Server->Cache()->SetTimedDelay(10);
+  EXPECT_TRUE(Flushed.empty());
+  Server->Cache()->SetBufferCount(1);
+  Server->Cache()->SetBufferCount(0);
+  EXPECT_EQ(Flushed, std::vector<std::string>{"sched A"});
+}
+
 TEST_F(CacheTest, TimedFlushSurvivesTheTickCounterWrap) {
   Server->Cache()->SetTimedDelay(1000);
   HeadlessClock().SetTickCount(0xFFFFFF00u);

@@ -239,6 +239,22 @@ TEST_F(ServerPersistenceTest, LoadingIsQuietAndEndsInOneRefresh) {
   EXPECT_EQ(S->ApptCount(), 1);
 }
 
+TEST_F(ServerPersistenceTest, ANestedLoadDoesNotEndTheOuterOne) {
+  TRecComponent Other;
+  Other.SetServer(Server.get());
+  Server->OnNeedAppts = [&](TObject*, TKIRVASched* S) {
+    if (S->SchedName() == "A") Other.RetrieveSchedule("B", S->SchedDate());
+    TKIRVAAppt* A = Server->dbNewAppt("");
+    A->SetStartEnd(S->SchedDate(), T(9, 0), S->SchedDate(), T(10, 0));
+    A->AddSchedule(S->SchedName());
+    A->SetDescription("loaded after the nested load");
+  };
+  Viewer->RetrieveSchedule("A", Day(0));
+  EXPECT_TRUE(Log.empty());
+  for (int I = 0; I < Server->ApptCount(); ++I) EXPECT_FALSE(Server->GetAppt(I)->Modified());
+  EXPECT_EQ(Server->ApptCount(), 2);
+}
+
 TEST_F(ServerPersistenceTest, LoadingFlagIsClearedAndRefreshIssuedWhenTheHandlerRaises) {
   Server->OnNeedAppts = [](TObject*, TKIRVASched*) { throw Exception("store offline"); };
   EXPECT_THROW(Viewer->RetrieveSchedule("A", Day(0)), Exception);
