@@ -170,24 +170,25 @@ void TAgendaPainter::PaintHeader(const std::vector<TAgendaColumn>& Columns) {
   }
   FCanvas.Pen()->SetStyle(psSolid);
   FCanvas.Pen()->SetColor(FStyle.ApptFrameColor);
-  FCanvas.Pen()->SetWidth(1);
+  FCanvas.Pen()->SetWidth(Px(1));
   FCanvas.MoveTo(FArea.Left, FHeader.Bottom - 1);
   FCanvas.LineTo(FArea.Right, FHeader.Bottom - 1);
   FCanvas.Brush()->SetStyle(bsSolid);
 }
 
 void TAgendaPainter::PaintGrid(int ColumnCount) {
-  FCanvas.Pen()->SetWidth(1);
   const int Pad = Px(FStyle.Padding);
   for (int H = FFirstHour; H <= FLastHour; ++H) {
     const int Y = TimeToY(H / 24.0);
     FCanvas.Pen()->SetStyle(psSolid);
+    FCanvas.Pen()->SetWidth(Px(1));
     FCanvas.Pen()->SetColor(FStyle.GridColor);
     FCanvas.MoveTo(FArea.Left, Y);
     FCanvas.LineTo(FGrid.Right, Y);
     if (H < FLastHour) {
       const int Half = TimeToY((H + 0.5) / 24.0);
       FCanvas.Pen()->SetStyle(psDot);
+      FCanvas.Pen()->SetWidth(1);  // only thin pens dot
       FCanvas.MoveTo(FGrid.Left, Half);
       FCanvas.LineTo(FGrid.Right, Half);
       TRect Label = Rect(FArea.Left, Y + Px(1), FGrid.Left - Pad, Y + Px(1) + FLineHeight);
@@ -199,6 +200,7 @@ void TAgendaPainter::PaintGrid(int ColumnCount) {
     }
   }
   FCanvas.Pen()->SetStyle(psSolid);
+  FCanvas.Pen()->SetWidth(Px(1));
   FCanvas.Pen()->SetColor(FStyle.GridColor);
   for (int C = 0; C <= std::max(ColumnCount, 1); ++C) {
     const int X = C == 0 ? FGrid.Left : ColumnLeft(C) - 1;
@@ -211,17 +213,19 @@ void TAgendaPainter::PaintBox(const TAgendaBox& Box) {
   const TKIRVAAppt& A = *Box.Appt;
   const TRect& R = Box.Rect;
   FCanvas.Pen()->SetStyle(psSolid);
-  FCanvas.Pen()->SetWidth(1);
+  FCanvas.Pen()->SetWidth(Px(1));
   FCanvas.Pen()->SetColor(FStyle.ApptFrameColor);
   FCanvas.Brush()->SetStyle(bsSolid);
   FCanvas.Brush()->SetColor(A.Color() == clDefault ? FStyle.ApptColor : A.Color());
   FCanvas.Rectangle(R);
   const int Bar = Px(FStyle.BarWidth);
   FCanvas.Brush()->SetColor(A.BarColor() == clDefault ? FStyle.ApptBarColor : A.BarColor());
-  FCanvas.FillRect(Rect(R.Left + 1, R.Top + 1, std::min(R.Right - 1, R.Left + 1 + Bar), R.Bottom - 1));
+  const int Frame = Px(1);
+  FCanvas.FillRect(Rect(R.Left + Frame, R.Top + Frame, std::min(R.Right - Frame, R.Left + Frame + Bar),
+                        R.Bottom - Frame));
 
   const int Pad = Px(FStyle.Padding);
-  TRect Text = Rect(R.Left + 1 + Bar + Pad, R.Top + Px(1), R.Right - Pad, R.Bottom - Px(1));
+  TRect Text = Rect(R.Left + Frame + Bar + Pad, R.Top + Frame, R.Right - Pad, R.Bottom - Frame);
   if (IsRectEmpty(Text)) return;
   // Times outside this day (the appointment spans several) carry their date.
   auto Stamp = [&](TDate Day, TTime Time) {

@@ -1,6 +1,8 @@
 // kirva-scheduler: the appointments of a day per resource, from a small SQLite store, in a
 // window or, without a display, rendered to files.
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -9,6 +11,10 @@
 #include "apps/Scheduler/Headless.h"
 #include "apps/Scheduler/QtScheduler.h"
 #include "apps/Scheduler/SchedulerApp.h"
+
+#ifndef KIRVA_SCHEDULER_WITH_QT
+#include "Framework/Headless/HeadlessClock.h"
+#endif
 
 namespace {
 
@@ -34,6 +40,18 @@ int main(int Argc, char** Argv) {
     return RunSchedulerQt(Argc, Argv, Options, Headless);
 #else
     if (!Headless) std::cout << "Built without Qt: rendering to files instead of a window\n";
+    // The headless clock stands still at a fixed day until told otherwise; "today" is the
+    // machine's local date and time.
+    {
+      using namespace std::chrono;
+      const auto Now = system_clock::now();
+      const std::time_t T = system_clock::to_time_t(Now);
+      std::tm Local{};
+      localtime_r(&T, &Local);
+      const int Ms = static_cast<int>(duration_cast<milliseconds>(Now.time_since_epoch()).count() % 1000);
+      HeadlessClock().SetNow(EncodeDateTime(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday,
+                                            Local.tm_hour, Local.tm_min, Local.tm_sec, Ms));
+    }
     TSchedulerApp App(Options);
     return RenderToFiles(App, THeadlessExtras{}, std::cout);
 #endif
