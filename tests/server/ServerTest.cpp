@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "ServerTestSupport.h"
@@ -99,6 +101,43 @@ TEST_F(ServerRegistryTest, RegistryKeepsCreationOrderThroughRemovals) {
   }
   EXPECT_EQ(Server->FindAppt("id3"), nullptr);
   EXPECT_EQ(Server->FindAppt("ID4"), All[4]);
+  // Enough removals that the registry squeezes out its holes: the order stays.
+  for (int I = 1; I < 300; I += 3) delete All[I];
+  ASSERT_EQ(Server->ApptCount(), 100);
+  for (int I = 0; I < 100; ++I) ASSERT_EQ(Server->GetAppt(I), All[3 * I + 2]) << I;
+  All.push_back(Server->dbNewAppt("last"));
+  EXPECT_EQ(Server->GetAppt(100), All.back());
+}
+
+// The ordered registry behind the server's lists, against a plain vector: random appends
+// and removals, some while a walk holds the slots in place.
+TEST(SlotListTest, KeepsOrderAndPositionsThroughRandomChanges) {
+  std::mt19937 Rng(3);
+  std::vector<int> Pool(2000);
+  detail::TSlotList<int> List;
+  std::vector<int*> Ref;
+  std::unique_ptr<detail::TSlotList<int>::TWalk> Walk;
+  for (int Step = 0; Step < 6000; ++Step) {
+    int* P = &Pool[Rng() % Pool.size()];
+    if (Rng() % 3 != 0) {
+      if (std::find(Ref.begin(), Ref.end(), P) == Ref.end()) Ref.push_back(P);
+      List.Add(P);
+    } else if (!Ref.empty()) {
+      int* Gone = Ref[Rng() % Ref.size()];
+      Ref.erase(std::find(Ref.begin(), Ref.end(), Gone));
+      EXPECT_TRUE(List.Remove(Gone));
+    }
+    if (Step % 500 == 0) Walk.reset(Walk ? nullptr : new detail::TSlotList<int>::TWalk(List));
+    ASSERT_EQ(List.Count(), Ref.size());
+    if (Step % 97 == 0) {
+      for (std::size_t I = 0; I < Ref.size(); ++I) {
+        ASSERT_EQ(List.At(I), Ref[I]) << Step;
+        ASSERT_EQ(List.IndexOf(Ref[I]), static_cast<std::ptrdiff_t>(I));
+      }
+      ASSERT_EQ(List.First(), Ref.empty() ? nullptr : Ref.front());
+    }
+  }
+  EXPECT_EQ(List.At(Ref.size()), nullptr);
 }
 
 TEST_F(ServerRegistryTest, VersionIsOneTwoZero) {
