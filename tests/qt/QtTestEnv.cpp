@@ -38,6 +38,14 @@ QApplication& App() {
   return *GApp;
 }
 
+void DestroyApp() {
+  UninstallQtBackend();
+  delete GApp;
+  GApp = nullptr;
+}
+
+bool RequireExternal() { return qEnvironmentVariable("KIRVA_REQUIRE_EXTERNAL") == "1"; }
+
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {
   return QTest::qWaitFor(Done, TimeoutMs);
 }

@@ -9,6 +9,10 @@ class QApplication;
 namespace kirva::test {
 
 QApplication& App();
+// Ends the application (an executable that started its own X server stops Qt before it).
+void DestroyApp();
+// External programs: true when the full run demands them (a missing one fails the test).
+bool RequireExternal();
 // Runs Qt's event loop until Done() holds or TimeoutMs pass; returns Done().
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
 
