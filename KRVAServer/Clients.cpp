@@ -180,6 +180,11 @@ void TKIRVAControl::DoEndDrag(TObject* Target, int X, int Y) {
   FDragInfo.reset();
 }
 
+void TKIRVAControl::KeyUp(TKey& Key, TShiftState Shift) {
+  TCustomControl::KeyUp(Key, Shift);
+  Invalidate();
+}
+
 // ---- TKIRVAComponent ---------------------------------------------------------------------
 
 TKIRVAComponent::TKIRVAComponent(TComponent* AOwner) : TComponent(AOwner) {}

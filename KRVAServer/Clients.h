@@ -92,6 +92,10 @@ protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DoStartDrag(TDragObject*& DragObject) override;
   void DoEndDrag(TObject* Target, int X, int Y) override;
+  // The refresh message shares its number with the key-release notification a focused
+  // control receives; a key code matches no schedule, so every key release repaints the
+  // control as the refresh handler would. Kept, since views have always relied on it.
+  void KeyUp(TKey& Key, TShiftState Shift) override;
 
 private:
   TKIRVAServer* FServer = nullptr;

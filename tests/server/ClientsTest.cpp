@@ -141,6 +141,13 @@ TEST_F(ClientsTest, DragInfoLivesFromTheStartOfADragToItsEnd) {
   EXPECT_EQ(Control.DragInfo(), nullptr);
 }
 
+TEST_F(ClientsTest, KeyReleaseRepaintsTheControl) {
+  TRecControl Control;
+  Control.ReleaseKey(TKey{65});
+  EXPECT_EQ(Control.Invalidates, 1);
+  EXPECT_TRUE(Control.Requests.empty());
+}
+
 TEST_F(ClientsTest, RefreshFromTheServerInvalidatesTheControl) {
   TRecControl Control;
   Control.SetServer(Server.get());

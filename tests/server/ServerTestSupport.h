@@ -67,6 +67,7 @@ public:
     DoStartDrag(Obj);
   }
   void EndDrag(TObject* Target) { DoEndDrag(Target, 0, 0); }
+  void ReleaseKey(TKey Key) { KeyUp(Key, {}); }
 
   int Refreshes = 0;
   int Invalidates = 0;
