@@ -29,9 +29,13 @@ bool IsDestroying(const TComponent* C) {
 }  // namespace
 
 // ---- focus bookkeeping -------------------------------------------------------------------
-// Which control was last told it has the focus (DoEnter without DoExit yet). The platform
-// reports where the focus went; this turns the reports into balanced DoExit / DoEnter
-// calls, also when a handler moves the focus again while it is told.
+// The controls that have been told they were entered (DoEnter without DoExit yet), from the
+// outermost to the focused one. When the focus moves, the controls that do not contain the
+// new focus are exited from the inside out and the ones on the way down to it entered from
+// the outside in, as a form does with its active control: a control whose child takes the
+// focus is not exited, and is not entered again when the focus comes back from the child.
+// A top-level window is in the chain only when it has the focus itself. Handlers that move
+// the focus again while they are told make the last move win.
 class TFocusTracker {
 public:
   static TFocusTracker& Get() {
@@ -39,7 +43,8 @@ public:
     return T;
   }
 
-  TWinControl* Told() const { return FTold; }
+  // The innermost control told it was entered.
+  TWinControl* Told() const { return FEntered.empty() ? nullptr : FEntered.back(); }
 
   void Changed(TWinControl* NewFocus) {
     if (FSuppress) return;
@@ -52,28 +57,48 @@ public:
     TWinControl* Target = NewFocus;
     for (;;) {
       if (Target && IsDestroying(Target)) Target = nullptr;
-      if (FTold == Target) break;
-      if (FTold) {
-        TWinControl* Old = FTold;
-        FTold = nullptr;
-        Screen().FActiveControl = nullptr;
-        Old->DoExit();
-        if (TakePending(Target)) continue;
-      }
-      FTold = Target;
       Screen().FActiveControl = Target;
-      if (Target) Target->DoEnter();
-      if (TakePending(Target)) continue;
-      break;
+      bool Restart = false;
+      // Out of what does not hold the new focus.
+      while (!FEntered.empty() && !FEntered.back()->ContainsControl(Target)) {
+        TWinControl* Old = FEntered.back();
+        FEntered.pop_back();
+        Old->DoExit();
+        if (TakePending(Target)) {
+          Restart = true;
+          break;
+        }
+      }
+      if (Restart) continue;
+      // Down into it.
+      std::vector<TWinControl*> Path;
+      TWinControl* Holder = FEntered.empty() ? nullptr : FEntered.back();
+      for (TWinControl* C = Target; C && C != Holder; C = C->Parent()) {
+        if (C != Target && !C->Parent()) break;  // a top-level window only as the focus itself
+        Path.push_back(C);
+      }
+      for (auto It = Path.rbegin(); It != Path.rend(); ++It) {
+        FEntered.push_back(*It);
+        (*It)->DoEnter();
+        if (TakePending(Target)) {
+          Restart = true;
+          break;
+        }
+      }
+      if (!Restart) break;
     }
   }
 
-  // A control (or an ancestor) is going away: forget it without telling it.
+  // A control (or an ancestor) is going away: forget it and what it holds without telling.
   void Forget(const TWinControl* Control) {
-    if (FTold && Control->ContainsControl(FTold)) {
-      FTold = nullptr;
-      Screen().FActiveControl = nullptr;
+    for (std::size_t I = 0; I < FEntered.size(); ++I) {
+      if (Control->ContainsControl(FEntered[I])) {
+        FEntered.resize(I);
+        break;
+      }
     }
+    if (Screen().FActiveControl && Control->ContainsControl(Screen().FActiveControl))
+      Screen().FActiveControl = nullptr;
     if (FHasPending && FPending && Control->ContainsControl(FPending)) FPending = nullptr;
   }
 
@@ -88,11 +113,14 @@ private:
     return true;
   }
 
-  TWinControl* FTold = nullptr;
+  std::vector<TWinControl*> FEntered;
   TWinControl* FPending = nullptr;
   bool FHasPending = false;
   bool FBusy = false;
 };
+
+// The control whose window has the input focus.
+TWinControl* FocusedWindowControl();
 
 // ---- the drag manager --------------------------------------------------------------------
 // One drag at a time, as on the desktop platform: the source control, its drag object, the
@@ -620,7 +648,7 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
   if (!AControl || AControl->FParent != this) return;
   if (auto* W = dynamic_cast<TWinControl*>(AControl)) {
-    if (W->ContainsControl(TFocusTracker::Get().Told()) && !IsDestroying(W)) W->MoveFocusAway();
+    if (W->ContainsControl(FocusedWindowControl()) && !IsDestroying(W)) W->MoveFocusAway();
     TFocusTracker::Get().Forget(W);
     W->DestroyHandle();
   }
@@ -655,6 +683,8 @@ std::unordered_map<TWindowHandle, TWinControl*>& HandleRegistry() {
 }
 }  // namespace
 
+TWinControl* FocusedWindowControl() { return FindControl(WindowBackend().GetFocus()); }
+
 TWinControl* FindControl(TWindowHandle Handle) {
   if (!Handle) return nullptr;
   auto& R = HandleRegistry();
@@ -687,7 +717,7 @@ void TWinControl::DestroyHandle() {
   // Focus and capture leave the window before it goes.
   TWindowHandle Focus = Backend.GetFocus();
   if (Focus && !FRecreating) {
-    TWinControl* Told = TFocusTracker::Get().Told();
+    TWinControl* Told = FindControl(Focus);
     if (Told && ContainsControl(Told)) {
       if (IsDestroying(Told)) {
         TFocusTracker::Get().Forget(this);
@@ -914,7 +944,7 @@ void TWinControl::BoundsChanged() {
 
 void TWinControl::SetVisible(bool Value) {
   if (Value == Visible()) return;
-  if (!Value && FHandle && ContainsControl(TFocusTracker::Get().Told())) {
+  if (!Value && FHandle && ContainsControl(FocusedWindowControl())) {
     TControl::SetVisible(false);
     MoveFocusAway();
     return;
@@ -928,7 +958,7 @@ void TWinControl::VisibleChanged() {
 
 void TWinControl::SetEnabled(bool Value) {
   if (Value == Enabled()) return;
-  const bool LoseFocus = !Value && FHandle && ContainsControl(TFocusTracker::Get().Told());
+  const bool LoseFocus = !Value && FHandle && ContainsControl(FocusedWindowControl());
   TControl::SetEnabled(Value);
   if (LoseFocus) MoveFocusAway();
 }

@@ -448,6 +448,42 @@ TEST_F(ControlsTest, FocusTellsExitThenEnterAndFollowsMovesMadeByTheHandlers) {
   EXPECT_FALSE(F.A->CanFocus());
 }
 
+TEST_F(ControlsTest, AControlWhoseChildTakesTheFocusIsNeitherExitedNorEnteredAgain) {
+  TForm2 F;
+  auto* Editor = new TProbe(F.A, "ed:");
+  Editor->SetParent(F.A);
+  Editor->SetBounds(5, 5, 50, 20);
+  Editor->Log.clear();
+  F.A->SetFocus();
+  Editor->SetFocus();
+  EXPECT_EQ(F.A->Log, std::vector<std::string>{"a:enter"});
+  EXPECT_EQ(Editor->Log, std::vector<std::string>{"ed:enter"});
+  EXPECT_FALSE(F.A->Focused());
+  // Hiding the focused child gives the focus back to the parent: only the child exits.
+  Editor->Hide();
+  EXPECT_TRUE(F.A->Focused());
+  EXPECT_EQ(F.A->Log, std::vector<std::string>{"a:enter"});
+  EXPECT_EQ(Editor->Log, (std::vector<std::string>{"ed:enter", "ed:exit"}));
+  // From a child of one control to another control, both levels exit, outermost last.
+  Editor->Show();
+  Editor->SetFocus();
+  F.A->Log.clear();
+  Editor->Log.clear();
+  std::vector<std::string> Order;
+  F.A->OnExit = [&](TObject*) { Order.push_back("a"); };
+  Editor->OnExit = [&](TObject*) { Order.push_back("ed"); };
+  F.B->SetFocus();
+  EXPECT_EQ(Order, (std::vector<std::string>{"ed", "a"}));
+  // Straight into the child of an unfocused control enters both, outermost first.
+  F.B->Log.clear();
+  Order.clear();
+  F.A->OnEnter = [&](TObject*) { Order.push_back("a"); };
+  Editor->OnEnter = [&](TObject*) { Order.push_back("ed"); };
+  Editor->SetFocus();
+  EXPECT_EQ(Order, (std::vector<std::string>{"a", "ed"}));
+  EXPECT_EQ(F.B->Log, std::vector<std::string>{"b:exit"});
+}
+
 TEST_F(ControlsTest, DestroyingTheFocusedControlTellsNothingAndLeavesNoFocus) {
   TForm2 F;
   F.A->SetFocus();
