@@ -51,3 +51,7 @@ bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {
 }
 
 }  // namespace kirva::test
+
+// Fontconfig keeps allocations for the life of the process (Qt never calls FcFini), which
+// the leak checker of the sanitizer build would report against every Qt test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
