@@ -52,6 +52,9 @@ bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {
 
 }  // namespace kirva::test
 
-// Fontconfig keeps allocations for the life of the process (Qt never calls FcFini), which
-// the leak checker of the sanitizer build would report against every Qt test.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Fontconfig keeps allocations for the life of the process (Qt never calls FcFini), and so
+// does the D-Bus library the X11 platform loads; the leak checker of the sanitizer build
+// would report them against every Qt test.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
