@@ -91,6 +91,22 @@ private:
   bool FDone = false;
 };
 
+// Told by the server's free notification when it goes, so the store never reaches a
+// destroyed server.
+class TSchedulerStore::TServerWatch : public TComponent {
+public:
+  explicit TServerWatch(TSchedulerStore& Store) : FStore(Store) {}
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FStore.FServer) FStore.FServer = nullptr;
+  }
+
+private:
+  TSchedulerStore& FStore;
+};
+
 // ---- opening ----------------------------------------------------------------------------
 
 namespace {
@@ -173,6 +189,7 @@ TSchedulerStore::TSchedulerStore(const std::string& Path) : FPath(Path) {
 
 TSchedulerStore::~TSchedulerStore() {
   DetachServer();
+  FWatch.reset();
   ResetStatements();
   sqlite3_close(FDb);
 }
@@ -446,8 +463,10 @@ void TSchedulerStore::LoadSchedule(TKIRVAServer& Server, TKIRVASched& Schedule) 
 
 void TSchedulerStore::AttachServer(TKIRVAServer* Server) {
   DetachServer();
-  FServer = Server;
   if (!Server) return;
+  if (!FWatch) FWatch = std::make_unique<TServerWatch>(*this);
+  FServer = Server;
+  FWatch->FreeNotification(Server);
   Server->OnNeedAppts = [this](TObject* Sender, TKIRVASched* Schedule) {
     if (Schedule) LoadSchedule(*static_cast<TKIRVAServer*>(Sender), *Schedule);
   };
@@ -473,6 +492,7 @@ void TSchedulerStore::DetachServer() {
   FServer->OnPostAppt = nullptr;
   FServer->OnDeleteAppt = nullptr;
   FServer->OnRefreshAppt = nullptr;
+  FWatch->RemoveFreeNotification(FServer);
   FServer = nullptr;
 }
 

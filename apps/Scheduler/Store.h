@@ -88,8 +88,9 @@ public:
   std::vector<std::string> ScheduleNames();
 
   // Answers Server's persistence events from this store: OnNeedAppts loads, OnPostAppt
-  // saves, OnDeleteAppt deletes, OnRefreshAppt reads an appointment back. The store must
-  // outlive the server or be detached first.
+  // saves, OnDeleteAppt deletes, OnRefreshAppt reads an appointment back. Either may be
+  // freed first: a store going takes its handlers off the server, a server going is
+  // forgotten.
   void AttachServer(TKIRVAServer* Server);
   void DetachServer();
 
@@ -100,6 +101,7 @@ public:
 private:
   class TStatement;
   class TTransaction;
+  class TServerWatch;
 
   [[noreturn]] void Fail(const std::string& What) const;
   void Exec(const char* Sql);
@@ -113,6 +115,7 @@ private:
   std::string FPath;
   sqlite3* FDb = nullptr;
   TKIRVAServer* FServer = nullptr;
+  std::unique_ptr<TServerWatch> FWatch;  // hears of the server's destruction
   std::unique_ptr<TStatement> FLoadDay, FLoadOne, FNames, FUpsert, FDropNames, FAddName,
       FAddScheduleName, FDelete, FCount, FScheduleNames, FGetMeta, FSetMeta;
 };

@@ -301,5 +301,25 @@ TEST_F(StoreServerTest, ABadStoredAppointmentFailsClearlyAndLeavesNothingHalfMad
   EXPECT_EQ(FServer->FindAppt("Bad"), nullptr);
 }
 
+TEST_F(StoreServerTest, StoreAndServerMayGoInEitherOrder) {
+  FStore->SaveAppt(Appt("A1", {"A"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  TKIRVAAppt* A = FServer->FindAppt("A1");
+  ASSERT_NE(A, nullptr);
+  FStore.reset();  // takes its handlers off the server
+  EXPECT_FALSE(FServer->OnPostAppt);
+  FServer->SetAlwaysPost(true);
+  A->Post();
+  EXPECT_NE(FClient->RetrieveSchedule("A", Day + 1), nullptr);
+
+  // And the other way round (the fixture's own order): a store outliving its server.
+  FStore = std::make_unique<TSchedulerStore>(DbPath());
+  FStore->AttachServer(FServer.get());
+  FClient.reset();
+  FServer.reset();
+  FStore->DetachServer();
+  EXPECT_EQ(FStore->ApptCount(), 1);
+}
+
 }  // namespace
 }  // namespace kirva
