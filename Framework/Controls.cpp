@@ -610,6 +610,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
   Destroying();
+  TDragManager::Get().Forget(this);
   TFocusTracker::Get().Forget(this);
   // Children go first, as their parent frees them; each leaves the list itself.
   while (!FControls.empty()) {
@@ -737,22 +738,20 @@ void TWinControl::DestroyHandle() {
 void TWinControl::RecreateWnd() {
   FrameChanged();
   if (!FHandle) return;
-  const bool HadFocus = Focused();
+  // The focus stays where it was, inside or on this control, without exit and enter.
+  TWinControl* HadFocus = FocusedWindowControl();
+  if (!ContainsControl(HadFocus)) HadFocus = nullptr;
   auto& Tracker = TFocusTracker::Get();
-  {
-    TFlagGuard Guard(FRecreating);
-    const bool OldSuppress = Tracker.FSuppress;
-    Tracker.FSuppress = true;
-    try {
-      DestroyHandle();
-      HandleNeeded();
-      if (HadFocus) WindowBackend().SetFocus(FHandle);
-    } catch (...) {
-      Tracker.FSuppress = OldSuppress;
-      throw;
-    }
-    Tracker.FSuppress = OldSuppress;
-  }
+  TFlagGuard Guard(FRecreating);
+  struct TRestore {
+    TFocusTracker& T;
+    bool Old;
+    ~TRestore() { T.FSuppress = Old; }
+  } Restore{Tracker, Tracker.FSuppress};
+  Tracker.FSuppress = true;
+  DestroyHandle();
+  HandleNeeded();
+  if (HadFocus && HadFocus->HandleAllocated()) WindowBackend().SetFocus(HadFocus->FHandle);
 }
 
 void TWinControl::FrameChanged() { FFrameWidth = -1; }

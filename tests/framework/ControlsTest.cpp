@@ -504,6 +504,19 @@ TEST_F(ControlsTest, RecreatingTheWindowKeepsTheFocusWithoutExitAndEnter) {
   EXPECT_NE(F.A->Handle(), Old);
   EXPECT_TRUE(F.A->Focused());
   EXPECT_TRUE(F.A->Log.empty());
+  // A focused child keeps the focus through its parent's new window too.
+  auto* Child = new TProbe(F.A, "c:");
+  Child->SetParent(F.A);
+  Child->SetFocus();
+  Child->Log.clear();
+  F.A->Log.clear();
+  F.A->RecreateWnd();
+  EXPECT_TRUE(Child->Focused());
+  EXPECT_TRUE(Child->Log.empty());
+  EXPECT_TRUE(F.A->Log.empty());
+  F.B->SetFocus();
+  EXPECT_EQ(Child->Log, std::vector<std::string>{"c:exit"});
+  EXPECT_EQ(F.A->Log, std::vector<std::string>{"a:exit"});
 }
 
 TEST_F(ControlsTest, KeysGoToTheFocusedControlAndTabMovesBetweenTabStops) {
