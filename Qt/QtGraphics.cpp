@@ -429,8 +429,10 @@ void TQtPainterDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Sourc
 }
 
 // ---- image devices and surfaces ----------------------------------------------------------
+// Fonts are requested in pixels, so the screen measures them as any image would; an image
+// may also be empty (a bitmap of size 0 still measures text).
 TQtImageDevice::TQtImageDevice(QImage* Image, int PixelsPerInch)
-    : TQtPainterDevice(Image, true), FImage(Image), FPixelsPerInch(PixelsPerInch) {}
+    : TQtPainterDevice(nullptr, true), FImage(Image), FPixelsPerInch(PixelsPerInch) {}
 
 TQtImageDevice::~TQtImageDevice() { Flush(); }
 

@@ -173,6 +173,16 @@ TEST_F(QtGraphicsTest, TextIsMeasuredAndDrawnAtTheDevicesResolution) {
   EXPECT_GT(Dark, 5);  // the glyph was drawn
 }
 
+TEST_F(QtGraphicsTest, AnEmptyBitmapStillMeasuresText) {
+  TBitmap Empty;
+  EXPECT_TRUE(Empty.Empty());
+  Empty.Canvas()->Font()->SetSize(10);
+  C->Font()->SetSize(10);
+  EXPECT_EQ(Empty.Canvas()->TextHeight("Ay"), C->TextHeight("Ay"));
+  EXPECT_GT(Empty.Canvas()->TextWidth("Hello"), 20);
+  Empty.Canvas()->FillRect(Rect(0, 0, 10, 10));  // nothing to draw on, and no failure
+}
+
 TEST_F(QtGraphicsTest, BitmapsCopyBlendAndDrawDisabled) {
   TBitmap Src(4, 4);
   TPixelImage Img;

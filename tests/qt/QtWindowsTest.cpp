@@ -136,6 +136,16 @@ TEST_F(QtWindowsTest, MouseInputReachesTheHooksInClientCoordinates) {
   QTest::mouseMove(Host, QPoint(50, 44));
   EXPECT_EQ(Host->cursor().shape(), Qt::ArrowCursor);
 
+  int Entered = 0, Left = 0;
+  Ctl->OnMouseEnter = [&](TObject*) { ++Entered; };
+  Ctl->OnMouseLeave = [&](TObject*) { ++Left; };
+  QEnterEvent Enter(QPointF(3, 3), QPointF(3, 3), QPointF(Host->mapToGlobal(QPoint(3, 3))));
+  QApplication::sendEvent(Host, &Enter);
+  QEvent Leave(QEvent::Leave);
+  QApplication::sendEvent(Host, &Leave);
+  EXPECT_EQ(Entered, 1);
+  EXPECT_EQ(Left, 1);
+
   Ctl->Log.clear();
   const QPoint Local(40, 40);
   QWheelEvent Wheel(Local, Host->mapToGlobal(Local), QPoint(), QPoint(0, -240), Qt::NoButton,
