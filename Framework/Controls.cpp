@@ -402,7 +402,12 @@ void TControl::SetVisible(bool Value) {
   if (FParent) FParent->Realign();
 }
 
-bool TControl::Showing() const { return FVisible && (!FParent || FParent->Showing()); }
+bool TControl::ShownOnScreen() const {
+  // In a designer every control shows, so that it can be picked, unless it asks not to.
+  return FVisible || (Designing() && !FControlStyle.Contains(csNoDesignVisible));
+}
+
+bool TControl::Showing() const { return ShownOnScreen() && (!FParent || FParent->Showing()); }
 
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
@@ -778,14 +783,14 @@ TPoint TWinControl::ClientOrigin() const {
 }
 
 bool TWinControl::Showing() const {
-  return FHandle != 0 && Visible() && (!Parent() || Parent()->Showing());
+  return FHandle != 0 && ShownOnScreen() && (!Parent() || Parent()->Showing());
 }
 
 void TWinControl::CreateParams(TCreateParams& Params) {
   Params.Caption = Text();
   Params.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
   Params.Style |= Parent() ? WS_CHILD : WS_POPUP;
-  if (Visible()) Params.Style |= WS_VISIBLE;
+  if (ShownOnScreen()) Params.Style |= WS_VISIBLE;
   if (!Enabled()) Params.Style |= WS_DISABLED;
   if (FTabStop) Params.Style |= WS_TABSTOP;
   Params.ExStyle = 0;
@@ -952,7 +957,7 @@ void TWinControl::SetVisible(bool Value) {
 }
 
 void TWinControl::VisibleChanged() {
-  if (FHandle) WindowBackend().ShowWindow(FHandle, Visible());
+  if (FHandle) WindowBackend().ShowWindow(FHandle, ShownOnScreen());
 }
 
 void TWinControl::SetEnabled(bool Value) {

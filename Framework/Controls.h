@@ -331,6 +331,8 @@ protected:
   virtual void BoundsChanged() {}
   // Whether this control has the csDesigning state.
   bool Designing() const { return ComponentState().Contains(csDesigning); }
+  // Whether the window is shown: Visible, or being designed without csNoDesignVisible.
+  bool ShownOnScreen() const;
 
 private:
   void FontChangeHandler();

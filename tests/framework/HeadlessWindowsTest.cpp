@@ -131,3 +131,21 @@ TEST(HeadlessWindowsTest, SystemMetricsAndDesktopAreSettable) {
   EXPECT_EQ(TScrollBar().Height(), 17);
   W.SetSystemMetric(smHScrollHeight, 16);
 }
+
+TEST(HeadlessWindowsTest, InADesignerHiddenControlsShowUnlessTheyAskNotTo) {
+  TCustomControl Form;
+  Form.SetBounds(0, 0, 200, 100);
+  Form.SetDesigning(true);
+  auto* Plain = new TCustomControl(&Form);
+  Plain->SetParent(&Form);
+  Plain->SetVisible(false);
+  auto* Editor = new TCustomControl(&Form);
+  Editor->SetParent(&Form);
+  Editor->SetControlStyle(Editor->ControlStyle() + TControlStyle{csNoDesignVisible});
+  Editor->SetVisible(false);
+  Form.HandleNeeded();
+  EXPECT_TRUE(HeadlessWindows().IsWindowShowing(Plain));
+  EXPECT_FALSE(HeadlessWindows().IsWindowShowing(Editor));
+  Editor->Show();
+  EXPECT_TRUE(HeadlessWindows().IsWindowShowing(Editor));
+}
