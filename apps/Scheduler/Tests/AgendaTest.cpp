@@ -6,6 +6,7 @@
 #include "Framework/Headless/HeadlessGraphics.h"
 #include "Framework/Metafile.h"
 #include "KRVAServer/KRVAServer.h"
+#include "apps/Scheduler/AgendaPrint.h"
 #include "apps/Scheduler/AgendaView.h"
 #include "apps/Scheduler/SchedulerApp.h"
 
@@ -139,6 +140,47 @@ TEST_F(AgendaTest, TheViewDrawsTimesAndDescriptions) {
   EXPECT_TRUE(Has("Weekly planning"));
   EXPECT_TRUE(Has("Room"));
   EXPECT_TRUE(Has("08:00"));
+}
+
+std::vector<std::string> PageTexts(const TMetafile& Page) {
+  std::vector<std::string> Texts;
+  for (const TMetaRecord& R : Page.Records())
+    if (R.Kind == mrText) Texts.push_back(R.Text);
+  return Texts;
+}
+
+bool Contains(const std::vector<std::string>& Texts, const std::string& S) {
+  return std::find(Texts.begin(), Texts.end(), S) != Texts.end();
+}
+
+TEST_F(AgendaTest, ThePrintedAgendaHasAPagePerResourceWithItsAppointments) {
+  Add("One", "Room", Day, At(9, 0), Day, At(10, 0))->SetDescription("In the room");
+  Add("Two", "Van", Day, At(11, 0), Day, At(12, 0))->SetDescription("On the road");
+  TAgendaPrint Print(&Server);  // on the headless virtual printer
+  TAgendaStyle Style;
+  Style.TimeFormat = "hh:nn";
+  Print.Prepare({"Room", "Van", "Empty"}, Day, Style);
+  ASSERT_EQ(Print.PageCount(), 3);
+  const auto Room = PageTexts(*Print.Printer().GetPage(0));
+  const auto Van = PageTexts(*Print.Printer().GetPage(1));
+  const auto Empty = PageTexts(*Print.Printer().GetPage(2));
+  EXPECT_TRUE(Contains(Room, "Page 1 of 3"));
+  EXPECT_TRUE(Contains(Van, "Page 2 of 3"));
+  EXPECT_TRUE(Contains(Empty, "Page 3 of 3"));
+  EXPECT_TRUE(Contains(Room, "In the room"));
+  EXPECT_TRUE(Contains(Room, "09:00 - 10:00"));
+  EXPECT_FALSE(Contains(Room, "On the road"));
+  EXPECT_TRUE(Contains(Van, "On the road"));
+  EXPECT_TRUE(Contains(Empty, "Empty"));
+  const std::string Date = FormatDateTime("dddd", Day) + ", " + FormatDateTime("ddddd", Day);
+  EXPECT_TRUE(Contains(Van, Date));
+  EXPECT_TRUE(Contains(Van, "KIRVA Scheduler"));
+
+  // Prepared again for another day, the document is made anew.
+  Print.Prepare({"Room"}, Day + 1, Style);
+  ASSERT_EQ(Print.PageCount(), 1);
+  EXPECT_FALSE(Contains(PageTexts(*Print.Printer().GetPage(0)), "In the room"));
+  EXPECT_EQ(Print.Printer().ScheduleCount(), 1);
 }
 
 TEST(SchedulerOptions, ParsesTheCommandLine) {
