@@ -177,7 +177,7 @@ TSchedulerStore::TSchedulerStore(const std::string& Path) : FPath(Path) {
                         IntToStr(Found) + ")");
     TTransaction T(*this);
     for (const char* Sql : Schema) Exec(Sql);
-    Exec("PRAGMA user_version = 1");
+    Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
     T.Commit();
   } catch (...) {
     ResetStatements();
