@@ -38,9 +38,10 @@ bool IsDestroying(const TComponent* C) {
 // the focus again while they are told make the last move win.
 class TFocusTracker {
 public:
+  // Never destroyed: controls that live until the process ends may still report to it.
   static TFocusTracker& Get() {
-    static TFocusTracker T;
-    return T;
+    static auto* T = new TFocusTracker;
+    return *T;
   }
 
   // The innermost control told it was entered.
@@ -128,8 +129,8 @@ TWinControl* FocusedWindowControl();
 class TDragManager {
 public:
   static TDragManager& Get() {
-    static TDragManager M;
-    return M;
+    static auto* M = new TDragManager;
+    return *M;
   }
 
   TControl* Source() const { return FSource; }
@@ -684,8 +685,8 @@ void TWinControl::HandleNeeded() {
 
 namespace {
 std::unordered_map<TWindowHandle, TWinControl*>& HandleRegistry() {
-  static std::unordered_map<TWindowHandle, TWinControl*> R;
-  return R;
+  static auto* R = new std::unordered_map<TWindowHandle, TWinControl*>;
+  return *R;
 }
 }  // namespace
 

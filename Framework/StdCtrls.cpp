@@ -168,7 +168,7 @@ void TMemoStrings::Put(int Index, const std::string& S) {
   if (Index < 0 || Index >= LogicalLineCount(Lines)) ListIndexError(Index);
   const auto& L = Lines[static_cast<std::size_t>(Index)];
   T.replace(L.Start, L.End - L.Start, S);
-  FMemo->SetTextSilently(T);
+  FMemo->SetTextKeepingCaret(T);
 }
 
 void TMemoStrings::Insert(int Index, const std::string& S) {
@@ -179,7 +179,7 @@ void TMemoStrings::Insert(int Index, const std::string& S) {
     T.insert(Lines[static_cast<std::size_t>(Index)].Start, S + "\r\n");
   else
     T += "\r\n" + S;
-  FMemo->SetTextSilently(T);
+  FMemo->SetTextKeepingCaret(T);
 }
 
 void TMemoStrings::Delete(int Index) {
@@ -188,10 +188,10 @@ void TMemoStrings::Delete(int Index) {
   if (Index < 0 || Index >= LogicalLineCount(Lines)) ListIndexError(Index);
   const auto& L = Lines[static_cast<std::size_t>(Index)];
   T.erase(L.Start, L.NextStart - L.Start);
-  FMemo->SetTextSilently(T);
+  FMemo->SetTextKeepingCaret(T);
 }
 
-void TMemoStrings::Clear() { FMemo->SetTextSilently(""); }
+void TMemoStrings::Clear() { FMemo->SetTextKeepingCaret(""); }
 
 void TMemoStrings::SetUpdateState(bool Updating) { FMemo->FLinesUpdate = Updating ? 1 : 0; }
 
@@ -222,7 +222,7 @@ void TMemo::SetText(const std::string& Value) {
   Change();
 }
 
-void TMemo::SetTextSilently(const std::string& Value) {
+void TMemo::SetTextKeepingCaret(const std::string& Value) {
   // Line edits keep the caret where it can stay.
   if (Value == Text()) return;
   TWinControl::SetText(Value);

@@ -162,7 +162,7 @@ private:
   // Replaces [Start, Start + Count) (characters) by S; caret after S. User edits mark the
   // memo modified.
   void ReplaceRange(int Start, int Count, const std::string& S, bool ByUser);
-  void SetTextSilently(const std::string& Value);
+  void SetTextKeepingCaret(const std::string& Value);
   void ApplySelection();
   bool NativeEditing();
 

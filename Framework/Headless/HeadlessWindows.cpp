@@ -574,8 +574,10 @@ TKey THeadlessWindows::KeyUp(TKey Key, TShiftState Shift) {
 }
 
 THeadlessWindows& HeadlessWindows() {
-  static THeadlessWindows W;
-  return W;
+  // Never destroyed, so that controls living until the process ends can still give back
+  // their windows.
+  static auto* W = new THeadlessWindows;
+  return *W;
 }
 
 namespace {
