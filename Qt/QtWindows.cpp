@@ -560,6 +560,12 @@ TWindowHandle TQtWindowBackend::CreateWindow(TWinControl* Control, const TCreate
   W.Frame = W.Kind == wkCustom || W.Kind == wkHint ? WindowFrameWidth(Params.Style, Params.ExStyle) : 0;
   TQtWindow* ParentWin = Find(W.Parent);
   QWidget* ParentWidget = ParentWin ? ParentWin->Widget.data() : nullptr;
+  // A window made for Embed is a child of the Qt widget from the start, so that it never
+  // shows as a window of its own.
+  if (!ParentWin && Control == FEmbedControl && FEmbedParent) {
+    ParentWidget = FEmbedParent;
+    W.Embedded = true;
+  }
   const bool TopLevel = ParentWidget == nullptr;
   Qt::WindowFlags Flags = Qt::Widget;
   if (TopLevel) {
@@ -591,7 +597,10 @@ TWindowHandle TQtWindowBackend::CreateWindow(TWinControl* Control, const TCreate
   if (!Params.Caption.empty() && TopLevel) Widget->setWindowTitle(QString::fromStdString(Params.Caption));
   const int PF = ParentWin ? ParentWin->Frame : 0;
   const TRect& B = Params.Bounds;
-  Widget->setGeometry(B.Left + PF, B.Top + PF, std::max(0, B.Width()), std::max(0, B.Height()));
+  if (W.Embedded)  // screen bounds mean nothing inside a layout; keep the size only
+    Widget->resize(std::max(0, B.Width()), std::max(0, B.Height()));
+  else
+    Widget->setGeometry(B.Left + PF, B.Top + PF, std::max(0, B.Width()), std::max(0, B.Height()));
   Widget->setEnabled(!(Params.Style & WS_DISABLED));
   if (W.Kind == wkCustom || W.Kind == wkHint) {
     W.Device = std::make_unique<TQtWindowDevice>(&W, GraphicsBackend().ScreenPixelsPerInch());
@@ -969,12 +978,25 @@ QWidget* TQtWindowBackend::HostWidget(TWinControl* Control) {
 QWidget* TQtWindowBackend::Embed(TWinControl* Control, QWidget* Parent) {
   if (!Control) return nullptr;
   if (Control->Parent()) throw Exception("Only a control without a parent can be placed into a Qt widget");
+  if (!Control->HandleAllocated() && Parent) {
+    FEmbedControl = Control;
+    FEmbedParent = Parent;
+    try {
+      Control->HandleNeeded();
+    } catch (...) {
+      FEmbedControl = nullptr;
+      FEmbedParent = nullptr;
+      throw;
+    }
+    FEmbedControl = nullptr;
+    FEmbedParent = nullptr;
+  }
   TQtWindow* W = Find(Control->Handle());
   if (!W || !W->Widget) return nullptr;
   W->Embedded = true;
   QWidget* Widget = W->Widget;
   const bool Visible = Control->Visible();
-  Widget->setParent(Parent, Qt::Widget);
+  if (Widget->parentWidget() != Parent || Widget->isWindow()) Widget->setParent(Parent, Qt::Widget);
   Widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   Widget->setMinimumSize(1, 1);
   if (Visible) Widget->show();

@@ -105,6 +105,9 @@ private:
   TWindowHandle FFocus = 0;
   TWindowHandle FCapture = 0;
   std::uint64_t FNextZ = 1;
+  // The control whose window is being made for a Qt widget (Embed), and that widget.
+  TWinControl* FEmbedControl = nullptr;
+  QWidget* FEmbedParent = nullptr;
   QPoint FLastMouse;
   bool FHaveMouse = false;
   mutable TQtFonts FFonts;

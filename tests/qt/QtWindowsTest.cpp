@@ -58,6 +58,8 @@ protected:
 
 TEST_F(QtWindowsTest, ControlPaintsIntoItsWidgetByThePixelRules) {
   ASSERT_EQ(Ctl->Width(), 240);  // the layout gave it the whole window
+  EXPECT_FALSE(Host->isWindow());  // made inside the Qt window, never a window of its own
+  EXPECT_EQ(Host->window(), Window.get());
   const QImage Shot = Grab(Host);
   ASSERT_EQ(Shot.width(), 240);
   ASSERT_EQ(Shot.height(), 100);
