@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <unordered_map>
 
 #include "Framework/Forms.h"
@@ -55,6 +56,9 @@ public:
       return;
     }
     TFlagGuard Guard(FBusy);
+    // A move left over from a handler that failed is forgotten.
+    FHasPending = false;
+    FPending = nullptr;
     TWinControl* Target = NewFocus;
     for (;;) {
       if (Target && IsDestroying(Target)) Target = nullptr;
@@ -242,17 +246,37 @@ public:
     }
     FDropTarget = Target;
     FEnding = Source;
+    // The source hears of the end even when the drop handler fails.
+    struct TFinish {
+      TDragManager* M;
+      TDragObject* Obj;
+      TControl*& Target;
+      TPoint& TargetPos;
+      TControl* Source;
+      bool OwnsObject;
+      bool Accepted;
+      ~TFinish() noexcept(false) {
+        // The drop handler may have destroyed the target or the source.
+        if (M->FDropTarget != Target) {
+          Target = nullptr;
+          TargetPos = TPoint{};
+        }
+        M->FDropTarget = nullptr;
+        const bool SourceGone = M->FEnding != Source;
+        M->FEnding = nullptr;
+        if (OwnsObject && SourceGone) return;
+        if (std::uncaught_exceptions() > 0) {
+          try {
+            Obj->Finished(Target, TargetPos.X, TargetPos.Y, Accepted);
+          } catch (...) {
+          }
+        } else {
+          Obj->Finished(Target, TargetPos.X, TargetPos.Y, Accepted);
+        }
+      }
+    };
+    TFinish Finish{this, Obj, Target, TargetPos, Source, OwnsObject, Accepted};
     if (Target) Target->DragDrop(SourceFor(Obj, OwnsObject, Source), TargetPos.X, TargetPos.Y);
-    // The drop handler may have destroyed the target or the source.
-    if (FDropTarget != Target) {
-      Target = nullptr;
-      TargetPos = TPoint{};
-    }
-    FDropTarget = nullptr;
-    const bool SourceGone = FEnding != Source;
-    FEnding = nullptr;
-    if (OwnsObject && SourceGone) return;
-    Obj->Finished(Target, TargetPos.X, TargetPos.Y, Accepted);
   }
 
   // A control is being destroyed: it can be neither source nor target any more.

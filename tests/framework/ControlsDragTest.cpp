@@ -221,6 +221,22 @@ TEST_F(ControlsDragTest, ControlsThatGoAwayDuringTheDragLeaveItConsistent) {
   EXPECT_EQ(Log, (std::vector<std::string>{"C up", "C down", "C click", "C up"}));
 }
 
+TEST_F(ControlsDragTest, AFailingDropHandlerStillEndsTheDragAtTheSource) {
+  B->OnDragDrop = [](TObject*, TObject*, int, int) { throw Exception("store is offline"); };
+  Input.MouseDown(A, 10, 10);
+  Input.MouseMove(B, 5, 5);
+  EXPECT_THROW(Input.MouseUp(B, 5, 5), Exception);
+  EXPECT_EQ(Log.back(), "A enddrag B 5,5");
+  EXPECT_FALSE(A->Dragging());
+  EXPECT_EQ(CurrentDragObject(), nullptr);
+  // The next drag works as usual.
+  B->OnDragDrop = nullptr;
+  Input.MouseDown(A, 10, 10);
+  Input.MouseMove(B, 7, 7);
+  Input.MouseUp(B, 7, 7);
+  EXPECT_EQ(Log.back(), "A enddrag B 7,7");
+}
+
 TEST_F(ControlsDragTest, AutomaticDragModeStartsOnAPressWithoutMouseDown) {
   A->StartOnPress = false;
   A->SetDragMode(dmAutomatic);
