@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -12,6 +13,8 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QWheelEvent>
+
+#include <climits>
 
 #include "Framework/StdCtrls.h"
 #include "Qt/QtClock.h"
@@ -245,6 +248,19 @@ void FocusOut(TWindowHandle H) {
   if (GBackend->GetFocus() == H) GBackend->ReportFocus(0);
 }
 
+// The platform takes the capture away from a window that is hidden, or whose top-level
+// window stops being the active one (WholeWindow: any window of ours inside it).
+void LoseCapture(TWindowHandle H, bool WholeWindow) {
+  if (!GBackend) return;
+  TQtWindow* Cap = GBackend->Find(GBackend->GetCapture());
+  TQtWindow* Me = GBackend->Find(H);
+  if (!Cap || !Me || !Cap->Widget || !Me->Widget) return;
+  if (WholeWindow ? Cap->Widget->window() != Me->Widget->window() : Cap != Me) return;
+  TWinControl* C = Cap->Control;
+  GBackend->SetCapture(0);
+  Run([&] { TWindowDispatch::CaptureLost(C); });
+}
+
 void DrawFrame(QPainter& P, const QRect& Outer, int Frame) {
   QRect R = Outer;
   auto Line = [&](TColor TopLeft, TColor BottomRight) {
@@ -320,6 +336,11 @@ protected:
     if (GBackend) GBackend->ReportFocus(FHandle);
   }
   void focusOutEvent(QFocusEvent*) override { FocusOut(FHandle); }
+  void hideEvent(QHideEvent*) override { LoseCapture(FHandle, false); }
+  void changeEvent(QEvent* E) override {
+    if (E->type() == QEvent::ActivationChange && !isActiveWindow()) LoseCapture(FHandle, true);
+    QWidget::changeEvent(E);
+  }
 
 private:
   void Geometry() {
@@ -342,6 +363,9 @@ protected:
     if (Tracking) Send(scPosition, value());
     Send(scEndScroll, value());
   }
+  // The wheel scrolls what the bar belongs to, through the framework (as on the platform,
+  // where a scroll bar control does not turn the wheel into positions itself).
+  void wheelEvent(QWheelEvent* E) override { DispatchWheel(FHandle, E); }
   void enterEvent(QEnterEvent* E) override {
     QScrollBar::enterEvent(E);
     DispatchEnterLeave(FHandle, true);
@@ -445,15 +469,19 @@ protected:
     auto* Memo = dynamic_cast<TMemo*>(W->Control);
     const bool Tab = E->key() == Qt::Key_Tab || E->key() == Qt::Key_Backtab;
     if (Tab && !(Memo && Memo->WantTabs())) return;  // left to focus navigation
+    const bool Typing = !E->text().isEmpty() && (E->text()[0].isPrint() || E->key() == Qt::Key_Return ||
+                                                 E->key() == Qt::Key_Enter || E->key() == Qt::Key_Tab);
     if (R.PassEvent) {
       if ((E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) && Memo && !Memo->WantReturns())
         return;
+      if (Typing && Room(E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter ? 2 : 1) <= 0) return;
       QPlainTextEdit::keyPressEvent(E);
       return;
     }
     // Only what the handlers left (or put in its place) is typed.
     for (char32_t C : R.Chars) {
       if (isReadOnly()) break;
+      if (C != '\b' && Room(C == '\r' ? 2 : 1) <= 0) break;
       if (C == '\r') {
         if (!Memo || Memo->WantReturns()) insertPlainText(QStringLiteral("\n"));
       } else if (C == '\b') {
@@ -496,7 +524,39 @@ protected:
     DispatchEnterLeave(FHandle, false);
   }
 
+  // Pasted text is cut to what MaxLength leaves room for.
+  void insertFromMimeData(const QMimeData* Source) override {
+    if (!Source || !Source->hasText()) return;
+    QString Text = ToEditor(Source->text().toStdString());
+    const int Left = Room(0);
+    if (Left != INT_MAX) {
+      int Chars = 0, I = 0;
+      while (I < Text.size()) {
+        const int Step = Text[I].isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+        const int Cost = Text[I] == QChar('\n') ? 2 : 1;
+        if (Chars + Cost > Left) break;
+        Chars += Cost;
+        I += Step;
+      }
+      Text.truncate(I);
+    }
+    insertPlainText(Text);
+  }
+
 private:
+  // Characters that may still be typed in place of the selection (INT_MAX: no limit);
+  // Need is what the insertion costs.
+  int Room(int Need) const {
+    TQtWindow* W = GBackend ? GBackend->Find(FHandle) : nullptr;
+    auto* Memo = W ? dynamic_cast<TMemo*>(W->Control) : nullptr;
+    if (!Memo || Memo->MaxLength() <= 0) return INT_MAX;
+    const QString Text = toPlainText();
+    const QTextCursor C = textCursor();
+    const int Length = ToFramework(Text, Text.size());
+    const int Selected = ToFramework(Text, C.selectionEnd()) - ToFramework(Text, C.selectionStart());
+    const int Left = Memo->MaxLength() - (Length - Selected);
+    return Need > 0 ? Left - Need + 1 : Left;
+  }
   QPoint ToWidget(QMouseEvent* E) const { return viewport()->mapTo(this, E->position().toPoint()); }
   void Report() {
     TQtWindow* W = GBackend ? GBackend->Find(FHandle) : nullptr;

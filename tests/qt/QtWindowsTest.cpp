@@ -238,6 +238,14 @@ TEST_F(QtWindowsTest, ScrollBarShowsThePositionTheHandlerCorrected) {
   EXPECT_EQ(Bar->Position(), 98);
   EXPECT_EQ(Q->value(), 98);
 
+  // The wheel over the bar goes to the framework, up to the control that scrolls.
+  Ctl->Log.clear();
+  QWheelEvent Wheel(QPointF(50, 8), QPointF(Q->mapToGlobal(QPoint(50, 8))), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Q, &Wheel);
+  EXPECT_TRUE(Logged(Ctl->Log, "wheeldown"));
+  EXPECT_EQ(Q->value(), 98);
+
   // A page size shortens the reachable range.
   Bar->SetPageSize(20);
   EXPECT_EQ(Q->maximum(), 81);
@@ -277,6 +285,14 @@ TEST_F(QtWindowsTest, MemoEditsNativelyAndLosesTheFocus) {
   QTest::keyClicks(Edit, "there");
   EXPECT_EQ(Memo->Text(), "Hello there\r\nx");
 
+  Memo->SetMaxLength(16);  // room for two more; a line end would count as two
+  QTest::keyClick(Edit, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(Edit, "abc");
+  EXPECT_EQ(Memo->Text(), "Hello there\r\nxab");
+  QTest::keyClick(Edit, Qt::Key_Return);
+  EXPECT_EQ(Memo->Text(), "Hello there\r\nxab");
+  Memo->SetMaxLength(0);
+
   Ctl->SetFocus();
   EXPECT_FALSE(Memo->Focused());
   EXPECT_FALSE(Edit->hasFocus());
@@ -286,7 +302,7 @@ TEST_F(QtWindowsTest, MemoEditsNativelyAndLosesTheFocus) {
   auto* Borderless = qobject_cast<QPlainTextEdit*>(QtWindows().HostWidget(Memo));
   ASSERT_NE(Borderless, nullptr);
   EXPECT_EQ(Borderless->frameShape(), QFrame::NoFrame);
-  EXPECT_EQ(Borderless->toPlainText(), "Hello there\nx");
+  EXPECT_EQ(Borderless->toPlainText(), "Hello there\nxab");
 }
 
 TEST_F(QtWindowsTest, HintWindowAppearsAndHidesUnderRealTimers) {
@@ -360,6 +376,24 @@ TEST_F(QtWindowsTest, DragAndDropBetweenTwoControlsInOneWindow) {
   EXPECT_EQ(DropSource, Ctl.get());
   EXPECT_EQ(DropAt, Point(30, 35));
   EXPECT_EQ(EndTarget, Second.get());
+}
+
+TEST_F(QtWindowsTest, HidingTheSourceCancelsItsDrag) {
+  Ctl->StartDragOnPress = true;
+  bool Ended = false;
+  TObject* EndTarget = Ctl.get();
+  Ctl->OnEndDrag = [&](TObject*, TObject* T, int, int) {
+    Ended = true;
+    EndTarget = T;
+  };
+  QTest::mousePress(Host, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  QTest::mouseMove(Host, QPoint(60, 30));
+  ASSERT_TRUE(Ctl->Dragging());
+  Host->hide();
+  EXPECT_FALSE(Ctl->Dragging());
+  EXPECT_TRUE(Ended);
+  EXPECT_EQ(EndTarget, nullptr);
+  QTest::mouseRelease(Host, Qt::LeftButton, Qt::NoModifier, QPoint(60, 30));
 }
 
 }  // namespace
