@@ -106,7 +106,14 @@ void TPrinter::BindCanvas() {
     Target = FIdle.get();
   }
   if (FCanvas->Device() != Target) FCanvas->SetDevice(Target);
-  FCanvas->Font()->SetPixelsPerInch(D.Caps().LogPixelsY);
+  // A font moved to the printer's resolution keeps its size in points.
+  TFont* F = FCanvas->Font();
+  const int PerInch = D.Caps().LogPixelsY;
+  if (F->PixelsPerInch() != PerInch) {
+    const int Size = F->Size();
+    F->SetPixelsPerInch(PerInch);
+    F->SetSize(Size);
+  }
 }
 
 void TPrinter::BeginDoc() {

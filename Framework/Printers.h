@@ -68,7 +68,7 @@ public:
 
   // Draws on the current sheet during a job; outside one it measures at the printer's
   // resolution and drawing raises "Printer is not currently printing". Its font has the
-  // printer's LOGPIXELSY as pixels per inch.
+  // printer's LOGPIXELSY as pixels per inch (a font moved there keeps its point size).
   TCanvas* Canvas();
   int PageWidth() { return GetDeviceCaps(HORZRES); }
   int PageHeight() { return GetDeviceCaps(VERTRES); }

@@ -101,6 +101,8 @@ TEST_F(PrinterTest, TheCanvasMeasuresAtThePrintersResolutionAndDrawsOnlyInAJob) 
   TPrinter P;
   TCanvas* C = P.Canvas();
   EXPECT_EQ(C->Font()->PixelsPerInch(), 600);
+  EXPECT_EQ(C->Font()->Size(), 8);  // the default size, at the printer's resolution
+  EXPECT_EQ(C->Font()->Height(), -67);
   C->Font()->SetSize(9);
   EXPECT_EQ(C->Font()->Height(), -75);
   EXPECT_EQ(C->TextHeight("Ay"), 93);
