@@ -169,6 +169,7 @@ void THeadlessWindows::SetWindowBounds(TWindowHandle Handle, const TRect& Bounds
   if (Sized) {
     TRect C = ClientRectOf(*W);
     W->Surface->Resize(C.Width(), C.Height());
+    if (W->ScreenDev) W->ScreenDrawing.SetSize(C.Width(), C.Height());
     W->Invalid = TRect{};
     InvalidateRect(Handle, C);
   }
