@@ -5,9 +5,39 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QTemporaryFile>
+
 #include "Framework/SysUtils.h"
 
 namespace kirva {
+
+namespace {
+
+// The few functions of the CUPS library a finished job needs; the library is the one Qt's
+// print support has loaded already (it is not linked here: no development package).
+struct TCups {
+  using TPrintFile = int (*)(const char* Name, const char* FileName, const char* Title,
+                             int NumOptions, void* Options);
+  using TLastError = const char* (*)();
+  TPrintFile PrintFile = nullptr;
+  TLastError LastError = nullptr;
+  static const TCups& Get() {
+    static const TCups C = [] {
+      TCups R;
+      void* Lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_GLOBAL);
+      if (!Lib) return R;
+      R.PrintFile = reinterpret_cast<TPrintFile>(dlsym(Lib, "cupsPrintFile"));
+      R.LastError = reinterpret_cast<TLastError>(dlsym(Lib, "cupsLastErrorString"));
+      return R;
+    }();
+    return C;
+  }
+};
+
+}  // namespace
 
 TQtPrintJob::TQtPrintJob() : FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   FPrinter->setFullPage(false);
@@ -15,6 +45,7 @@ TQtPrintJob::TQtPrintJob() : FPrinter(std::make_unique<QPrinter>(QPrinter::HighR
 
 TQtPrintJob::~TQtPrintJob() {
   if (FPrinting) Abort();
+  Close();
 }
 
 void TQtPrintJob::SetOutputFile(const std::string& FileName) {
@@ -72,14 +103,31 @@ int TQtPrintJob::PageHeight() const {
 
 void TQtPrintJob::BeginDoc() {
   if (FPrinting) throw Exception("Printing in progress");
-  if (FOutputFile.empty() && !FPrinter->isValid())
-    throw Exception("Printer selected is not valid");
+  if (ToQueue() && !FPrinter->isValid()) throw Exception("Printer selected is not valid");
   FPrinter->setDocName(QString::fromStdString(FTitle));
+  QPrinter* Target = FPrinter.get();
+  if (ToQueue()) {
+    if (!TCups::Get().PrintFile) throw Exception("Printer cannot start the job: CUPS is not available");
+    QTemporaryFile Spool(QDir::tempPath() + "/kirva-job-XXXXXX.pdf");
+    Spool.setAutoRemove(false);
+    if (!Spool.open()) throw Exception("Printer cannot start the job: " + PrinterName());
+    FSpoolFile = Spool.fileName().toStdString();
+    Spool.close();
+    // The queue's paper, printable area and resolution, drawn into the spool file.
+    FSpool = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    FSpool->setOutputFormat(QPrinter::PdfFormat);
+    FSpool->setOutputFileName(QString::fromStdString(FSpoolFile));
+    FSpool->setResolution(FPrinter->resolution());
+    FSpool->setPageLayout(FPrinter->pageLayout());
+    FSpool->setFullPage(false);
+    FSpool->setDocName(QString::fromStdString(FTitle));
+    Target = FSpool.get();
+  }
   FPainter = std::make_unique<QPainter>();
-  if (!FPainter->begin(FPrinter.get())) {
+  if (!FPainter->begin(Target)) {
     FPainter.reset();
-    throw Exception("Printer cannot start the job: " +
-                    (FOutputFile.empty() ? PrinterName() : FOutputFile));
+    Close();
+    throw Exception("Printer cannot start the job: " + (ToQueue() ? PrinterName() : FOutputFile));
   }
   // Pages are pixel pictures: no smoothing, and bitmaps kept exact instead of Qt's default
   // JPEG encoding in PDF output.
@@ -93,27 +141,45 @@ void TQtPrintJob::BeginDoc() {
 
 void TQtPrintJob::NewPage() {
   if (!FPrinting) throw Exception("Printer is not printing");
-  if (!FPrinter->newPage()) throw Exception("Printer cannot start a new page");
+  QPrinter* Target = FSpool ? FSpool.get() : FPrinter.get();
+  if (!Target->newPage()) throw Exception("Printer cannot start a new page");
   ++FPageNumber;
+}
+
+void TQtPrintJob::Close() {
+  if (!FSpoolFile.empty()) QFile::remove(QString::fromStdString(FSpoolFile));
+  FSpoolFile.clear();
+  FSpool.reset();
 }
 
 void TQtPrintJob::EndDoc() {
   if (!FPrinting) throw Exception("Printer is not printing");
-  const bool Ok = FPainter->end();
+  bool Ok = FPainter->end();
   FPainter.reset();
   FPrinting = false;
   FPageNumber = 0;
-  if (!Ok) throw Exception("Printer could not finish the job");
+  std::string Error;
+  if (Ok && ToQueue()) {
+    const TCups& Cups = TCups::Get();
+    const std::string Queue = PrinterName();
+    const int Id = Cups.PrintFile(Queue.c_str(), FSpoolFile.c_str(), FTitle.c_str(), 0, nullptr);
+    if (Id <= 0) {
+      Ok = false;
+      Error = Cups.LastError ? Cups.LastError() : "";
+    }
+  }
+  Close();
+  if (!Ok) throw Exception("Printer could not finish the job" + (Error.empty() ? "" : ": " + Error));
 }
 
 void TQtPrintJob::Abort() {
   if (!FPrinting) return;
-  FPrinter->abort();
   if (FPainter->isActive()) FPainter->end();
   FPainter.reset();
   FPrinting = false;
   FAborted = true;
   FPageNumber = 0;
+  Close();  // a queue's spool file is dropped unsent
   if (!FOutputFile.empty()) QFile::remove(QString::fromStdString(FOutputFile));
 }
 

@@ -47,6 +47,10 @@ public:
   void EndDoc();
   // Drops the job: nothing reaches the queue, and a PDF file begun is removed.
   void Abort();
+  // A queue's job is drawn into a PDF file of its own and handed to CUPS at EndDoc (so
+  // that an aborted job never reaches the queue: Qt's own CUPS path cannot take a job
+  // back once painting has begun).
+  bool ToQueue() const { return FOutputFile.empty(); }
   bool Printing() const { return FPrinting; }
   bool Aborted() const { return FAborted; }
   int PageNumber() const { return FPageNumber; }
@@ -57,7 +61,10 @@ public:
 
 private:
   void Configure();
+  void Close();
   std::unique_ptr<QPrinter> FPrinter;
+  std::unique_ptr<QPrinter> FSpool;  // a queue's job while it is drawn
+  std::string FSpoolFile;
   std::unique_ptr<QPainter> FPainter;
   std::string FOutputFile;
   std::string FTitle;

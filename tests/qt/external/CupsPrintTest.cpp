@@ -164,6 +164,23 @@ TEST_F(QtCupsTest, DocumentPrintedThroughACupsPdfQueue) {
   Made.push_back(Found);
   EXPECT_EQ(Jobs, "") << "the job did not finish";
   EXPECT_EQ(PdfInfoPages(Found), 3);
+
+  // An aborted job never reaches the queue.
+  const auto AfterFirst = PdfFiles(OutDirs);
+  P.SetTitle("KIRVA CUPS aborted");
+  P.BeginDoc();
+  P.Canvas()->TextOut(100, 100, "never printed");
+  P.NewPage();
+  P.Abort();
+  EXPECT_TRUE(P.Aborted());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  test::RunProgram(test::FindProgram("lpstat"), {"-h", Sock, "-o", "KIRVA-PDF"}, &Jobs);
+  EXPECT_EQ(Jobs, "");
+  for (const auto& F : PdfFiles(OutDirs))
+    if (!AfterFirst.count(F)) {
+      Made.push_back(F);
+      ADD_FAILURE() << "the aborted job printed " << F;
+    }
   const int Pid = Daemon.Pid();
   Daemon.Stop();
   EXPECT_NE(kill(Pid, 0), 0);  // the daemon we started is gone
