@@ -14,12 +14,15 @@
 //       direct (inverted) drawing also goes into; mouse (buttons, double clicks, capture),
 //       wheel, keys mapped to virtual key codes and typed characters, focus in/out,
 //       enter/leave, resize, cursors, client/screen mapping, the control under a screen
-//       point (the framework's drag and drop); TScrollBar on QScrollBar (the handler's
-//       corrected position is what the bar shows), TMemo on a QPlainTextEdit without or
-//       with a single border, THintWindow as a tool-tip window
+//       point (the framework's drag and drop), capture lost when the window is hidden or
+//       its top-level window deactivated; TScrollBar on QScrollBar (the handler's
+//       corrected position is what the bar shows; the wheel goes to the framework), TMemo
+//       on a QPlainTextEdit without or with a single border (CR LF line ends, MaxLength),
+//       THintWindow as a tool-tip window that never takes the focus
 //   [x] printers: every CUPS queue Qt lists, plus PDF-file printers an application adds;
-//       capabilities from the QPrinter (resolution, paper, printable area), abort;
-//       bitmaps stay lossless in PDF output
+//       capabilities from the QPrinter (resolution, paper, printable area); a queue's job
+//       is spooled as PDF and handed to CUPS at EndDoc, so Abort sends nothing; bitmaps
+//       stay lossless in PDF output
 //   [x] placing a top-level framework control into a Qt layout, running it in a window in
 //       one call, rendering a control or a metafile page to PNG, image lists from PNGs
 // Does not (yet):
@@ -28,6 +31,9 @@
 //   [ ] text is drawn glyph by glyph at the framework's advances (no kerning or shaping of
 //       complex scripts), as the framework lays text out itself
 //   [ ] input methods (composed characters arrive only as the key events Qt delivers)
+//   [ ] closing a framework top-level window from the window manager is not reported;
+//       the wheel over a memo scrolls the editor natively
+//   [ ] print options of a queue (copies, duplex, tray) stay at the queue's defaults
 #pragma once
 
 #include <string>
