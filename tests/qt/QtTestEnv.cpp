@@ -28,10 +28,20 @@ public:
 
 // Registered before main runs, so the gtest_main of the suite picks it up.
 [[maybe_unused]] auto* GEnv = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+// The offscreen platform announces every window feature it lacks (grabbing the mouse,
+// raising, size hints); those lines would bury the tests' own output.
+QtMessageHandler GPrevious = nullptr;
+void QuietPlatform(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  if (Type == QtWarningMsg && Message.startsWith("This plugin does not support")) return;
+  if (GPrevious) GPrevious(Type, Context, Message);
+}
+
 }  // namespace
 
 QApplication& App() {
   if (!GApp) {
+    GPrevious = qInstallMessageHandler(QuietPlatform);
     GApp = new QApplication(GArgc, GArgv);
     InstallQtBackend();
   }
