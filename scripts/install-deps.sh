@@ -7,9 +7,9 @@ mode=${1:-test}
 
 pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev libsqlite3-dev)
+      qt6-base-dev libsqlite3-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
-  pkgs+=(locales fonts-dejavu-core xvfb xauth libreoffice-draw emf2svg poppler-utils cups printer-driver-cups-pdf
+  pkgs+=(locales xvfb xauth libreoffice-draw emf2svg poppler-utils cups printer-driver-cups-pdf
          g++-mingw-w64-i686-posix wine wine32:i386 imagemagick)
 fi
 
