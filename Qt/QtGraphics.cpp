@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPalette>
 #include <QPolygon>
@@ -93,6 +94,25 @@ TQtFonts::TEntry& TQtFonts::Entry(const TFontData& Data) const {
 }
 
 const QFont& TQtFonts::Font(const TFontData& Data) const { return Entry(Data).Font; }
+
+const QRawFont& TQtFonts::RawFont(const TFontData& Data) const {
+  TEntry& E = Entry(Data);
+  if (!E.Raw.isValid()) E.Raw = QRawFont::fromFont(E.Font);
+  return E.Raw;
+}
+
+quint32 TQtFonts::Glyph(const TFontData& Data, char32_t Char) const {
+  TEntry& E = Entry(Data);
+  auto It = E.Glyphs.find(Char);
+  if (It != E.Glyphs.end()) return It->second;
+  quint32 G = 0;
+  const QRawFont& Raw = RawFont(Data);
+  if (Raw.isValid()) {
+    const QList<quint32> Indexes = Raw.glyphIndexesForString(QString::fromUcs4(&Char, 1));
+    if (Indexes.size() == 1) G = Indexes.front();
+  }
+  return E.Glyphs.emplace(Char, G).first->second;
+}
 TTextMetrics TQtFonts::Metrics(const TFontData& Data) const { return Entry(Data).Metrics; }
 
 void TQtFonts::Advances(const TFontData& Data, std::string_view Text, std::vector<int>& Out) const {
@@ -401,11 +421,40 @@ void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const st
   P->setPen(QtColor(S.Font.Color));
   P->setBrush(Qt::NoBrush);
   const int Baseline = Pt.Y + Fonts().Metrics(S.Font).Ascent;
+  // The glyphs the font has go out in one run, each at its own advance; a character the
+  // font lacks is drawn on its own, so that Qt finds another font for it.
+  QList<quint32> Glyphs;
+  QList<QPointF> Positions;
   int X = Pt.X;
   for (std::size_t I = 0; I < Chars.size(); ++I) {
     const char32_t C = Chars[I];
-    if (C >= 0x20 || C == '\t') P->drawText(QPoint(X, Baseline), QString::fromUcs4(&C, 1));
+    if (C >= 0x20 && C != 0x7F) {
+      const quint32 G = Fonts().Glyph(S.Font, C);
+      if (G != 0) {
+        Glyphs << G;
+        Positions << QPointF(X, Baseline);
+      } else {
+        P->drawText(QPoint(X, Baseline), QString::fromUcs4(&C, 1));
+      }
+    }
     X += (*Adv)[I];
+  }
+  if (!Glyphs.isEmpty()) {
+    QGlyphRun Run;
+    Run.setRawFont(Fonts().RawFont(S.Font));
+    Run.setGlyphIndexes(Glyphs);
+    Run.setPositions(Positions);
+    P->drawGlyphRun(QPointF(0, 0), Run);
+  }
+  // Underline and strike-out run the whole advance, as the platform draws them.
+  if (S.Font.Style.Contains(fsUnderline) || S.Font.Style.Contains(fsStrikeOut)) {
+    const QFontMetrics M(Fonts().Font(S.Font));
+    const int Thick = std::max(1, M.lineWidth());
+    const QColor Ink = QtColor(S.Font.Color);
+    if (S.Font.Style.Contains(fsUnderline))
+      P->fillRect(QRect(Pt.X, Baseline + M.underlinePos(), X - Pt.X, Thick), Ink);
+    if (S.Font.Style.Contains(fsStrikeOut))
+      P->fillRect(QRect(Pt.X, Baseline - M.strikeOutPos(), X - Pt.X, Thick), Ink);
   }
 }
 

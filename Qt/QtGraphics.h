@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
 #include <map>
 #include <memory>
@@ -36,6 +37,10 @@ public:
 
   const QFont& Font(const TFontData& Data) const;
   TTextMetrics Metrics(const TFontData& Data) const;
+  // The font's own glyph of a code point (0: the font lacks it, another font must draw it)
+  // and the raw font the glyph belongs to.
+  quint32 Glyph(const TFontData& Data, char32_t Char) const;
+  const QRawFont& RawFont(const TFontData& Data) const;
   void Advances(const TFontData& Data, std::string_view Text, std::vector<int>& Out) const;
 
 private:
@@ -43,6 +48,8 @@ private:
     QFont Font;
     TTextMetrics Metrics;
     std::map<char32_t, int> Advances;
+    QRawFont Raw;
+    std::map<char32_t, quint32> Glyphs;
   };
   TEntry& Entry(const TFontData& Data) const;
   QPaintDevice* FDevice;
