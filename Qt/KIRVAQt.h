@@ -28,8 +28,9 @@
 // Does not (yet):
 //   [ ] device pixel ratios above 1: windows are painted at their logical size and scaled
 //   [ ] raster pen modes (XOR, NOT-XOR …) on printers: PDF has none, they draw as copies
-//   [ ] text is drawn glyph by glyph at the framework's advances (no kerning or shaping of
-//       complex scripts), as the framework lays text out itself
+//   [ ] text is placed glyph by glyph at the framework's advances (one glyph run per call):
+//       no kerning, ligatures or shaping of complex scripts, as the framework lays text
+//       out itself
 //   [ ] input methods (composed characters arrive only as the key events Qt delivers)
 //   [ ] closing a framework top-level window from the window manager is not reported;
 //       the wheel over a memo scrolls the editor natively
