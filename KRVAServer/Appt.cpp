@@ -229,6 +229,11 @@ bool TKIRVAAppt::ConnectName(const std::string& Name) {
   for (const auto& Ref : Found) {
     TKIRVASched* S = Ref.Get();
     if (!S || IsConnectedTo(S)) continue;
+    // A refresh handler reached by the previous connection may have changed the names or
+    // the days since the schedules were looked up.
+    if (IndexOfSchedule(Name) < 0) break;
+    std::int64_t Day = Trunc(S->SchedDate());
+    if (Day < Trunc(FStartDate) || Day > Trunc(FEndDate)) continue;
     Connect(S);
     if (!Self) return false;
   }
@@ -237,11 +242,11 @@ bool TKIRVAAppt::ConnectName(const std::string& Name) {
 
 void TKIRVAAppt::CheckConnections() {
   TLiveRef<TKIRVAAppt> Self(this);
-  // By index: a refresh handler may change the names while we connect.
-  for (std::size_t N = 0; N < FSchedules.size(); ++N) {
-    std::string Name = FSchedules[N];
+  // Over a copy: a refresh handler may remove or add names while we connect. A name it
+  // removes is skipped (ConnectName checks), one it adds was connected by its AddSchedule.
+  std::vector<std::string> Names = FSchedules;
+  for (const std::string& Name : Names)
     if (!ConnectName(Name)) return;
-  }
   std::vector<TLiveRef<TKIRVASched>> Copy;
   Copy.reserve(FConnections.size());
   for (const TConnection& C : FConnections) Copy.emplace_back(C.Schedule);
@@ -258,7 +263,9 @@ void TKIRVAAppt::CheckConnections() {
 }
 
 void TKIRVAAppt::Connect(TKIRVASched* Schedule) {
-  if (!Schedule) return;
+  // A schedule being destroyed has already let its appointments go, or is about to;
+  // connecting now would leave a pointer to it behind.
+  if (!Schedule || Schedule->IsDestroying()) return;
   NotifySchedule(Schedule, this, sncConnectAppt);
   // By object: registered schedules have unique keys anyway, and a schedule made outside
   // the registry that lists this appointment must be listed here too, or it would keep a
@@ -302,6 +309,7 @@ void TKIRVAAppt::RemoveSchedule(const std::string& Name) {
   for (TKIRVASched* S : FServer->SchedulesInRange(Name, Trunc(FStartDate), Trunc(FEndDate)))
     Found.emplace_back(S);
   for (const auto& Ref : Found) {
+    if (IndexOfSchedule(Name) >= 0) break;  // a handler gave the name back meanwhile
     if (TKIRVASched* S = Ref.Get()) Disconnect(S);
     if (!Self) return;
   }
@@ -411,7 +419,7 @@ void TKIRVAAppt::DeleteApptNotification() {
     NamesChanged();
     CheckConnections();
   }
-  if (Self) FDeleted = true;
+  if (Self && FSchedules.empty()) FDeleted = true;
 }
 
 // ---- unit functions ----------------------------------------------------------------------

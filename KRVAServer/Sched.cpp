@@ -95,7 +95,7 @@ void TKIRVASched::RemoveAppt(TKIRVAAppt* Appt) {
 // Listed by object, not only by ID: two appointments made directly with one ID must each
 // be disconnected when the schedule goes, or one would keep a pointer to a freed schedule.
 void TKIRVASched::ConnectAppt(TKIRVAAppt* Appt) {
-  if (!Appt || HasAppt(Appt)) return;
+  if (!Appt || FDestroying || HasAppt(Appt)) return;
   FAppts.push_back({Appt->ID(), Appt});
 }
 

@@ -281,9 +281,14 @@ void TKIRVAServer::RetrieveSchedule(const std::string& Name, TDateTime Date,
                                     TKIRVASched*& Schedule, bool& Created) {
   TSchedKey Key = MakeSchedKey(Name, Date);
   if (auto It = FSchedByKey.find(Key); It != FSchedByKey.end()) {
-    Schedule = It->second;
-    Created = false;
-    return;
+    if (!It->second->IsDestroying()) {
+      Schedule = It->second;
+      Created = false;
+      return;
+    }
+    // Asked for again by a handler of its own destruction: it is on its way out, and a
+    // client attached to it now would keep it after it is gone. A new one takes its key.
+    UnregisterSchedule(It->second);
   }
   std::uint64_t Serial = TKIRVATracked::NextLiveSerial();
   auto* New = new TKIRVASched(this, Name, Date);
@@ -294,11 +299,13 @@ void TKIRVAServer::RetrieveSchedule(const std::string& Name, TDateTime Date,
     Schedule = FindSchedule(Name, Date);
     return;
   }
-  if (auto It = FSchedByKey.find(Key); It != FSchedByKey.end()) {
-    delete New;
-    Schedule = It->second;
+  if (auto It = FSchedByKey.find(Key); It != FSchedByKey.end() && !It->second->IsDestroying()) {
+    TLiveRef<TKIRVASched> Existing(It->second);
+    delete New;  // its destroy handlers may free the other one too
+    Schedule = Existing.Get();
     return;
   }
+  if (auto It = FSchedByKey.find(Key); It != FSchedByKey.end()) UnregisterSchedule(It->second);
   FScheds.Add(New);
   FSchedByKey.emplace(Key, New);
   FSchedByName[Key.Name][Key.Day] = New;
@@ -376,9 +383,14 @@ void TKIRVAServer::RemoveSchedule(TKIRVASched* Schedule) {
     if (TKIRVAControl* P = C.Get()) P->Notify(Schedule, sncDestroySchedule);
   for (const auto& C : LiveCopy(FComponents))
     if (TKIRVAComponent* P = C.Get()) P->Notify(Schedule, sncDestroySchedule);
-  // By identity: a schedule made directly, outside the registry, must not take a
-  // registered namesake with it.
-  if (!FScheds.Remove(Schedule)) return;
+  if (!UnregisterSchedule(Schedule)) return;
+  Flush(false);
+}
+
+// By identity: a schedule made directly, outside the registry, must not take a registered
+// namesake with it.
+bool TKIRVAServer::UnregisterSchedule(TKIRVASched* Schedule) {
+  if (!FScheds.Remove(Schedule)) return false;
   const TSchedKey& Key = Schedule->Key();
   if (auto It = FSchedByKey.find(Key); It != FSchedByKey.end() && It->second == Schedule)
     FSchedByKey.erase(It);
@@ -387,7 +399,7 @@ void TKIRVAServer::RemoveSchedule(TKIRVASched* Schedule) {
       It->second.erase(D);
     if (It->second.empty()) FSchedByName.erase(It);
   }
-  Flush(false);
+  return true;
 }
 
 namespace {

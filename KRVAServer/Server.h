@@ -192,6 +192,7 @@ private:
   TKIRVASched* RequestFor(TObject* Client, const std::string& Name, TDateTime Date,
                           bool& Created);
   void ReleaseFor(TObject* Client, const std::string& Name, TDateTime Date);
+  bool UnregisterSchedule(TKIRVASched* Schedule);
   void FlushSchedules(bool Timed, bool SparePersistent);
   void FlushBuffer();
 

@@ -316,7 +316,7 @@ class ProtocolFuzzTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ProtocolFuzzTest, InvariantsHoldAfterEveryStep) {
   ProtocolFuzz Fuzz(GetParam());
-  for (int Step = 0; Step < 600; ++Step) {
+  for (int Step = 0; Step < 800; ++Step) {
     Fuzz.Step();
     std::string Broken = Fuzz.Check();
     ASSERT_EQ(Broken, "") << "seed " << GetParam() << " step " << Step << ":" << Fuzz.Trace();
@@ -327,7 +327,7 @@ TEST_P(ProtocolFuzzTest, InvariantsHoldAfterEveryStep) {
 
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ProtocolFuzzTest, ::testing::Range(1u, 25u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ProtocolFuzzTest, ::testing::Range(1u, 61u));
 
 // The handful of handler-frees-the-object cases the sequence above reaches only by chance.
 class ProtocolReentranceTest : public ServerTest {};
