@@ -197,6 +197,7 @@ void DispatchEnterLeave(TWindowHandle H, bool Enter) {
 // characters the handlers left (replaced ones included).
 struct TKeyResult {
   bool PassEvent = false;
+  bool KeyConsumed = false;  // KeyDown took the key
   std::u32string Chars;
 };
 
@@ -210,7 +211,8 @@ TKeyResult DispatchKeyDown(TWindowHandle H, QKeyEvent* E) {
   const TShiftState S = ShiftStateOf(E->modifiers(), Qt::NoButton);
   TKey Left = VK;
   if (VK) Run([&] { Left = TWindowDispatch::KeyDown(C, VK, S); });
-  bool Unchanged = Left != 0 || VK == 0;
+  R.KeyConsumed = VK != 0 && Left == 0;
+  bool Unchanged = !R.KeyConsumed;
   const std::u32string Typed = E->text().toStdU32String();
   for (char32_t Ch : Typed) {
     if (!GBackend->Find(H)) return TKeyResult{};  // the handler destroyed the window
@@ -481,6 +483,8 @@ protected:
     // Only what the handlers left (or put in its place) is typed.
     for (char32_t C : R.Chars) {
       if (isReadOnly()) break;
+      // A key the handlers took (Enter ending an edit, say) types no control character.
+      if (R.KeyConsumed && C < 0x20) continue;
       if (C != '\b' && Room(C == '\r' ? 2 : 1) <= 0) break;
       if (C == '\r') {
         if (!Memo || Memo->WantReturns()) insertPlainText(QStringLiteral("\n"));
@@ -669,7 +673,8 @@ TWindowHandle TQtWindowBackend::CreateWindow(TWinControl* Control, const TCreate
   const TWindowHandle H = W.Handle;
   FByWidget[Widget] = H;
   FWindows[H] = std::move(Owned);
-  QObject::connect(Widget, &QObject::destroyed, Widget, [this, Widget] { FByWidget.erase(Widget); });
+  // Qt may delete the widget with a parent of the application's (the backend lives on).
+  QObject::connect(Widget, &QObject::destroyed, [this, Widget] { FByWidget.erase(Widget); });
   if (W.Kind == wkMemo || W.Kind == wkScrollBar) ApplyNativeStyle(W);
   if (Params.Style & WS_VISIBLE) ShowWindow(H, true);
   return H;

@@ -293,6 +293,14 @@ TEST_F(QtWindowsTest, MemoEditsNativelyAndLosesTheFocus) {
   EXPECT_EQ(Memo->Text(), "Hello there\r\nxab");
   Memo->SetMaxLength(0);
 
+  // Enter taken by a key handler (an editor that ends on Enter) types no line end.
+  Memo->OnKeyDown = [](TObject*, TKey& Key, TShiftState) {
+    if (Key == VK_RETURN) Key = 0;
+  };
+  QTest::keyClick(Edit, Qt::Key_Return);
+  EXPECT_EQ(Memo->Text(), "Hello there\r\nxab");
+  Memo->OnKeyDown = nullptr;
+
   Ctl->SetFocus();
   EXPECT_FALSE(Memo->Focused());
   EXPECT_FALSE(Edit->hasFocus());
