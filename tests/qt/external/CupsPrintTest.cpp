@@ -123,7 +123,8 @@ TEST_F(QtCupsTest, DocumentPrintedThroughACupsPdfQueue) {
              "CUPS (cupsd, lpadmin) is not installed");
   KIRVA_NEED(fs::exists("/usr/lib/cups/backend/cups-pdf"), "printer-driver-cups-pdf is not installed");
   KIRVA_NEED(!test::FindProgram("pdfinfo").empty(), "poppler-utils (pdfinfo) is not installed");
-  KIRVA_NEED(geteuid() == 0, "a CUPS daemon of our own runs the cups-pdf backend only as root");
+  // Not a missing program but the account: cups-pdf runs only under a root daemon.
+  if (geteuid() != 0) GTEST_SKIP() << "a CUPS daemon of our own runs the cups-pdf backend only as root";
   ASSERT_TRUE(StartDaemon()) << "cupsd did not start";
   std::string Ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
   if (!fs::exists(Ppd)) Ppd = "/usr/share/cups/model/CUPS-PDF_opt.ppd";
