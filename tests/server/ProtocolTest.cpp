@@ -411,6 +411,47 @@ TEST_F(ProtocolReentranceTest, ScheduleMadeOutsideTheRegistryLeavesItsNamesakeAl
   EXPECT_EQ(A->ConnectionCount(), 1);
 }
 
+TEST_F(ProtocolReentranceTest, NameRemovedWhileConnectingDoesNotSkipTheNextName) {
+  TRecControl Control;
+  Control.SetServer(Server.get());
+  Control.RetrieveSchedule("B", Day(0));
+  TKIRVASched* C0 = Control.RetrieveSchedule("C", Day(0));
+  TKIRVASched* C1 = Control.RetrieveSchedule("C", Day(1));
+  TKIRVAAppt* A = Server->dbNewAppt("");
+  A->SetStartEnd(Day(10), T(9, 0), Day(10), T(10, 0));
+  A->AddSchedule("B");
+  A->AddSchedule("C");
+  Control.OnRefresh = [&] {
+    if (A->IndexOfSchedule("B") >= 0) A->RemoveSchedule("B");
+  };
+  A->SetStartEnd(Day(0), T(9, 0), Day(1), T(10, 0));
+  EXPECT_EQ(A->ScheduleCount(), 1);
+  EXPECT_TRUE(A->IsConnectedTo(C0));
+  EXPECT_TRUE(A->IsConnectedTo(C1));
+  EXPECT_EQ(A->ConnectionCount(), 2);
+}
+
+TEST_F(ProtocolReentranceTest, DestroyHandlerRequestingTheSameKeyGetsANewSchedule) {
+  TRecComponent Holder, Other;
+  Holder.SetServer(Server.get());
+  Other.SetServer(Server.get());
+  TKIRVASched* Old = Holder.RetrieveSchedule("A", Day(0));
+  TKIRVAAppt* A = Appt("A", 0, 9, 0, 10, 0);
+  TKIRVASched* New = nullptr;
+  Server->OnDestroySchedule = [&](TObject*, TKIRVASched* S) {
+    if (S == Old) New = Other.RetrieveSchedule("A", Day(0));
+  };
+  delete Old;
+  ASSERT_NE(New, nullptr);
+  EXPECT_EQ(Server->FindSchedule("A", Day(0)), New);
+  EXPECT_EQ(Server->ScheduleCount(), 1);
+  EXPECT_EQ(Other.FindSchedule("A", Day(0)), New);
+  EXPECT_EQ(New->ConComponentCount(), 1);
+  EXPECT_EQ(Holder.ScheduleCount(), 0);
+  EXPECT_TRUE(New->HasAppt(A));
+  EXPECT_EQ(A->ConnectionCount(), 1);
+}
+
 TEST_F(ProtocolReentranceTest, RefreshHookFreesTheScheduleItIsRefreshedFor) {
   Server->Cache()->SetCacheType(ctNone);  // keep the appointment it leaves unconnected
   TRecControl Ctl1, Ctl2;
