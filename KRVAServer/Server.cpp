@@ -321,10 +321,14 @@ void TKIRVAServer::RetrieveSchedule(const std::string& Name, TDateTime Date,
 
 TKIRVASched* TKIRVAServer::RequestFor(TObject* Client, const std::string& Name, TDateTime Date,
                                       bool& Created) {
+  // The handlers reached while the schedule is made (its creation, a buffered flush) may
+  // free the client that asks.
+  auto* Tracked = dynamic_cast<TKIRVATracked*>(Client);
+  std::uint64_t Serial = Tracked ? Tracked->LiveSerial() : 0;
   TKIRVASched* Schedule = nullptr;
   RetrieveSchedule(Name, Date, Schedule, Created);
   if (!Schedule) return nullptr;
-  if (Client) {
+  if (Client && (!Tracked || TKIRVATracked::IsLive(Tracked, Serial))) {
     NotifySchedule(Schedule, Client, sncRequestSchedule);
     if (auto* C = dynamic_cast<TKIRVAControl*>(Client)) NotifyApptCtrl(C, Schedule, sncRequestSchedule);
     else if (auto* K = dynamic_cast<TKIRVAComponent*>(Client))

@@ -22,12 +22,12 @@ public:
     for (int I = 0; I < 3; ++I) {
       FControls.push_back(std::make_unique<TRecControl>());
       FControls.back()->SetServer(FServer.get());
-      FControls.back()->OnRefresh = [this] { MaybeNested("refresh control"); };
+      FControls.back()->OnRefresh = [this] { InHook("refresh control"); };
     }
     for (int I = 0; I < 2; ++I) {
       FComponents.push_back(std::make_unique<TRecComponent>());
       FComponents.back()->SetServer(FServer.get());
-      FComponents.back()->OnRefresh = [this] { MaybeNested("refresh component"); };
+      FComponents.back()->OnRefresh = [this] { InHook("refresh component"); };
     }
     auto& S = *FServer;
     S.OnNeedAppts = [this](TObject*, TKIRVASched* Sc) {
@@ -187,6 +187,13 @@ private:
 
   void MaybeNested(const char* Where) {
     if (FDepth >= 2 || !Chance(35)) return;
+    // Clients come and go from inside server events too, but not from under their own
+    // hooks (the test's clients would touch themselves after the hook).
+    if (FInClientHook == 0 && Chance(10)) {
+      FTrace << " [in " << Where << ": replace client]";
+      ReplaceClient();
+      return;
+    }
     FTrace << " [in " << Where << ":";
     ++FDepth;
     Act(FDepth);
@@ -290,17 +297,34 @@ private:
         C->SetServer(C->Server() ? nullptr : FServer.get());
         break;
       }
-      default: {
-        auto& C = FComponents[Pick(static_cast<int>(FComponents.size()))];
-        C = std::make_unique<TRecComponent>();
-        C->SetServer(FServer.get());
-        C->OnRefresh = [this] { MaybeNested("refresh component"); };
+      default:
+        ReplaceClient();
         break;
-      }
+    }
+  }
+
+  void InHook(const char* Where) {
+    ++FInClientHook;
+    MaybeNested(Where);
+    --FInClientHook;
+  }
+
+  void ReplaceClient() {
+    if (Chance(50)) {
+      auto& C = FControls[Pick(static_cast<int>(FControls.size()))];
+      C = std::make_unique<TRecControl>();
+      C->SetServer(FServer.get());
+      C->OnRefresh = [this] { InHook("refresh control"); };
+    } else {
+      auto& C = FComponents[Pick(static_cast<int>(FComponents.size()))];
+      C = std::make_unique<TRecComponent>();
+      C->SetServer(FServer.get());
+      C->OnRefresh = [this] { InHook("refresh component"); };
     }
   }
 
   std::mt19937 FRng;
+  int FInClientHook = 0;
   std::unique_ptr<TKIRVAServer> FServer;
   std::vector<std::unique_ptr<TRecControl>> FControls;
   std::vector<std::unique_ptr<TRecComponent>> FComponents;
