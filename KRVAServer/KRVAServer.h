@@ -1,5 +1,6 @@
-// The server package: appointments, schedules, the schedule server with its cache, and the
-// base classes of every control and component that connects to a server.
+// The server package: appointments, schedules, the schedule server with its cache, the base
+// classes of every control and component that connects to a server, the hint window, and
+// the printing framework.
 #pragma once
 
 #include "KRVAServer/ServerTypes.h"
@@ -8,3 +9,6 @@
 #include "KRVAServer/Cache.h"
 #include "KRVAServer/Server.h"
 #include "KRVAServer/Clients.h"
+#include "KRVAServer/Hint.h"
+#include "KRVAServer/PageLayout.h"
+#include "KRVAServer/KRVAPrinter.h"
