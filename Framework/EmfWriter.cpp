@@ -110,39 +110,12 @@ std::uint32_t CosmeticStyle(TPenStyle S) {
   return 0;
 }
 
-// The platform's patterns of one-pixel styled pens (on, off, …), in device pixels.
-const std::vector<int>& DashPattern(TPenStyle Style) {
-  static const std::vector<int> None;
-  static const std::vector<int> Dash{18, 6};
-  static const std::vector<int> Dot{3, 3};
-  static const std::vector<int> DashDot{9, 6, 3, 6};
-  static const std::vector<int> DashDotDot{9, 3, 3, 3, 3, 3};
-  switch (Style) {
-    case psDash: return Dash;
-    case psDot: return Dot;
-    case psDashDot: return DashDot;
-    case psDashDotDot: return DashDotDot;
-    default: return None;
-  }
-}
-
-bool DashOn(const std::vector<int>& Pattern, long long Pos) {
-  long long Total = 0;
-  for (int L : Pattern) Total += L;
-  Pos %= Total;
-  for (std::size_t I = 0; I < Pattern.size(); ++I) {
-    if (Pos < Pattern[I]) return I % 2 == 0;
-    Pos -= Pattern[I];
-  }
-  return true;
-}
-
 // The dashes of a styled one-pixel line, as solid pieces: readers do not agree on how (or
 // whether) to draw pen styles, so the pattern is laid out here, pixel for pixel as the
 // platform steps along each segment, the pattern running on across corners.
 std::vector<std::vector<TPoint>> Dashes(const std::vector<TPoint>& Path, TPenStyle Style) {
   std::vector<std::vector<TPoint>> Out;
-  const auto& Pattern = DashPattern(Style);
+  const auto& Pattern = PenDashPattern(Style);
   long long Pos = 0;
   for (std::size_t I = 0; I + 1 < Path.size(); ++I) {
     const TPoint A = Path[I], B = Path[I + 1];
@@ -153,7 +126,7 @@ std::vector<std::vector<TPoint>> Dashes(const std::vector<TPoint>& Path, TPenSty
     bool InRun = false;
     TPoint RunStart{};
     while (!(X == B.X && Y == B.Y)) {
-      const bool On = DashOn(Pattern, Pos++);
+      const bool On = PenDashOn(Pattern, Pos++);
       if (On && !InRun) {
         RunStart = {X, Y};
         InRun = true;
@@ -167,7 +140,7 @@ std::vector<std::vector<TPoint>> Dashes(const std::vector<TPoint>& Path, TPenSty
         Err += DX;
         Y += SY;
       }
-      const bool NextOn = !(X == B.X && Y == B.Y) && DashOn(Pattern, Pos);
+      const bool NextOn = !(X == B.X && Y == B.Y) && PenDashOn(Pattern, Pos);
       if (InRun && !NextOn) {
         // The piece ends where the next pixel would be, as a line leaves out its end.
         Out.push_back({RunStart, {X, Y}});
@@ -279,7 +252,7 @@ private:
   // The pen a stroke is written with: styled one-pixel pens are laid out as solid dashes.
   static TPenData StrokePen(const TPenData& P) {
     TPenData S = P;
-    if (P.Width <= 1 && !DashPattern(P.Style).empty()) S.Style = psSolid;
+    if (P.Width <= 1 && !PenDashPattern(P.Style).empty()) S.Style = psSolid;
     return S;
   }
 
@@ -401,7 +374,7 @@ private:
 
   // A stroke with the selected pen: styled one-pixel pens become their dashes.
   void Stroke(const std::vector<TPoint>& Path, const TPenData& Pen) {
-    if (Pen.Width <= 1 && !DashPattern(Pen.Style).empty()) {
+    if (Pen.Width <= 1 && !PenDashPattern(Pen.Style).empty()) {
       TPenData Solid = Pen;
       Solid.Style = psSolid;
       SelectPen(Solid);
@@ -575,7 +548,7 @@ private:
         break;
       case mrPolyline: Stroke(R.Points, S.Pen); break;
       case mrPolygon:
-        if (S.Pen.Width <= 1 && !DashPattern(S.Pen.Style).empty()) {
+        if (S.Pen.Width <= 1 && !PenDashPattern(S.Pen.Style).empty()) {
           B.Simple(emr::SELECTOBJECT, STOCK_NULL_PEN);
           Points(emr::POLYGON, R.Points);
           B.Simple(emr::SELECTOBJECT, HandlePen);

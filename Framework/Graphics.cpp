@@ -91,6 +91,33 @@ TColor ColorToRGB(TColor Color) {
   return Color;
 }
 
+const std::vector<int>& PenDashPattern(TPenStyle Style) {
+  static const std::vector<int> None;
+  static const std::vector<int> Dash{18, 6};
+  static const std::vector<int> Dot{3, 3};
+  static const std::vector<int> DashDot{9, 6, 3, 6};
+  static const std::vector<int> DashDotDot{9, 3, 3, 3, 3, 3};
+  switch (Style) {
+    case psDash: return Dash;
+    case psDot: return Dot;
+    case psDashDot: return DashDot;
+    case psDashDotDot: return DashDotDot;
+    default: return None;
+  }
+}
+
+bool PenDashOn(const std::vector<int>& Pattern, long long Pos) {
+  if (Pattern.empty()) return true;
+  long long Total = 0;
+  for (int L : Pattern) Total += L;
+  Pos %= Total;
+  for (std::size_t I = 0; I < Pattern.size(); ++I) {
+    if (Pos < Pattern[I]) return I % 2 == 0;
+    Pos -= Pattern[I];
+  }
+  return true;
+}
+
 int MulDiv(int Number, int Numerator, int Denominator) {
   if (Denominator == 0) return -1;
   const long long P = static_cast<long long>(Number) * Numerator;

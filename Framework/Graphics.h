@@ -147,6 +147,13 @@ private:
   TPenMode FMode = pmCopy;
 };
 
+// The platform's patterns of one-pixel styled pens in device pixels (on, off, on, off …);
+// empty for the styles drawn without gaps. The EMF writer and both rasterisers draw by
+// these, so a dotted line looks the same on screen, on paper and in a recorded page.
+const std::vector<int>& PenDashPattern(TPenStyle Style);
+// Whether the pixel at Pos along a styled line is drawn; an empty pattern is always on.
+bool PenDashOn(const std::vector<int>& Pattern, long long Pos);
+
 class TBrush : public TGraphicsObject {
 public:
   TColor Color() const { return FColor; }

@@ -1,5 +1,7 @@
 #include "Qt/QtGraphics.h"
 
+#include "Framework/Graphics.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -164,34 +166,6 @@ TRop RopOf(TPenMode M) {
   return R;
 }
 
-// The platform's cosmetic line styles in pixels: on, off, on, off…
-const std::vector<int>& DashPattern(TPenStyle Style) {
-  static const std::vector<int> Solid;
-  static const std::vector<int> Dash{18, 6};
-  static const std::vector<int> Dot{3, 3};
-  static const std::vector<int> DashDot{9, 6, 3, 6};
-  static const std::vector<int> DashDotDot{9, 3, 3, 3, 3, 3};
-  switch (Style) {
-    case psDash: return Dash;
-    case psDot: return Dot;
-    case psDashDot: return DashDot;
-    case psDashDotDot: return DashDotDot;
-    default: return Solid;
-  }
-}
-
-bool PatternOn(const std::vector<int>& Pattern, int Phase) {
-  if (Pattern.empty()) return true;
-  int Total = 0;
-  for (int L : Pattern) Total += L;
-  int Pos = Phase % Total;
-  for (std::size_t I = 0; I < Pattern.size(); ++I) {
-    if (Pos < Pattern[I]) return I % 2 == 0;
-    Pos -= Pattern[I];
-  }
-  return true;
-}
-
 QColor RopColor(const TRop& R, TColor Color) {
   if (R.Black) return Qt::black;
   if (R.White) return Qt::white;
@@ -244,7 +218,7 @@ void TQtPainterDevice::FillRect(const TRect& R, const TDeviceState& S) {
 void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen) {
   const TRop Rop = RopOf(Pen.Mode);
   const QColor Color = RopColor(Rop, Pen.Color);
-  const std::vector<int>& Pattern = DashPattern(Pen.Style);
+  const std::vector<int>& Pattern = PenDashPattern(Pen.Style);
   if (!FExact) {
     QPen QP(Color, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     if (!Pattern.empty()) {
@@ -281,7 +255,7 @@ void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points
     const int Major = std::max(DX, DY), Minor = std::min(DX, DY);
     int X = A.X, Y = A.Y, Err = Major / 2;
     for (int K = 0; K < Major; ++K) {
-      if (PatternOn(Pattern, Phase++)) Dots.emplace_back(X, Y);
+      if (PenDashOn(Pattern, Phase++)) Dots.emplace_back(X, Y);
       Err -= Minor;
       const bool MinorStep = Err < 0;
       if (MinorStep) Err += Major;
@@ -359,7 +333,7 @@ void TQtPainterDevice::Rectangle(const TRect& R, const TDeviceState& S) {
   }
   if (!Pen) return;
   const int W = R.Width(), H = R.Height();
-  if (S.Pen.Width <= 1 && DashPattern(S.Pen.Style).empty()) {
+  if (S.Pen.Width <= 1 && PenDashPattern(S.Pen.Style).empty()) {
     // The border pixels, each exactly once (inverting twice must give the picture back).
     const QColor C = RopColor(Rop, S.Pen.Color);
     P->fillRect(QRect(R.Left, R.Top, W, 1), C);

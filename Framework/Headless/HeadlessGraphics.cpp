@@ -80,34 +80,6 @@ std::uint32_t Rop2(TPenMode Mode, std::uint32_t P, std::uint32_t D) {
   return R & 0xFFFFFF;
 }
 
-// Cosmetic pen patterns (on, off, on, off …) in pixels.
-const std::vector<int>& DashPattern(TPenStyle Style) {
-  static const std::vector<int> None;
-  static const std::vector<int> Dash{18, 6};
-  static const std::vector<int> Dot{3, 3};
-  static const std::vector<int> DashDot{9, 6, 3, 6};
-  static const std::vector<int> DashDotDot{9, 3, 3, 3, 3, 3};
-  switch (Style) {
-    case psDash: return Dash;
-    case psDot: return Dot;
-    case psDashDot: return DashDot;
-    case psDashDotDot: return DashDotDot;
-    default: return None;
-  }
-}
-
-bool DashOn(const std::vector<int>& Pattern, int Pos) {
-  if (Pattern.empty()) return true;
-  int Total = 0;
-  for (int L : Pattern) Total += L;
-  Pos %= Total;
-  for (std::size_t I = 0; I < Pattern.size(); ++I) {
-    if (Pos < Pattern[I]) return I % 2 == 0;
-    Pos -= Pattern[I];
-  }
-  return true;
-}
-
 }  // namespace
 
 TRect THeadlessRaster::ClipBox(const TDeviceState& S) const {
@@ -162,7 +134,7 @@ void THeadlessRaster::Stamp(int X, int Y, int Width, TColor Color, TPenMode Mode
 void THeadlessRaster::Segment(TPoint A, TPoint B, const TDeviceState& S, bool LastPoint,
                               int& DashPos, std::vector<std::uint8_t>* Done) {
   const TRect Clip = ClipBox(S);
-  const auto& Pattern = S.Pen.Width > 1 ? DashPattern(psSolid) : DashPattern(S.Pen.Style);
+  const auto& Pattern = S.Pen.Width > 1 ? PenDashPattern(psSolid) : PenDashPattern(S.Pen.Style);
   int X = A.X, Y = A.Y;
   const int DX = std::abs(B.X - A.X), DY = -std::abs(B.Y - A.Y);
   const int SX = A.X < B.X ? 1 : -1, SY = A.Y < B.Y ? 1 : -1;
@@ -170,7 +142,7 @@ void THeadlessRaster::Segment(TPoint A, TPoint B, const TDeviceState& S, bool La
   for (;;) {
     const bool End = X == B.X && Y == B.Y;
     if (End && !LastPoint) break;
-    if (DashOn(Pattern, DashPos)) {
+    if (PenDashOn(Pattern, DashPos)) {
       if (Done) Stamp(X, Y, S.Pen.Width, S.Pen.Color, S.Pen.Mode, Clip, *Done);
       else Plot(X, Y, S.Pen.Color, S.Pen.Mode, Clip);
     }

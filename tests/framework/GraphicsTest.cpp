@@ -234,6 +234,34 @@ TEST(GraphicsCanvas, PenModesInvertAndDrawingTwiceRemoves) {
   EXPECT_EQ(Column(B, 4, clBlack), "##.");
 }
 
+TEST(GraphicsPenBrush, DashPatternsAndTheirPhase) {
+  struct Case {
+    TPenStyle Style;
+    std::vector<int> Pattern;
+  };
+  const Case Cases[] = {
+      {psSolid, {}},
+      {psDash, {18, 6}},
+      {psDot, {3, 3}},
+      {psDashDot, {9, 6, 3, 6}},
+      {psDashDotDot, {9, 3, 3, 3, 3, 3}},
+      {psClear, {}},
+      {psInsideFrame, {}},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(PenDashPattern(C.Style), C.Pattern) << int(C.Style);
+
+  auto Run = [](const std::vector<int>& Pattern, long long From, int Count) {
+    std::string S;
+    for (long long P = From; P < From + Count; ++P) S += PenDashOn(Pattern, P) ? '#' : '.';
+    return S;
+  };
+  EXPECT_EQ(Run(PenDashPattern(psDashDot), 0, 24), "#########......###......");
+  // The phase wraps at the pattern's length, however long the line has run.
+  EXPECT_EQ(Run(PenDashPattern(psDashDot), 24LL * 1000000000LL + 7, 6), "##....");
+  EXPECT_EQ(Run(PenDashPattern(psDot), 0, 8), "###...##");
+  EXPECT_EQ(Run(PenDashPattern(psSolid), 0, 5), "#####");
+}
+
 TEST(GraphicsCanvas, DottedAndWidePens) {
   TBitmap B(20, 9);
   TCanvas* C = B.Canvas();
