@@ -42,12 +42,22 @@ void TryFinally(TBody Body, TFinally Finally) {
   Finally();
 }
 
+// A setter's common rule: the current value does nothing, a new one is stored and the
+// attribute's Change runs.
+template <typename TAttr, typename T>
+void Store(TAttr& Attr, T& Field, T Value) {
+  if (Value == Field) return;
+  Field = Value;
+  Attr.Change();
+}
+
 }  // namespace
 
-// ---- TKIRVADaysHdrAttr --------------------------------------------------------------------
+// ---- TKIRVADaysFontAttr -------------------------------------------------------------------
 
-TKIRVADaysHdrAttr::TKIRVADaysHdrAttr(TCustomControl* Days)
-    : FDays(Days), FFont(std::make_unique<TFont>()) {
+template <typename TAttr>
+TKIRVADaysFontAttr<TAttr>::TKIRVADaysFontAttr(TCustomControl* Days)
+    : TKIRVADaysAttr(Days), FFont(std::make_unique<TFont>()) {
   if (FDays) {
     FFont->Assign(FDays->Font());
     FParentFont = true;
@@ -55,38 +65,56 @@ TKIRVADaysHdrAttr::TKIRVADaysHdrAttr(TCustomControl* Days)
   AttachFont();
 }
 
-TKIRVADaysHdrAttr::~TKIRVADaysHdrAttr() { FFont->OnChange = nullptr; }
-
-void TKIRVADaysHdrAttr::AttachFont() {
-  FFont->OnChange = [this](TObject* Sender) { FontChange(Sender); };
+template <typename TAttr>
+TKIRVADaysFontAttr<TAttr>::~TKIRVADaysFontAttr() {
+  FFont->OnChange = nullptr;
 }
 
-void TKIRVADaysHdrAttr::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Change();
+template <typename TAttr>
+void TKIRVADaysFontAttr<TAttr>::AttachFont() {
+  FFont->OnChange = [this](TObject* Sender) { Self().FontChange(Sender); };
 }
 
-void TKIRVADaysHdrAttr::SetFont(const TFont* Value) {
+template <typename TAttr>
+void TKIRVADaysFontAttr<TAttr>::SetFont(const TFont* Value) {
   if (Value == FFont.get()) return;
   FFont->Assign(Value);
   AttachFont();
   if (FDays) FParentFont = Value == FDays->Font();
-  Change();
+  Self().Change();
 }
 
-void TKIRVADaysHdrAttr::SetParentFont(bool Value) {
+template <typename TAttr>
+void TKIRVADaysFontAttr<TAttr>::SetParentFont(bool Value) {
   // Copying the owner's font counts as a font change (and so repaints); the flag is set
   // after it, so the copy's change does not turn it off again.
   if (Value && FDays) FFont->Assign(FDays->Font());
   FParentFont = Value;
 }
 
-void TKIRVADaysHdrAttr::SetFrame3D(bool Value) {
-  if (Value == FFrame3D) return;
-  FFrame3D = Value;
-  Change();
+template <typename TAttr>
+void TKIRVADaysFontAttr<TAttr>::FontChanged() {
+  FParentFont = false;
+  Self().Change();
 }
+
+template <typename TAttr>
+void TKIRVADaysFontAttr<TAttr>::FollowParentFont() {
+  if (!FParentFont || !FDays) return;
+  TFontHandlerPause Pause(FFont.get());
+  FFont->Assign(FDays->Font());
+}
+
+template class TKIRVADaysFontAttr<TKIRVADaysHdrAttr>;
+template class TKIRVADaysFontAttr<TKIRVADaysApptAttr>;
+
+// ---- TKIRVADaysHdrAttr --------------------------------------------------------------------
+
+TKIRVADaysHdrAttr::TKIRVADaysHdrAttr(TCustomControl* Days) : TKIRVADaysFontAttr(Days) {}
+
+void TKIRVADaysHdrAttr::SetColor(TColor Value) { Store(*this, FColor, Value); }
+
+void TKIRVADaysHdrAttr::SetFrame3D(bool Value) { Store(*this, FFrame3D, Value); }
 
 void TKIRVADaysHdrAttr::Assign(const TPersistent* Source) {
   const auto* Src = dynamic_cast<const TKIRVADaysHdrAttr*>(Source);
@@ -108,21 +136,16 @@ void TKIRVADaysHdrAttr::Assign(const TPersistent* Source) {
 
 void TKIRVADaysHdrAttr::Change() { Repaint(FDays); }
 
-void TKIRVADaysHdrAttr::FontChange(TObject*) {
-  FParentFont = false;
-  Change();
-}
+void TKIRVADaysHdrAttr::FontChange(TObject*) { FontChanged(); }
 
-void TKIRVADaysHdrAttr::ParentFontChanged() {
-  if (!FParentFont || !FDays) return;
-  TFontHandlerPause Pause(FFont.get());
-  FFont->Assign(FDays->Font());
-}
+void TKIRVADaysHdrAttr::ParentFontChanged() { FollowParentFont(); }
 
 // ---- TKIRVADaysFancyRowHdrAttr ------------------------------------------------------------
 
 TKIRVADaysFancyRowHdrAttr::TKIRVADaysFancyRowHdrAttr(TCustomControl* Days)
-    : FDays(Days), FMinorFont(std::make_unique<TFont>()), FMajorFont(std::make_unique<TFont>()) {
+    : TKIRVADaysAttr(Days),
+      FMinorFont(std::make_unique<TFont>()),
+      FMajorFont(std::make_unique<TFont>()) {
   if (FDays) {
     FMinorFont->Assign(FDays->Font());
     FMajorFont->Assign(FDays->Font());
@@ -141,17 +164,9 @@ void TKIRVADaysFancyRowHdrAttr::AttachFonts() {
   FMajorFont->OnChange = [this](TObject* Sender) { FontChange(Sender); };
 }
 
-void TKIRVADaysFancyRowHdrAttr::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Change();
-}
+void TKIRVADaysFancyRowHdrAttr::SetColor(TColor Value) { Store(*this, FColor, Value); }
 
-void TKIRVADaysFancyRowHdrAttr::SetHr2400(bool Value) {
-  if (Value == FHr2400) return;
-  FHr2400 = Value;
-  Change();
-}
+void TKIRVADaysFancyRowHdrAttr::SetHr2400(bool Value) { Store(*this, FHr2400, Value); }
 
 void TKIRVADaysFancyRowHdrAttr::SetMinorFont(const TFont* Value) {
   if (Value != FMinorFont.get()) FMinorFont->Assign(Value);
@@ -161,11 +176,7 @@ void TKIRVADaysFancyRowHdrAttr::SetMajorFont(const TFont* Value) {
   if (Value != FMajorFont.get()) FMajorFont->Assign(Value);
 }
 
-void TKIRVADaysFancyRowHdrAttr::SetTickColor(TColor Value) {
-  if (Value == FTickColor) return;
-  FTickColor = Value;
-  Change();
-}
+void TKIRVADaysFancyRowHdrAttr::SetTickColor(TColor Value) { Store(*this, FTickColor, Value); }
 
 void TKIRVADaysFancyRowHdrAttr::Assign(const TPersistent* Source) {
   const auto* Src = dynamic_cast<const TKIRVADaysFancyRowHdrAttr*>(Source);
@@ -191,51 +202,13 @@ void TKIRVADaysFancyRowHdrAttr::FontChange(TObject*) { Change(); }
 
 // ---- TKIRVADaysApptAttr -------------------------------------------------------------------
 
-TKIRVADaysApptAttr::TKIRVADaysApptAttr(TCustomControl* Days)
-    : FDays(Days), FFont(std::make_unique<TFont>()) {
-  if (FDays) {
-    FFont->Assign(FDays->Font());
-    FParentFont = true;
-  }
-  AttachFont();
-}
+TKIRVADaysApptAttr::TKIRVADaysApptAttr(TCustomControl* Days) : TKIRVADaysFontAttr(Days) {}
 
-TKIRVADaysApptAttr::~TKIRVADaysApptAttr() { FFont->OnChange = nullptr; }
+void TKIRVADaysApptAttr::SetColor(TColor Value) { Store(*this, FColor, Value); }
 
-void TKIRVADaysApptAttr::AttachFont() {
-  FFont->OnChange = [this](TObject* Sender) { FontChange(Sender); };
-}
+void TKIRVADaysApptAttr::SetFrameColor(TColor Value) { Store(*this, FFrameColor, Value); }
 
-void TKIRVADaysApptAttr::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Change();
-}
-
-void TKIRVADaysApptAttr::SetFont(const TFont* Value) {
-  if (Value == FFont.get()) return;
-  FFont->Assign(Value);
-  AttachFont();
-  if (FDays) FParentFont = Value == FDays->Font();
-  Change();
-}
-
-void TKIRVADaysApptAttr::SetParentFont(bool Value) {
-  if (Value && FDays) FFont->Assign(FDays->Font());
-  FParentFont = Value;
-}
-
-void TKIRVADaysApptAttr::SetFrameColor(TColor Value) {
-  if (Value == FFrameColor) return;
-  FFrameColor = Value;
-  Change();
-}
-
-void TKIRVADaysApptAttr::SetFrameWidth(int Value) {
-  if (Value == FFrameWidth) return;
-  FFrameWidth = Value;
-  Change();
-}
+void TKIRVADaysApptAttr::SetFrameWidth(int Value) { Store(*this, FFrameWidth, Value); }
 
 void TKIRVADaysApptAttr::Assign(const TPersistent* Source) {
   const auto* Src = dynamic_cast<const TKIRVADaysApptAttr*>(Source);
@@ -257,49 +230,26 @@ void TKIRVADaysApptAttr::Assign(const TPersistent* Source) {
 
 void TKIRVADaysApptAttr::Change() { Repaint(FDays); }
 
-void TKIRVADaysApptAttr::FontChange(TObject*) {
-  FParentFont = false;
-  Change();
-}
+void TKIRVADaysApptAttr::FontChange(TObject*) { FontChanged(); }
 
-void TKIRVADaysApptAttr::ParentFontChanged() {
-  if (!FParentFont || !FDays) return;
-  TFontHandlerPause Pause(FFont.get());
-  FFont->Assign(FDays->Font());
-}
+void TKIRVADaysApptAttr::ParentFontChanged() { FollowParentFont(); }
 
 // ---- TKIRVADaysApptBar --------------------------------------------------------------------
 
-void TKIRVADaysApptBar::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Change();
-}
+void TKIRVADaysApptBar::SetColor(TColor Value) { Store(*this, FColor, Value); }
 
 void TKIRVADaysApptBar::SetWidth(int Value) {
   if (Value < 0) Value = 0;
-  if (Value == FWidth) return;
-  FWidth = Value;
-  Change();
+  Store(*this, FWidth, Value);
 }
 
-void TKIRVADaysApptBar::SetVisible(bool Value) {
-  if (Value == FVisible) return;
-  FVisible = Value;
-  Change();
-}
+void TKIRVADaysApptBar::SetVisible(bool Value) { Store(*this, FVisible, Value); }
 
 void TKIRVADaysApptBar::SetTimeStampStyle(TTimeStampStyle Value) {
-  if (Value == FTimeStampStyle) return;
-  FTimeStampStyle = Value;
-  Change();
+  Store(*this, FTimeStampStyle, Value);
 }
 
-void TKIRVADaysApptBar::SetTimeStampColor(TColor Value) {
-  if (Value == FTimeStampColor) return;
-  FTimeStampColor = Value;
-  Change();
-}
+void TKIRVADaysApptBar::SetTimeStampColor(TColor Value) { Store(*this, FTimeStampColor, Value); }
 
 void TKIRVADaysApptBar::Assign(const TPersistent* Source) {
   const auto* Src = dynamic_cast<const TKIRVADaysApptBar*>(Source);
@@ -319,23 +269,11 @@ void TKIRVADaysApptBar::Change() { Repaint(FDays); }
 
 // ---- TSelCellAttr -------------------------------------------------------------------------
 
-void TSelCellAttr::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Change();
-}
+void TSelCellAttr::SetColor(TColor Value) { Store(*this, FColor, Value); }
 
-void TSelCellAttr::SetFrameWidth(int Value) {
-  if (Value == FFrameWidth) return;
-  FFrameWidth = Value;
-  Change();
-}
+void TSelCellAttr::SetFrameWidth(int Value) { Store(*this, FFrameWidth, Value); }
 
-void TSelCellAttr::SetStyle(TSelCellStyle Value) {
-  if (Value == FStyle) return;
-  FStyle = Value;
-  Change();
-}
+void TSelCellAttr::SetStyle(TSelCellStyle Value) { Store(*this, FStyle, Value); }
 
 void TSelCellAttr::Assign(const TPersistent* Source) {
   const auto* Src = dynamic_cast<const TSelCellAttr*>(Source);
@@ -355,16 +293,10 @@ void TSelCellAttr::Change() { Repaint(FDays); }
 
 void TKIRVADaysGrabHandles::SetHeight(int Value) {
   if (Value < 1) Value = 1;
-  if (Value == FHeight) return;
-  FHeight = Value;
-  Change();
+  Store(*this, FHeight, Value);
 }
 
-void TKIRVADaysGrabHandles::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Change();
-}
+void TKIRVADaysGrabHandles::SetColor(TColor Value) { Store(*this, FColor, Value); }
 
 void TKIRVADaysGrabHandles::SetStyle(TGrabStyle Value) {
   if (Value == FStyle) return;
@@ -390,7 +322,7 @@ void TKIRVADaysGrabHandles::Change() { Repaint(FDays); }
 // ---- TKIRVADaysPrimeTime ------------------------------------------------------------------
 
 TKIRVADaysPrimeTime::TKIRVADaysPrimeTime(TCustomControl* Days)
-    : FDays(Days),
+    : TKIRVADaysAttr(Days),
       FFillPic(std::make_unique<TBitmap>()),
       FStartTime(EncodeTime(8, 0, 0, 0)),
       FEndTime(EncodeTime(17, 0, 0, 0)) {
@@ -450,16 +382,12 @@ void TKIRVADaysPrimeTime::Change() {
 
 void TKIRVADaysThresholds::SetDetailHeight(int Value) {
   if (Value <= 0) Value = 1;
-  if (Value == FDetailHeight) return;
-  FDetailHeight = Value;
-  Change();
+  Store(*this, FDetailHeight, Value);
 }
 
 void TKIRVADaysThresholds::SetDetailWidth(int Value) {
   if (Value <= 0) Value = 1;
-  if (Value == FDetailWidth) return;
-  FDetailWidth = Value;
-  Change();
+  Store(*this, FDetailWidth, Value);
 }
 
 void TKIRVADaysThresholds::SetEditHeight(int Value) {
@@ -474,35 +402,19 @@ void TKIRVADaysThresholds::SetEditWidth(int Value) {
 
 void TKIRVADaysThresholds::SetTextHeight(int Value) {
   if (Value < 0) Value = 0;
-  if (Value == FTextHeight) return;
-  FTextHeight = Value;
-  Change();
+  Store(*this, FTextHeight, Value);
 }
 
 void TKIRVADaysThresholds::SetTextWidth(int Value) {
   if (Value < 0) Value = 0;
-  if (Value == FTextWidth) return;
-  FTextWidth = Value;
-  Change();
+  Store(*this, FTextWidth, Value);
 }
 
-void TKIRVADaysThresholds::SetDropTextFirst(bool Value) {
-  if (Value == FDropTextFirst) return;
-  FDropTextFirst = Value;
-  Change();
-}
+void TKIRVADaysThresholds::SetDropTextFirst(bool Value) { Store(*this, FDropTextFirst, Value); }
 
-void TKIRVADaysThresholds::SetPicsAllOrNone(bool Value) {
-  if (Value == FPicsAllOrNone) return;
-  FPicsAllOrNone = Value;
-  Change();
-}
+void TKIRVADaysThresholds::SetPicsAllOrNone(bool Value) { Store(*this, FPicsAllOrNone, Value); }
 
-void TKIRVADaysThresholds::SetWholePicsOnly(bool Value) {
-  if (Value == FWholePicsOnly) return;
-  FWholePicsOnly = Value;
-  Change();
-}
+void TKIRVADaysThresholds::SetWholePicsOnly(bool Value) { Store(*this, FWholePicsOnly, Value); }
 
 void TKIRVADaysThresholds::Assign(const TPersistent* Source) {
   const auto* Src = dynamic_cast<const TKIRVADaysThresholds*>(Source);

@@ -30,26 +30,60 @@ enum TTimeStampStyle { tssNone, tssFullI, tssHalfI, tssBlock };
 enum TSelCellStyle { scsSolid, scsFrame, scsCombo };
 enum TGrabStyle { gs3D, gsFlat };
 
-// ---- headers ------------------------------------------------------------------------------
-// Column, row and group headers and their selected forms.
-class TKIRVADaysHdrAttr : public TPersistent {
+// ---- common parts -------------------------------------------------------------------------
+// What every attribute has: the control it belongs to (nil for the day printer's), which it
+// repaints on a change.
+class TKIRVADaysAttr : public TPersistent {
 public:
-  explicit TKIRVADaysHdrAttr(TCustomControl* Days);
-  ~TKIRVADaysHdrAttr() override;
-  TKIRVADaysHdrAttr(const TKIRVADaysHdrAttr&) = delete;
-  TKIRVADaysHdrAttr& operator=(const TKIRVADaysHdrAttr&) = delete;
+  explicit TKIRVADaysAttr(TCustomControl* Days) : FDays(Days) {}
 
   TCustomControl* Days() const { return FDays; }
   TPersistent* GetOwner() const override { return FDays; }
 
-  TColor Color() const { return FColor; }
-  void SetColor(TColor Value);
+protected:
+  TCustomControl* FDays;
+};
+
+// The font of the header and appointment attributes, which follows the owner's font while
+// ParentFont. TAttr is the attribute itself: its own Change, FontChange and
+// ParentFontChanged run (virtual in one of them, plain in the other).
+template <typename TAttr>
+class TKIRVADaysFontAttr : public TKIRVADaysAttr {
+public:
   // Owned, never replaced. Changing it directly ends ParentFont.
   TFont* Font() const { return FFont.get(); }
   // Copies Value; ParentFont becomes whether Value is the owner's own font.
   void SetFont(const TFont* Value);
   bool ParentFont() const { return FParentFont; }
   void SetParentFont(bool Value);
+
+protected:
+  explicit TKIRVADaysFontAttr(TCustomControl* Days);
+  ~TKIRVADaysFontAttr() override;
+  TKIRVADaysFontAttr(const TKIRVADaysFontAttr&) = delete;
+  TKIRVADaysFontAttr& operator=(const TKIRVADaysFontAttr&) = delete;
+
+  void AttachFont();
+  // A direct change of the font: ParentFont ends, then the attribute's Change.
+  void FontChanged();
+  // The owner's font changed: followed while ParentFont, without a repaint of its own.
+  void FollowParentFont();
+
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = false;
+
+private:
+  TAttr& Self() { return static_cast<TAttr&>(*this); }
+};
+
+// ---- headers ------------------------------------------------------------------------------
+// Column, row and group headers and their selected forms.
+class TKIRVADaysHdrAttr : public TKIRVADaysFontAttr<TKIRVADaysHdrAttr> {
+public:
+  explicit TKIRVADaysHdrAttr(TCustomControl* Days);
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
   bool Frame3D() const { return FFrame3D; }
   void SetFrame3D(bool Value);
 
@@ -62,27 +96,19 @@ public:
   void ParentFontChanged();
 
 private:
-  void AttachFont();
-
-  TCustomControl* FDays;
-  std::unique_ptr<TFont> FFont;
   TColor FColor = clBtnFace;
-  bool FParentFont = false;
   bool FFrame3D = true;
 };
 
 // ---- fancy row header -----------------------------------------------------------------------
 // The time scale: minor (minutes) and major (hours) fonts. These fonts are copied from the
 // owner once, at creation, and do not follow its later changes.
-class TKIRVADaysFancyRowHdrAttr : public TPersistent {
+class TKIRVADaysFancyRowHdrAttr : public TKIRVADaysAttr {
 public:
   explicit TKIRVADaysFancyRowHdrAttr(TCustomControl* Days);
   ~TKIRVADaysFancyRowHdrAttr() override;
   TKIRVADaysFancyRowHdrAttr(const TKIRVADaysFancyRowHdrAttr&) = delete;
   TKIRVADaysFancyRowHdrAttr& operator=(const TKIRVADaysFancyRowHdrAttr&) = delete;
-
-  TCustomControl* Days() const { return FDays; }
-  TPersistent* GetOwner() const override { return FDays; }
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -103,7 +129,6 @@ public:
 private:
   void AttachFonts();
 
-  TCustomControl* FDays;
   std::unique_ptr<TFont> FMinorFont;
   std::unique_ptr<TFont> FMajorFont;
   TColor FColor = clBtnFace;
@@ -113,22 +138,12 @@ private:
 
 // ---- appointments -------------------------------------------------------------------------
 // Normal and selected appointments.
-class TKIRVADaysApptAttr : public TPersistent {
+class TKIRVADaysApptAttr : public TKIRVADaysFontAttr<TKIRVADaysApptAttr> {
 public:
   explicit TKIRVADaysApptAttr(TCustomControl* Days);
-  ~TKIRVADaysApptAttr() override;
-  TKIRVADaysApptAttr(const TKIRVADaysApptAttr&) = delete;
-  TKIRVADaysApptAttr& operator=(const TKIRVADaysApptAttr&) = delete;
-
-  TCustomControl* Days() const { return FDays; }
-  TPersistent* GetOwner() const override { return FDays; }
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
-  TFont* Font() const { return FFont.get(); }
-  void SetFont(const TFont* Value);
-  bool ParentFont() const { return FParentFont; }
-  void SetParentFont(bool Value);
   TColor FrameColor() const { return FFrameColor; }
   void SetFrameColor(TColor Value);
   int FrameWidth() const { return FFrameWidth; }
@@ -141,24 +156,19 @@ public:
   virtual void ParentFontChanged();
 
 private:
-  void AttachFont();
-
-  TCustomControl* FDays;
-  std::unique_ptr<TFont> FFont;
   TColor FColor = clLime;
   TColor FFrameColor = clBlack;
   int FFrameWidth = 1;
-  bool FParentFont = false;
 };
+
+extern template class TKIRVADaysFontAttr<TKIRVADaysHdrAttr>;
+extern template class TKIRVADaysFontAttr<TKIRVADaysApptAttr>;
 
 // ---- appointment bar ----------------------------------------------------------------------
 // The bar along the side of each appointment, with the time stamp drawn in it.
-class TKIRVADaysApptBar : public TPersistent {
+class TKIRVADaysApptBar : public TKIRVADaysAttr {
 public:
-  explicit TKIRVADaysApptBar(TCustomControl* Days) : FDays(Days) {}
-
-  TCustomControl* Days() const { return FDays; }
-  TPersistent* GetOwner() const override { return FDays; }
+  explicit TKIRVADaysApptBar(TCustomControl* Days) : TKIRVADaysAttr(Days) {}
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -175,7 +185,6 @@ public:
   virtual void Change();
 
 private:
-  TCustomControl* FDays;
   TColor FColor = clNavy;
   int FWidth = 5;
   bool FVisible = true;
@@ -184,12 +193,9 @@ private:
 };
 
 // ---- selected cells -----------------------------------------------------------------------
-class TSelCellAttr : public TPersistent {
+class TSelCellAttr : public TKIRVADaysAttr {
 public:
-  explicit TSelCellAttr(TCustomControl* Days) : FDays(Days) {}
-
-  TCustomControl* Days() const { return FDays; }
-  TPersistent* GetOwner() const override { return FDays; }
+  explicit TSelCellAttr(TCustomControl* Days) : TKIRVADaysAttr(Days) {}
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -202,7 +208,6 @@ public:
   virtual void Change();
 
 private:
-  TCustomControl* FDays;
   TColor FColor = clBlue;
   int FFrameWidth = 2;
   TSelCellStyle FStyle = scsCombo;
@@ -210,12 +215,9 @@ private:
 
 // ---- grab handles -------------------------------------------------------------------------
 // The handles on the selected appointment that resize it.
-class TKIRVADaysGrabHandles : public TPersistent {
+class TKIRVADaysGrabHandles : public TKIRVADaysAttr {
 public:
-  explicit TKIRVADaysGrabHandles(TCustomControl* Days) : FDays(Days) {}
-
-  TCustomControl* Days() const { return FDays; }
-  TPersistent* GetOwner() const override { return FDays; }
+  explicit TKIRVADaysGrabHandles(TCustomControl* Days) : TKIRVADaysAttr(Days) {}
 
   int Height() const { return FHeight; }
   void SetHeight(int Value);   // below 1 becomes 1
@@ -230,7 +232,6 @@ public:
   virtual void Change();
 
 private:
-  TCustomControl* FDays;
   int FHeight = 6;
   TColor FColor = clGray;
   TGrabStyle FStyle = gsFlat;
@@ -240,15 +241,12 @@ private:
 // The band of working hours drawn in its own colour. While its owner is in use the start
 // must stay before the end; while the owner loads, and always without an owner, the times
 // are taken in any order so that they can be stored and read back one by one.
-class TKIRVADaysPrimeTime : public TPersistent {
+class TKIRVADaysPrimeTime : public TKIRVADaysAttr {
 public:
   explicit TKIRVADaysPrimeTime(TCustomControl* Days);
   ~TKIRVADaysPrimeTime() override;
   TKIRVADaysPrimeTime(const TKIRVADaysPrimeTime&) = delete;
   TKIRVADaysPrimeTime& operator=(const TKIRVADaysPrimeTime&) = delete;
-
-  TCustomControl* Days() const { return FDays; }
-  TPersistent* GetOwner() const override { return FDays; }
 
   TTime StartTime() const { return FStartTime; }
   // EKIRVADaysError "Invalid PrimeTime StartTime" when not before EndTime (see above).
@@ -272,7 +270,6 @@ public:
 private:
   bool CheckOrder() const;
 
-  TCustomControl* FDays;
   std::unique_ptr<TBitmap> FFillPic;
   TTime FStartTime;
   TTime FEndTime;
@@ -282,12 +279,9 @@ private:
 // ---- thresholds ---------------------------------------------------------------------------
 // Sizes in pixels below which parts of an appointment are left out when it is drawn, or
 // its text is not edited in place.
-class TKIRVADaysThresholds : public TPersistent {
+class TKIRVADaysThresholds : public TKIRVADaysAttr {
 public:
-  explicit TKIRVADaysThresholds(TCustomControl* Days) : FDays(Days) {}
-
-  TCustomControl* Days() const { return FDays; }
-  TPersistent* GetOwner() const override { return FDays; }
+  explicit TKIRVADaysThresholds(TCustomControl* Days) : TKIRVADaysAttr(Days) {}
 
   int DetailHeight() const { return FDetailHeight; }
   void SetDetailHeight(int Value);   // 0 or less becomes 1
@@ -314,7 +308,6 @@ public:
   virtual void Change();
 
 private:
-  TCustomControl* FDays;
   int FDetailHeight = 10;
   int FDetailWidth = 10;
   int FEditHeight = 1;
