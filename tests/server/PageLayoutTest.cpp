@@ -11,28 +11,10 @@
 #include "Framework/Controls.h"
 #include "Framework/Headless/HeadlessPrinter.h"
 #include "Framework/Printers.h"
+#include "PrinterTestUtil.h"
 
 namespace kirva {
 namespace {
-
-// Puts a printer on the headless virtual printer in force for one test, with the given
-// capabilities, and gives everything back afterwards.
-class TTestPrinterCaps {
-public:
-  TTestPrinterCaps() : FPrinter(&HeadlessPrinter()) {
-    HeadlessPrinter().ClearJobs();
-    FPrevious = SetPrinter(&FPrinter);
-  }
-  ~TTestPrinterCaps() {
-    SetPrinter(FPrevious);
-    HeadlessPrinter().SetCaps(THeadlessPrinter::DefaultCaps());
-    HeadlessPrinter().ClearJobs();
-  }
-  void Use(const TDeviceCaps& Caps) { HeadlessPrinter().SetCaps(Caps); }
-private:
-  TPrinter FPrinter;
-  TPrinter* FPrevious = nullptr;
-};
 
 // A4 at 600 dpi with a band of 100 pixels left and top, 60 right and 80 bottom.
 TDeviceCaps A4Caps(int DpiX = 600, int DpiY = 600) {

@@ -16,6 +16,7 @@
 #include "Framework/Headless/HeadlessPrinter.h"
 #include "Framework/Printers.h"
 #include "KRVAServer/KRVAPrinter.h"
+#include "PrinterTestUtil.h"
 
 namespace kirva {
 namespace {
@@ -66,19 +67,14 @@ std::string TextElement(const std::string& Svg, const std::string& Text) {
 class PrinterEmfReadbackTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    HeadlessPrinter().SetCaps(THeadlessPrinter::DefaultCaps());  // A4 at 600 dpi
-    FPrevious = SetPrinter(&FPrinter);
+    PrinterCaps.Use(THeadlessPrinter::DefaultCaps());  // A4 at 600 dpi
     std::string T = (fs::temp_directory_path() / "kirva-prn-emf-XXXXXX").string();
     ASSERT_NE(mkdtemp(T.data()), nullptr);
     Dir = T;
   }
-  void TearDown() override {
-    SetPrinter(FPrevious);
-    fs::remove_all(Dir);
-  }
+  void TearDown() override { fs::remove_all(Dir); }
 
-  TPrinter FPrinter{&HeadlessPrinter()};
-  TPrinter* FPrevious = nullptr;
+  TTestPrinterCaps PrinterCaps;
   fs::path Dir;
 };
 

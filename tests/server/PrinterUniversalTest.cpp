@@ -11,6 +11,7 @@
 #include "Framework/Metafile.h"
 #include "Framework/Printers.h"
 #include "KRVAServer/KRVAPrinter.h"
+#include "PrinterTestUtil.h"
 
 namespace kirva {
 namespace {
@@ -55,17 +56,8 @@ std::vector<std::string> Texts(const TMetafile& M) {
 
 class PrinterUniversalTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    HeadlessPrinter().SetCaps(THeadlessPrinter::DefaultCaps());
-    HeadlessPrinter().ClearJobs();
-    FPrevious = SetPrinter(&FPrinter);
-  }
-  void TearDown() override {
-    SetPrinter(FPrevious);
-    HeadlessPrinter().ClearJobs();
-  }
-  TPrinter FPrinter{&HeadlessPrinter()};
-  TPrinter* FPrevious = nullptr;
+  void SetUp() override { PrinterCaps.Use(THeadlessPrinter::DefaultCaps()); }
+  TTestPrinterCaps PrinterCaps;
 };
 
 TEST_F(PrinterUniversalTest, ThreePageReportIsSavedAndPrinted) {
