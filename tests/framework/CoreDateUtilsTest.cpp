@@ -5,24 +5,13 @@
 
 #include "Framework/DateUtils.h"
 #include "Framework/Headless/HeadlessClock.h"
+#include "DefaultSettingsTest.h"
 
 using namespace kirva;
 
 namespace {
 
-// The settings in force for the test: the built-in defaults (not the machine's locale), put
-// back as they were afterwards.
-class DateUtilsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    FSaved = FormatSettings();
-    SetFormatSettings(TFormatSettings{});
-  }
-  void TearDown() override { SetFormatSettings(FSaved); }
-
-private:
-  TFormatSettings FSaved;
-};
+class DateUtilsTest : public TDefaultSettingsTest {};
 
 struct TYmd {
   int Y, M, D;

@@ -12,22 +12,13 @@
 
 #include "Framework/DateUtils.h"
 #include "Framework/SysUtils.h"
+#include "DefaultSettingsTest.h"
 
 using namespace kirva;
 
 namespace {
 
-class SysUtilsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    FSaved = FormatSettings();
-    SetFormatSettings(TFormatSettings{});
-  }
-  void TearDown() override { SetFormatSettings(FSaved); }
-
-private:
-  TFormatSettings FSaved;
-};
+class SysUtilsTest : public TDefaultSettingsTest {};
 
 }  // namespace
 
