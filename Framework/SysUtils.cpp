@@ -295,7 +295,9 @@ void EncodeUtf8(char32_t C, std::string& Out) {
   }
 }
 
-std::string MapText(std::string_view S, bool Upper) {
+// Each code point of S through Map; a byte that starts no valid UTF-8 sequence stays as it is.
+template <typename TMap>
+std::string MapCodePoints(std::string_view S, TMap Map) {
   std::string R;
   R.reserve(S.size());
   for (size_t I = 0; I < S.size();) {
@@ -305,10 +307,14 @@ std::string MapText(std::string_view S, bool Upper) {
       R += S[I++];
       continue;
     }
-    EncodeUtf8(MapCase(C, Upper), R);
+    EncodeUtf8(Map(C), R);
     I += Len;
   }
   return R;
+}
+
+std::string MapText(std::string_view S, bool Upper) {
+  return MapCodePoints(S, [Upper](char32_t C) { return MapCase(C, Upper); });
 }
 
 }  // namespace
@@ -338,19 +344,8 @@ std::string TextKey(std::string_view S) {
   for (char C : S)
     if (static_cast<unsigned char>(C) >= 0x80) { Ascii = false; break; }
   if (Ascii) return UpperCase(S);
-  std::string R;
-  R.reserve(S.size());
-  for (size_t I = 0; I < S.size();) {
-    char32_t C;
-    int Len = DecodeUtf8(S, I, C);
-    if (Len == 0) {
-      R += S[I++];
-      continue;
-    }
-    EncodeUtf8(MapCase(MapCase(MapCase(C, true), false), true), R);
-    I += Len;
-  }
-  return R;
+  return MapCodePoints(S,
+                       [](char32_t C) { return MapCase(MapCase(MapCase(C, true), false), true); });
 }
 
 int CompareText(std::string_view A, std::string_view B) {
