@@ -143,27 +143,15 @@ void TFont::SetName(const std::string& Value) {
   Changed();
 }
 
-void TFont::SetHeight(int Value) {
-  if (Value == FHeight) return;
-  FHeight = Value;
-  Changed();
-}
+void TFont::SetHeight(int Value) { Store(FHeight, Value); }
 
 int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
 
 void TFont::SetSize(int Value) { SetHeight(-MulDiv(Value, FPixelsPerInch, 72)); }
 
-void TFont::SetStyle(TFontStyles Value) {
-  if (Value == FStyle) return;
-  FStyle = Value;
-  Changed();
-}
+void TFont::SetStyle(TFontStyles Value) { Store(FStyle, Value); }
 
-void TFont::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Changed();
-}
+void TFont::SetColor(TColor Value) { Store(FColor, Value); }
 
 void TFont::SetPixelsPerInch(int Value) {
   if (Value > 0) FPixelsPerInch = Value;
@@ -196,30 +184,13 @@ TFontData TFont::Data() const {
   return D;
 }
 
-void TPen::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Changed();
-}
+void TPen::SetColor(TColor Value) { Store(FColor, Value); }
 
-void TPen::SetWidth(int Value) {
-  if (Value < 1) Value = 1;
-  if (Value == FWidth) return;
-  FWidth = Value;
-  Changed();
-}
+void TPen::SetWidth(int Value) { Store(FWidth, Value < 1 ? 1 : Value); }
 
-void TPen::SetStyle(TPenStyle Value) {
-  if (Value == FStyle) return;
-  FStyle = Value;
-  Changed();
-}
+void TPen::SetStyle(TPenStyle Value) { Store(FStyle, Value); }
 
-void TPen::SetMode(TPenMode Value) {
-  if (Value == FMode) return;
-  FMode = Value;
-  Changed();
-}
+void TPen::SetMode(TPenMode Value) { Store(FMode, Value); }
 
 void TPen::Assign(const TPersistent* Source) {
   if (auto* P = dynamic_cast<const TPen*>(Source)) {
@@ -240,11 +211,7 @@ void TBrush::SetColor(TColor Value) {
   Changed();
 }
 
-void TBrush::SetStyle(TBrushStyle Value) {
-  if (Value == FStyle) return;
-  FStyle = Value;
-  Changed();
-}
+void TBrush::SetStyle(TBrushStyle Value) { Store(FStyle, Value); }
 
 void TBrush::Assign(const TPersistent* Source) {
   if (auto* B = dynamic_cast<const TBrush*>(Source)) {

@@ -88,6 +88,14 @@ public:
 
 protected:
   void Changed();
+  // A setter's common rule: the current value changes nothing, a new one is stored and
+  // fires OnChange.
+  template <typename T>
+  void Store(T& Field, const T& Value) {
+    if (Value == Field) return;
+    Field = Value;
+    Changed();
+  }
 };
 
 class TFont : public TGraphicsObject {
