@@ -515,40 +515,38 @@ void THeadlessWindows::AfterMouse() {
   UpdateCursor();
 }
 
-void THeadlessWindows::MouseDown(const TPoint& ScreenPos, TMouseButton Button, TShiftState Shift) {
+template <typename TDeliver>
+void THeadlessWindows::DeliverMouse(const TPoint& ScreenPos, TDeliver Deliver) {
   TWindowHandle H = Route(ScreenPos);
   if (TWindow* W = Find(H)) {
     TPoint O = ClientOrigin(*W);
-    TWindowDispatch::MouseDown(W->Control, Button, Shift, {ScreenPos.X - O.X, ScreenPos.Y - O.Y});
+    Deliver(W->Control, TPoint{ScreenPos.X - O.X, ScreenPos.Y - O.Y});
   }
   AfterMouse();
+}
+
+void THeadlessWindows::MouseDown(const TPoint& ScreenPos, TMouseButton Button, TShiftState Shift) {
+  DeliverMouse(ScreenPos, [&](TWinControl* Control, const TPoint& P) {
+    TWindowDispatch::MouseDown(Control, Button, Shift, P);
+  });
 }
 
 void THeadlessWindows::DblClick(const TPoint& ScreenPos, TMouseButton Button, TShiftState Shift) {
-  TWindowHandle H = Route(ScreenPos);
-  if (TWindow* W = Find(H)) {
-    TPoint O = ClientOrigin(*W);
-    TWindowDispatch::DblClick(W->Control, Button, Shift, {ScreenPos.X - O.X, ScreenPos.Y - O.Y});
-  }
-  AfterMouse();
+  DeliverMouse(ScreenPos, [&](TWinControl* Control, const TPoint& P) {
+    TWindowDispatch::DblClick(Control, Button, Shift, P);
+  });
 }
 
 void THeadlessWindows::MouseMove(const TPoint& ScreenPos, TShiftState Shift) {
-  TWindowHandle H = Route(ScreenPos);
-  if (TWindow* W = Find(H)) {
-    TPoint O = ClientOrigin(*W);
-    TWindowDispatch::MouseMove(W->Control, Shift, {ScreenPos.X - O.X, ScreenPos.Y - O.Y});
-  }
-  AfterMouse();
+  DeliverMouse(ScreenPos, [&](TWinControl* Control, const TPoint& P) {
+    TWindowDispatch::MouseMove(Control, Shift, P);
+  });
 }
 
 void THeadlessWindows::MouseUp(const TPoint& ScreenPos, TMouseButton Button, TShiftState Shift) {
-  TWindowHandle H = Route(ScreenPos);
-  if (TWindow* W = Find(H)) {
-    TPoint O = ClientOrigin(*W);
-    TWindowDispatch::MouseUp(W->Control, Button, Shift, {ScreenPos.X - O.X, ScreenPos.Y - O.Y});
-  }
-  AfterMouse();
+  DeliverMouse(ScreenPos, [&](TWinControl* Control, const TPoint& P) {
+    TWindowDispatch::MouseUp(Control, Button, Shift, P);
+  });
 }
 
 void THeadlessWindows::MouseWheel(TWinControl* Control, int Delta, TShiftState Shift) {

@@ -144,6 +144,10 @@ private:
   void UpdateCursor();
   void UpdateHover();
   void AfterMouse();
+  // A mouse event at ScreenPos: Deliver(Control, client point) for the window it goes to
+  // (see Route), then the hover and cursor follow.
+  template <typename TDeliver>
+  void DeliverMouse(const TPoint& ScreenPos, TDeliver Deliver);
   void SchedulePaints();
   void PaintPass(std::uint64_t Token);
   std::vector<TWindowHandle>& Siblings(const TWindow& W);
