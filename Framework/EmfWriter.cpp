@@ -118,32 +118,20 @@ std::vector<std::vector<TPoint>> Dashes(const std::vector<TPoint>& Path, TPenSty
   const auto& Pattern = PenDashPattern(Style);
   long long Pos = 0;
   for (std::size_t I = 0; I + 1 < Path.size(); ++I) {
-    const TPoint A = Path[I], B = Path[I + 1];
-    int X = A.X, Y = A.Y;
-    const int DX = std::abs(B.X - A.X), DY = -std::abs(B.Y - A.Y);
-    const int SX = A.X < B.X ? 1 : -1, SY = A.Y < B.Y ? 1 : -1;
-    int Err = DX + DY;
+    TLineStepper Line(Path[I], Path[I + 1]);
     bool InRun = false;
     TPoint RunStart{};
-    while (!(X == B.X && Y == B.Y)) {
+    while (!Line.AtEnd()) {
       const bool On = PenDashOn(Pattern, Pos++);
       if (On && !InRun) {
-        RunStart = {X, Y};
+        RunStart = Line.Pos();
         InRun = true;
       }
-      const int E2 = 2 * Err;
-      if (E2 >= DY) {
-        Err += DY;
-        X += SX;
-      }
-      if (E2 <= DX) {
-        Err += DX;
-        Y += SY;
-      }
-      const bool NextOn = !(X == B.X && Y == B.Y) && PenDashOn(Pattern, Pos);
+      Line.Step();
+      const bool NextOn = !Line.AtEnd() && PenDashOn(Pattern, Pos);
       if (InRun && !NextOn) {
         // The piece ends where the next pixel would be, as a line leaves out its end.
-        Out.push_back({RunStart, {X, Y}});
+        Out.push_back({RunStart, Line.Pos()});
         InRun = false;
       }
     }

@@ -4,6 +4,7 @@
 // backend breaks and shortens text alike.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,39 @@ private:
 const std::vector<int>& PenDashPattern(TPenStyle Style);
 // Whether the pixel at Pos along a styled line is drawn; an empty pattern is always on.
 bool PenDashOn(const std::vector<int>& Pattern, long long Pos);
+
+// The pixels of a one-pixel line from From to To, one Step at a time, as the platform steps
+// along it; the EMF writer's dashes and the headless rasteriser must fall on the same ones.
+class TLineStepper {
+public:
+  TLineStepper(TPoint From, TPoint To)
+      : FPos(From),
+        FTo(To),
+        FDX(std::abs(To.X - From.X)),
+        FDY(-std::abs(To.Y - From.Y)),
+        FSX(From.X < To.X ? 1 : -1),
+        FSY(From.Y < To.Y ? 1 : -1),
+        FErr(FDX + FDY) {}
+
+  TPoint Pos() const { return FPos; }
+  bool AtEnd() const { return FPos.X == FTo.X && FPos.Y == FTo.Y; }
+  void Step() {
+    const int E2 = 2 * FErr;
+    if (E2 >= FDY) {
+      FErr += FDY;
+      FPos.X += FSX;
+    }
+    if (E2 <= FDX) {
+      FErr += FDX;
+      FPos.Y += FSY;
+    }
+  }
+
+private:
+  TPoint FPos;
+  TPoint FTo;
+  int FDX, FDY, FSX, FSY, FErr;
+};
 
 class TBrush : public TGraphicsObject {
 public:

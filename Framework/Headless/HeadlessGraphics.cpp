@@ -135,28 +135,18 @@ void THeadlessRaster::Segment(TPoint A, TPoint B, const TDeviceState& S, bool La
                               int& DashPos, std::vector<std::uint8_t>* Done) {
   const TRect Clip = ClipBox(S);
   const auto& Pattern = S.Pen.Width > 1 ? PenDashPattern(psSolid) : PenDashPattern(S.Pen.Style);
-  int X = A.X, Y = A.Y;
-  const int DX = std::abs(B.X - A.X), DY = -std::abs(B.Y - A.Y);
-  const int SX = A.X < B.X ? 1 : -1, SY = A.Y < B.Y ? 1 : -1;
-  int Err = DX + DY;
+  TLineStepper Line(A, B);
   for (;;) {
-    const bool End = X == B.X && Y == B.Y;
+    const bool End = Line.AtEnd();
     if (End && !LastPoint) break;
     if (PenDashOn(Pattern, DashPos)) {
-      if (Done) Stamp(X, Y, S.Pen.Width, S.Pen.Color, S.Pen.Mode, Clip, *Done);
-      else Plot(X, Y, S.Pen.Color, S.Pen.Mode, Clip);
+      const TPoint P = Line.Pos();
+      if (Done) Stamp(P.X, P.Y, S.Pen.Width, S.Pen.Color, S.Pen.Mode, Clip, *Done);
+      else Plot(P.X, P.Y, S.Pen.Color, S.Pen.Mode, Clip);
     }
     ++DashPos;
     if (End) break;
-    const int E2 = 2 * Err;
-    if (E2 >= DY) {
-      Err += DY;
-      X += SX;
-    }
-    if (E2 <= DX) {
-      Err += DX;
-      Y += SY;
-    }
+    Line.Step();
   }
 }
 

@@ -262,6 +262,23 @@ TEST(GraphicsPenBrush, DashPatternsAndTheirPhase) {
   EXPECT_EQ(Run(PenDashPattern(psSolid), 0, 5), "#####");
 }
 
+TEST(GraphicsPenBrush, ALineStepsThroughThePlatformsPixels) {
+  auto Pixels = [](TPoint From, TPoint To) {
+    std::vector<TPoint> Out;
+    TLineStepper Line(From, To);
+    Out.push_back(Line.Pos());
+    while (!Line.AtEnd()) {
+      Line.Step();
+      Out.push_back(Line.Pos());
+    }
+    return Out;
+  };
+  EXPECT_EQ(Pixels({0, 0}, {4, 2}),
+            (std::vector<TPoint>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}));
+  EXPECT_EQ(Pixels({3, 5}, {3, 2}), (std::vector<TPoint>{{3, 5}, {3, 4}, {3, 3}, {3, 2}}));
+  EXPECT_EQ(Pixels({2, 2}, {2, 2}), (std::vector<TPoint>{{2, 2}}));
+}
+
 TEST(GraphicsCanvas, DottedAndWidePens) {
   TBitmap B(20, 9);
   TCanvas* C = B.Canvas();
