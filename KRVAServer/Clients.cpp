@@ -41,107 +41,129 @@ void TKIRVAClientSchedules::RemoveAt(int Index) {
   FItems.erase(FItems.begin() + Index);
 }
 
-namespace {
+// ---- TKIRVAClient ------------------------------------------------------------------------
 
-// What both client classes do alike, written once over the client type.
-template <typename TClient>
-void ClientReleaseSchedules(TClient* Client, TKIRVAClientSchedules& Schedules) {
-  while (Schedules.Count() > 0) {
-    TKIRVASched* S = Schedules.At(0);
-    Client->ReleaseSchedule(S->SchedName(), S->SchedDate());
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::SetServer(TKIRVAServer* Value) {
+  if (Value == FServer) return;
+  if (FServer) NotifyServer(FServer, Self(), TSelf::DisconnectCode);
+  FServer = nullptr;
+  if (Value) NotifyServer(Value, Self(), TSelf::ConnectCode);
+  FServer = Value;
+}
+
+template <typename TSelf, typename TBase>
+TKIRVASched* TKIRVAClient<TSelf, TBase>::FindSchedule(const std::string& Name,
+                                                      TDateTime Date) const {
+  return FSchedules.Find(MakeSchedKey(Name, Date));
+}
+
+template <typename TSelf, typename TBase>
+TKIRVASched* TKIRVAClient<TSelf, TBase>::RetrieveSchedule(const std::string& Name,
+                                                          TDateTime Date) {
+  if (TKIRVASched* S = FindSchedule(Name, Date)) return S;
+  if (!FServer) throw EKIRVAServerError("Could not retrieve schedule.  Server not assigned");
+  return FServer->RequestSchedule(Self(), Name, Date);
+}
+
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::ReleaseSchedule(const std::string& Name, TDateTime Date) {
+  if (!FindSchedule(Name, Date)) return;
+  if (!FServer) throw EKIRVAServerError("Could not release schedule.  Server not assigned");
+  FServer->ReleaseSchedule(Self(), Name, Date);
+}
+
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::ReleaseSchedules() {
+  while (FSchedules.Count() > 0) {
+    TKIRVASched* S = FSchedules.At(0);
+    ReleaseSchedule(S->SchedName(), S->SchedDate());
     // A schedule the server does not know under its key (one made directly) is let go
     // here, on both sides, so that the loop always ends.
-    if (Schedules.Count() > 0 && Schedules.At(0) == S) {
-      Schedules.RemoveAt(0);
-      S->Notify(Client, sncReleaseSchedule);
+    if (FSchedules.Count() > 0 && FSchedules.At(0) == S) {
+      FSchedules.RemoveAt(0);
+      S->Notify(Self(), sncReleaseSchedule);
     }
   }
 }
 
-template <typename TClient>
-void ClientNotify(TClient* Client, TObject* Sender, TKIRVAServNotifyCode Code) {
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::Notify(TObject* Sender, TKIRVAServNotifyCode Code) {
   switch (Code) {
     case sncDestroyAppt:
-      Client->DestroyApptNotification(dynamic_cast<TKIRVAAppt*>(Sender));
+      DestroyApptNotification(dynamic_cast<TKIRVAAppt*>(Sender));
       break;
     case sncDestroySchedule:
-      Client->DestroySchedNotification(dynamic_cast<TKIRVASched*>(Sender));
+      DestroySchedNotification(dynamic_cast<TKIRVASched*>(Sender));
       break;
     case sncRequestSchedule:
-      Client->ReqSchedNotification(dynamic_cast<TKIRVASched*>(Sender));
+      ReqSchedNotification(dynamic_cast<TKIRVASched*>(Sender));
       break;
     case sncReleaseSchedule:
-      Client->RelSchedNotification(dynamic_cast<TKIRVASched*>(Sender));
+      RelSchedNotification(dynamic_cast<TKIRVASched*>(Sender));
+      break;
+    case sncRefresh:
+      Self()->ServerRefresh();
       break;
     default:
       break;
   }
 }
 
-}  // namespace
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::ReqSchedNotification(TKIRVASched* Schedule) {
+  FSchedules.Add(Schedule);
+}
+
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::RelSchedNotification(TKIRVASched* Schedule) {
+  FSchedules.Remove(Schedule);
+}
+
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::DestroyApptNotification(TKIRVAAppt*) {}
+
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::DestroySchedNotification(TKIRVASched*) {}
+
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::NotifyServer(TKIRVAServer* Server, TObject* Sender,
+                                              TKIRVAServNotifyCode Code) {
+  if (!Server) throw EKIRVAServerError("Server notification failed.  Server not assigned");
+  Server->Notify(Sender, Code);
+}
+
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::SetDateFormat(const std::string& Value) {
+  FDateFormat = Value;
+}
+
+template <typename TSelf, typename TBase>
+void TKIRVAClient<TSelf, TBase>::SetTimeFormat(const std::string& Value) {
+  FTimeFormat = Value;
+}
+
+template class TKIRVAClient<TKIRVAControl, TCustomControl>;
+template class TKIRVAClient<TKIRVAComponent, TComponent>;
 
 // ---- TKIRVAControl -----------------------------------------------------------------------
 
-TKIRVAControl::TKIRVAControl(TComponent* AOwner) : TCustomControl(AOwner) {}
+TKIRVAControl::TKIRVAControl(TComponent* AOwner) : TKIRVAClient(AOwner) {}
 
 TKIRVAControl::~TKIRVAControl() {
   Destroying();
   SetServer(nullptr);
 }
 
-void TKIRVAControl::SetServer(TKIRVAServer* Value) {
-  if (Value == FServer) return;
-  if (FServer) NotifyServer(FServer, this, sncDisconnectControl);
-  FServer = nullptr;
-  if (Value) NotifyServer(Value, this, sncConnectControl);
-  FServer = Value;
-}
-
-TKIRVASched* TKIRVAControl::FindSchedule(const std::string& Name, TDateTime Date) const {
-  return FSchedules.Find(MakeSchedKey(Name, Date));
-}
-
-TKIRVASched* TKIRVAControl::RetrieveSchedule(const std::string& Name, TDateTime Date) {
-  if (TKIRVASched* S = FindSchedule(Name, Date)) return S;
-  if (!FServer) throw EKIRVAServerError("Could not retrieve schedule.  Server not assigned");
-  return FServer->RequestSchedule(this, Name, Date);
-}
-
-void TKIRVAControl::ReleaseSchedule(const std::string& Name, TDateTime Date) {
-  if (!FindSchedule(Name, Date)) return;
-  if (!FServer) throw EKIRVAServerError("Could not release schedule.  Server not assigned");
-  FServer->ReleaseSchedule(this, Name, Date);
-}
-
-void TKIRVAControl::ReleaseSchedules() { ClientReleaseSchedules(this, FSchedules); }
-
-void TKIRVAControl::Notify(TObject* Sender, TKIRVAServNotifyCode Code) {
-  if (Code == sncRefresh) RefreshControl();
-  else ClientNotify(this, Sender, Code);
-}
-
-void TKIRVAControl::ReqSchedNotification(TKIRVASched* Schedule) { FSchedules.Add(Schedule); }
-
-void TKIRVAControl::RelSchedNotification(TKIRVASched* Schedule) { FSchedules.Remove(Schedule); }
-
-void TKIRVAControl::DestroyApptNotification(TKIRVAAppt*) {}
-
-void TKIRVAControl::DestroySchedNotification(TKIRVASched*) {}
-
-void TKIRVAControl::NotifyServer(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code) {
-  if (!Server) throw EKIRVAServerError("Server notification failed.  Server not assigned");
-  Server->Notify(Sender, Code);
-}
-
 void TKIRVAControl::SetDateFormat(const std::string& Value) {
-  if (Value == FDateFormat) return;
-  FDateFormat = Value;
+  if (Value == DateFormat()) return;
+  TKIRVAClient::SetDateFormat(Value);
   Invalidate();
 }
 
 void TKIRVAControl::SetTimeFormat(const std::string& Value) {
-  if (Value == FTimeFormat) return;
-  FTimeFormat = Value;
+  if (Value == TimeFormat()) return;
+  TKIRVAClient::SetTimeFormat(Value);
   Invalidate();
 }
 
@@ -187,61 +209,12 @@ void TKIRVAControl::KeyUp(TKey& Key, TShiftState Shift) {
 
 // ---- TKIRVAComponent ---------------------------------------------------------------------
 
-TKIRVAComponent::TKIRVAComponent(TComponent* AOwner) : TComponent(AOwner) {}
+TKIRVAComponent::TKIRVAComponent(TComponent* AOwner) : TKIRVAClient(AOwner) {}
 
 TKIRVAComponent::~TKIRVAComponent() {
   Destroying();
   SetServer(nullptr);
 }
-
-void TKIRVAComponent::SetServer(TKIRVAServer* Value) {
-  if (Value == FServer) return;
-  if (FServer) NotifyServer(FServer, this, sncDisconnectComponent);
-  FServer = nullptr;
-  if (Value) NotifyServer(Value, this, sncConnectComponent);
-  FServer = Value;
-}
-
-TKIRVASched* TKIRVAComponent::FindSchedule(const std::string& Name, TDateTime Date) const {
-  return FSchedules.Find(MakeSchedKey(Name, Date));
-}
-
-TKIRVASched* TKIRVAComponent::RetrieveSchedule(const std::string& Name, TDateTime Date) {
-  if (TKIRVASched* S = FindSchedule(Name, Date)) return S;
-  if (!FServer) throw EKIRVAServerError("Could not retrieve schedule.  Server not assigned");
-  return FServer->RequestSchedule(this, Name, Date);
-}
-
-void TKIRVAComponent::ReleaseSchedule(const std::string& Name, TDateTime Date) {
-  if (!FindSchedule(Name, Date)) return;
-  if (!FServer) throw EKIRVAServerError("Could not release schedule.  Server not assigned");
-  FServer->ReleaseSchedule(this, Name, Date);
-}
-
-void TKIRVAComponent::ReleaseSchedules() { ClientReleaseSchedules(this, FSchedules); }
-
-void TKIRVAComponent::Notify(TObject* Sender, TKIRVAServNotifyCode Code) {
-  if (Code == sncRefresh) RefreshComponent();
-  else ClientNotify(this, Sender, Code);
-}
-
-void TKIRVAComponent::ReqSchedNotification(TKIRVASched* Schedule) { FSchedules.Add(Schedule); }
-
-void TKIRVAComponent::RelSchedNotification(TKIRVASched* Schedule) { FSchedules.Remove(Schedule); }
-
-void TKIRVAComponent::DestroyApptNotification(TKIRVAAppt*) {}
-
-void TKIRVAComponent::DestroySchedNotification(TKIRVASched*) {}
-
-void TKIRVAComponent::NotifyServer(TKIRVAServer* Server, TObject* Sender,
-                                   TKIRVAServNotifyCode Code) {
-  if (!Server) throw EKIRVAServerError("Server notification failed.  Server not assigned");
-  Server->Notify(Sender, Code);
-}
-
-void TKIRVAComponent::SetDateFormat(const std::string& Value) { FDateFormat = Value; }
-
-void TKIRVAComponent::SetTimeFormat(const std::string& Value) { FTimeFormat = Value; }
 
 void TKIRVAComponent::RefreshComponent() {}
 

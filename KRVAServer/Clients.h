@@ -50,11 +50,13 @@ public:
   TShiftState Shift;
 };
 
-class TKIRVAControl : public TCustomControl, public TKIRVATracked {
+// What both client base classes share: the Server reference, the schedules held, the
+// server's notifications turned into hooks, and the display formats. TSelf is the client
+// class itself, so that the server sees a control as a control and a component as a
+// component; it supplies what differs between them (see TKIRVAControl).
+template <typename TSelf, typename TBase>
+class TKIRVAClient : public TBase, public TKIRVATracked {
 public:
-  explicit TKIRVAControl(TComponent* AOwner = nullptr);
-  ~TKIRVAControl() override;  // releases every schedule it holds
-
   TKIRVAServer* Server() const { return FServer; }
   void SetServer(TKIRVAServer* Value);
 
@@ -76,6 +78,29 @@ public:
   virtual void SetDateFormat(const std::string& Value);
   const std::string& TimeFormat() const { return FTimeFormat; }
   virtual void SetTimeFormat(const std::string& Value);
+
+protected:
+  explicit TKIRVAClient(TComponent* AOwner) : TBase(AOwner) {}
+  // No destructor of its own: the client must let go of its server while it is still a
+  // TSelf, since the server tells controls and components apart by their type.
+
+private:
+  TSelf* Self() { return static_cast<TSelf*>(this); }
+
+  TKIRVAServer* FServer = nullptr;
+  TKIRVAClientSchedules FSchedules;
+  std::string FDateFormat = "ddddd";
+  std::string FTimeFormat = "t";
+};
+
+class TKIRVAControl : public TKIRVAClient<TKIRVAControl, TCustomControl> {
+public:
+  explicit TKIRVAControl(TComponent* AOwner = nullptr);
+  ~TKIRVAControl() override;  // releases every schedule it holds
+
+  // A new text repaints the control.
+  void SetDateFormat(const std::string& Value) override;
+  void SetTimeFormat(const std::string& Value) override;
 
   TDragInfo* DragInfo() const { return FDragInfo.get(); }
   // The shift state of the last mouse press on the control.
@@ -98,50 +123,33 @@ protected:
   void KeyUp(TKey& Key, TShiftState Shift) override;
 
 private:
-  TKIRVAServer* FServer = nullptr;
-  TKIRVAClientSchedules FSchedules;
-  std::string FDateFormat = "ddddd";
-  std::string FTimeFormat = "t";
+  friend class TKIRVAClient<TKIRVAControl, TCustomControl>;
+  static constexpr TKIRVAServNotifyCode ConnectCode = sncConnectControl;
+  static constexpr TKIRVAServNotifyCode DisconnectCode = sncDisconnectControl;
+  void ServerRefresh() { RefreshControl(); }
+
   std::unique_ptr<TDragInfo> FDragInfo;
   TShiftState FShift;
 };
 
-class TKIRVAComponent : public TComponent, public TKIRVATracked {
+class TKIRVAComponent : public TKIRVAClient<TKIRVAComponent, TComponent> {
 public:
   explicit TKIRVAComponent(TComponent* AOwner = nullptr);
   ~TKIRVAComponent() override;  // releases every schedule it holds
-
-  TKIRVAServer* Server() const { return FServer; }
-  void SetServer(TKIRVAServer* Value);
-
-  int ScheduleCount() const { return FSchedules.Count(); }
-  TKIRVASched* GetSchedule(int Index) const { return FSchedules.At(Index); }
-  TKIRVASched* FindSchedule(const std::string& Name, TDateTime Date) const;
-  TKIRVASched* RetrieveSchedule(const std::string& Name, TDateTime Date);
-  virtual void ReleaseSchedule(const std::string& Name, TDateTime Date);
-  void ReleaseSchedules();
-
-  virtual void Notify(TObject* Sender, TKIRVAServNotifyCode Code);
-  virtual void ReqSchedNotification(TKIRVASched* Schedule);
-  virtual void RelSchedNotification(TKIRVASched* Schedule);
-  virtual void DestroyApptNotification(TKIRVAAppt* Appt);
-  virtual void DestroySchedNotification(TKIRVASched* Schedule);
-  void NotifyServer(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code);
-
-  const std::string& DateFormat() const { return FDateFormat; }
-  virtual void SetDateFormat(const std::string& Value);
-  const std::string& TimeFormat() const { return FTimeFormat; }
-  virtual void SetTimeFormat(const std::string& Value);
 
   virtual void RefreshComponent();
   // Tells the host designer that the owning form changed; only while being designed.
   void UpdateDesigner();
 
 private:
-  TKIRVAServer* FServer = nullptr;
-  TKIRVAClientSchedules FSchedules;
-  std::string FDateFormat = "ddddd";
-  std::string FTimeFormat = "t";
+  friend class TKIRVAClient<TKIRVAComponent, TComponent>;
+  static constexpr TKIRVAServNotifyCode ConnectCode = sncConnectComponent;
+  static constexpr TKIRVAServNotifyCode DisconnectCode = sncDisconnectComponent;
+  void ServerRefresh() { RefreshComponent(); }
 };
+
+// Both clients are instantiated once, in Clients.cpp.
+extern template class TKIRVAClient<TKIRVAControl, TCustomControl>;
+extern template class TKIRVAClient<TKIRVAComponent, TComponent>;
 
 }  // namespace kirva
