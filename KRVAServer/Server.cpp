@@ -89,16 +89,17 @@ TKIRVAServer::TKIRVAServer(TComponent* AOwner) : TComponent(AOwner) {
 TKIRVAServer::~TKIRVAServer() {
   Destroying();
   FDestroying = true;
-  while (!FControls.empty()) {
-    TKIRVAControl* C = FControls.front();
-    C->SetServer(nullptr);
-    if (!FControls.empty() && FControls.front() == C) FControls.erase(FControls.begin());
-  }
-  while (!FComponents.empty()) {
-    TKIRVAComponent* C = FComponents.front();
-    C->SetServer(nullptr);
-    if (!FComponents.empty() && FComponents.front() == C) FComponents.erase(FComponents.begin());
-  }
+  // A client that does not leave the list when disconnected is dropped here, so that the
+  // loop always ends.
+  auto DisconnectAll = [](auto& Clients) {
+    while (!Clients.empty()) {
+      auto* C = Clients.front();
+      C->SetServer(nullptr);
+      if (!Clients.empty() && Clients.front() == C) Clients.erase(Clients.begin());
+    }
+  };
+  DisconnectAll(FControls);
+  DisconnectAll(FComponents);
   while (TKIRVASched* S = FScheds.First()) delete S;
   while (TKIRVAAppt* A = FAppts.First()) delete A;
   FStateImageMap.reset();
@@ -252,10 +253,7 @@ void TKIRVAServer::AddAppt(TKIRVAAppt* Appt) {
 
 void TKIRVAServer::RemoveAppt(TKIRVAAppt* Appt) {
   if (!Appt) return;
-  for (const auto& C : LiveCopy(FControls))
-    if (TKIRVAControl* P = C.Get()) P->Notify(Appt, sncDestroyAppt);
-  for (const auto& C : LiveCopy(FComponents))
-    if (TKIRVAComponent* P = C.Get()) P->Notify(Appt, sncDestroyAppt);
+  NotifyClients(Appt, sncDestroyAppt);
   while (Appt->ConnectionCount() > 0) {
     TKIRVASched* S = Appt->GetConnection(0);
     NotifyAppt(Appt, S, sncDisconnectAppt);
@@ -330,9 +328,7 @@ TKIRVASched* TKIRVAServer::RequestFor(TObject* Client, const std::string& Name, 
   if (!Schedule) return nullptr;
   if (Client && (!Tracked || TKIRVATracked::IsLive(Tracked, Serial))) {
     NotifySchedule(Schedule, Client, sncRequestSchedule);
-    if (auto* C = dynamic_cast<TKIRVAControl*>(Client)) NotifyApptCtrl(C, Schedule, sncRequestSchedule);
-    else if (auto* K = dynamic_cast<TKIRVAComponent*>(Client))
-      NotifyKIRVAComp(K, Schedule, sncRequestSchedule);
+    NotifyClient(Client, Schedule, sncRequestSchedule);
   }
   if (!Created) return Schedule;
   TLiveRef<TKIRVASched> Ref(Schedule);
@@ -366,9 +362,7 @@ void TKIRVAServer::ReleaseFor(TObject* Client, const std::string& Name, TDateTim
   TKIRVASched* Schedule = FindSchedule(Name, Date);
   if (!Schedule || !Client) return;
   NotifySchedule(Schedule, Client, sncReleaseSchedule);
-  if (auto* C = dynamic_cast<TKIRVAControl*>(Client)) NotifyApptCtrl(C, Schedule, sncReleaseSchedule);
-  else if (auto* K = dynamic_cast<TKIRVAComponent*>(Client))
-    NotifyKIRVAComp(K, Schedule, sncReleaseSchedule);
+  NotifyClient(Client, Schedule, sncReleaseSchedule);
 }
 
 void TKIRVAServer::ReleaseSchedule(TKIRVAControl* Control, const std::string& Name,
@@ -383,10 +377,7 @@ void TKIRVAServer::ReleaseSchedule(TKIRVAComponent* Component, const std::string
 
 void TKIRVAServer::RemoveSchedule(TKIRVASched* Schedule) {
   if (!Schedule) return;
-  for (const auto& C : LiveCopy(FControls))
-    if (TKIRVAControl* P = C.Get()) P->Notify(Schedule, sncDestroySchedule);
-  for (const auto& C : LiveCopy(FComponents))
-    if (TKIRVAComponent* P = C.Get()) P->Notify(Schedule, sncDestroySchedule);
+  NotifyClients(Schedule, sncDestroySchedule);
   if (!UnregisterSchedule(Schedule)) return;
   Flush(false);
 }
@@ -555,6 +546,19 @@ void TKIRVAServer::NotifyApptCtrl(TKIRVAControl* Control, TObject* Sender,
 void TKIRVAServer::NotifyKIRVAComp(TKIRVAComponent* Component, TObject* Sender,
                                    TKIRVAServNotifyCode Code) {
   if (Component) Component->Notify(Sender, Code);
+}
+
+void TKIRVAServer::NotifyClient(TObject* Client, TObject* Sender, TKIRVAServNotifyCode Code) {
+  if (auto* C = dynamic_cast<TKIRVAControl*>(Client)) NotifyApptCtrl(C, Sender, Code);
+  else if (auto* K = dynamic_cast<TKIRVAComponent*>(Client)) NotifyKIRVAComp(K, Sender, Code);
+}
+
+// A handler may free other clients; those are skipped.
+void TKIRVAServer::NotifyClients(TObject* Sender, TKIRVAServNotifyCode Code) {
+  for (const auto& C : LiveCopy(FControls))
+    if (TKIRVAControl* P = C.Get()) P->Notify(Sender, Code);
+  for (const auto& C : LiveCopy(FComponents))
+    if (TKIRVAComponent* P = C.Get()) P->Notify(Sender, Code);
 }
 
 // ---- persistence -------------------------------------------------------------------------

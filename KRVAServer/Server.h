@@ -192,6 +192,10 @@ private:
   TKIRVASched* RequestFor(TObject* Client, const std::string& Name, TDateTime Date,
                           bool& Created);
   void ReleaseFor(TObject* Client, const std::string& Name, TDateTime Date);
+  // Client, a control or a component, receives (Sender, Code); anything else nothing.
+  void NotifyClient(TObject* Client, TObject* Sender, TKIRVAServNotifyCode Code);
+  // Every connected control, then every connected component, receives (Sender, Code).
+  void NotifyClients(TObject* Sender, TKIRVAServNotifyCode Code);
   bool UnregisterSchedule(TKIRVASched* Schedule);
   void FlushSchedules(bool Timed, bool SparePersistent);
   void FlushBuffer();
