@@ -41,24 +41,19 @@ TKIRVASched::~TKIRVASched() {
   // Only the registered schedule of this key may be released through the server: for one
   // made directly, the server would release its registered namesake instead.
   bool Registered = FServer && FServer->FindSchedule(FSchedName, FSchedDate) == this;
-  while (!FControls.empty()) {
-    TKIRVAControl* C = FControls.front();
-    if (Registered) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
-    if (!FControls.empty() && FControls.front() == C) {
-      FControls.erase(FControls.begin());
-      ConnectionsOnChange(this);
-      C->Notify(this, sncReleaseSchedule);
+  auto ReleaseAll = [&](auto& Clients) {
+    while (!Clients.empty()) {
+      auto* C = Clients.front();
+      if (Registered) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
+      if (!Clients.empty() && Clients.front() == C) {
+        Clients.erase(Clients.begin());
+        ConnectionsOnChange(this);
+        C->Notify(this, sncReleaseSchedule);
+      }
     }
-  }
-  while (!FComponents.empty()) {
-    TKIRVAComponent* C = FComponents.front();
-    if (Registered) FServer->ReleaseSchedule(C, FSchedName, FSchedDate);
-    if (!FComponents.empty() && FComponents.front() == C) {
-      FComponents.erase(FComponents.begin());
-      ConnectionsOnChange(this);
-      C->Notify(this, sncReleaseSchedule);
-    }
-  }
+  };
+  ReleaseAll(FControls);
+  ReleaseAll(FComponents);
   while (!FAppts.empty()) {
     TKIRVAAppt* A = FAppts.front().Appt;
     NotifyAppt(A, this, sncDisconnectAppt);
