@@ -31,18 +31,10 @@ TEST_F(ApptTest, NewAppointmentJustBeforeMidnightEndsEarlierTheSameDay) {
 }
 
 TEST_F(ApptTest, ConstructionWithoutServerRaises) {
-  try {
-    TKIRVAAppt A(nullptr, "X");
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), "Could not create Appointment object.  Server not assigned");
-  }
-  try {
-    TCustomImageMap M(nullptr);
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), "Could not create CustomImageMap.  Appointment not assigned");
-  }
+  ExpectServerError([] { TKIRVAAppt A(nullptr, "X"); },
+                    "Could not create Appointment object.  Server not assigned");
+  ExpectServerError([] { TCustomImageMap M(nullptr); },
+                    "Could not create CustomImageMap.  Appointment not assigned");
 }
 
 struct TStartEndCase {
@@ -65,11 +57,10 @@ TEST_P(ApptStartEndTest, ValidatesAndAdjustsTheEnd) {
     EXPECT_EQ(A->EndDate(), Day(C.EndDayOffset));
     return;
   }
-  try {
-    A->SetStartEnd(Day(0), C.StartTime, Day(C.EndDayOffset), C.EndTime);
-    FAIL() << C.Label;
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), C.Error);
+  {
+    SCOPED_TRACE(C.Label);
+    ExpectServerError(
+        [&] { A->SetStartEnd(Day(0), C.StartTime, Day(C.EndDayOffset), C.EndTime); }, C.Error);
   }
   EXPECT_EQ(FormatDateTime("hh:nn", A->StartTime()), "08:00");
   EXPECT_EQ(FormatDateTime("hh:nn", A->EndTime()), "08:30");
@@ -231,26 +222,10 @@ TEST_F(ApptTest, DeleteDropsEverythingWithoutPosting) {
 
 TEST_F(ApptTest, NotifyHelpersRaiseWithoutReceiver) {
   TKIRVAAppt* A = Server->dbNewAppt("X");
-  EXPECT_THROW(
-      {
-        try {
-          A->NotifyServer(nullptr, A, sncRefresh);
-        } catch (const EKIRVAServerError& E) {
-          EXPECT_STREQ(E.what(), "Server notification failed.  Server not assigned");
-          throw;
-        }
-      },
-      EKIRVAServerError);
-  EXPECT_THROW(
-      {
-        try {
-          A->NotifySchedule(nullptr, A, sncRefresh);
-        } catch (const EKIRVAServerError& E) {
-          EXPECT_STREQ(E.what(), "Schedule notification failed.  Schedule not assigned");
-          throw;
-        }
-      },
-      EKIRVAServerError);
+  ExpectServerError([&] { A->NotifyServer(nullptr, A, sncRefresh); },
+                    "Server notification failed.  Server not assigned");
+  ExpectServerError([&] { A->NotifySchedule(nullptr, A, sncRefresh); },
+                    "Schedule notification failed.  Schedule not assigned");
 }
 
 TEST_F(ApptTest, CustomImageMapKeepsNamesUniqueAndRepaintsOnlyOnMembershipChanges) {

@@ -51,29 +51,17 @@ TEST_F(ClientsTest, RetrieveTwiceAsksTheServerOnceAndFindIgnoresCase) {
 
 TEST_F(ClientsTest, ErrorsWithoutServer) {
   TRecComponent Component;
-  try {
-    Component.RetrieveSchedule("A", Day(0));
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), "Could not retrieve schedule.  Server not assigned");
-  }
+  ExpectServerError([&] { Component.RetrieveSchedule("A", Day(0)); },
+                    "Could not retrieve schedule.  Server not assigned");
   Component.ReleaseSchedule("A", Day(0));  // not held: nothing, even without a server
   TKIRVASched Loose(nullptr, "A", Day(0));
   Component.Notify(&Loose, sncRequestSchedule);
-  try {
-    Component.ReleaseSchedule("a", Day(0));
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), "Could not release schedule.  Server not assigned");
-  }
+  ExpectServerError([&] { Component.ReleaseSchedule("a", Day(0)); },
+                    "Could not release schedule.  Server not assigned");
   Component.Notify(&Loose, sncReleaseSchedule);
   EXPECT_EQ(Component.ScheduleCount(), 0);
-  try {
-    Component.NotifyServer(nullptr, &Component, sncRefresh);
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), "Server notification failed.  Server not assigned");
-  }
+  ExpectServerError([&] { Component.NotifyServer(nullptr, &Component, sncRefresh); },
+                    "Server notification failed.  Server not assigned");
 }
 
 TEST_F(ClientsTest, ChangingServerReleasesEverythingOnTheOldOne) {

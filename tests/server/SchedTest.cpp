@@ -141,18 +141,10 @@ TEST_F(SchedTest, PostApptsPostsModifiedAppointmentsInListOrder) {
 }
 
 TEST_F(SchedTest, NotifyHelpersRaiseWithoutReceiver) {
-  try {
-    S->NotifyAppt(nullptr, S, sncRefresh);
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), "Appointment notification failed.  Appointment not assigned");
-  }
-  try {
-    S->NotifyServer(nullptr, S, sncRefresh);
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), "Server notification failed.  Server not assigned");
-  }
+  ExpectServerError([&] { S->NotifyAppt(nullptr, S, sncRefresh); },
+                    "Appointment notification failed.  Appointment not assigned");
+  ExpectServerError([&] { S->NotifyServer(nullptr, S, sncRefresh); },
+                    "Server notification failed.  Server not assigned");
 }
 
 TEST_F(SchedTest, IdleOnlyAfterAClientLetItGo) {

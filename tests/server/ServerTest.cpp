@@ -74,13 +74,8 @@ TEST_F(ServerRegistryTest, RequestApptFindsIgnoringCaseAndDbNewApptRefusesDuplic
   Server->RequestAppt("ABC", Found, Created);
   EXPECT_EQ(Found, A);
   EXPECT_FALSE(Created);
-  try {
-    Server->dbNewAppt("Abc");
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(),
-                 "Could not create new appointment. Appointment with given ID already exists");
-  }
+  ExpectServerError([&] { Server->dbNewAppt("Abc"); },
+                    "Could not create new appointment. Appointment with given ID already exists");
   EXPECT_EQ(Server->ApptCount(), 1);
   Server->RequestAppt("", Found, Created);
   EXPECT_TRUE(Created);
@@ -400,12 +395,8 @@ TEST_F(ServerPersistenceTest, RefreshConnectionsTriggers) {
   EXPECT_EQ(Viewer->Refreshes, 2);
   EXPECT_EQ(Control.Refreshes, 2);
   TStringList NotATrigger;
-  try {
-    Server->RefreshConnections(&NotATrigger);
-    FAIL();
-  } catch (const EKIRVAServerError& E) {
-    EXPECT_STREQ(E.what(), "Invalid Trigger for RefreshControls");
-  }
+  ExpectServerError([&] { Server->RefreshConnections(&NotATrigger); },
+                    "Invalid Trigger for RefreshControls");
 }
 
 TEST_F(ServerPersistenceTest, FanOutReachesControlsBeforeComponentsInListOrder) {

@@ -18,6 +18,17 @@ inline const TDateTime kMonday = EncodeDate(2000, 1, 3);
 inline TDateTime Day(int Offset) { return kMonday + Offset; }
 inline TDateTime T(int H, int M, int S = 0) { return EncodeTime(H, M, S, 0); }
 
+// Runs Action and checks that it raises the server's error with exactly Message.
+template <typename TAction>
+void ExpectServerError(TAction&& Action, const char* Message) {
+  try {
+    Action();
+    ADD_FAILURE() << "no EKIRVAServerError; expected \"" << Message << "\"";
+  } catch (const EKIRVAServerError& E) {
+    EXPECT_STREQ(E.what(), Message);
+  }
+}
+
 class TRecComponent : public TKIRVAComponent {
 public:
   using TKIRVAComponent::TKIRVAComponent;
