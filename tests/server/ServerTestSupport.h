@@ -29,32 +29,40 @@ void ExpectServerError(TAction&& Action, const char* Message) {
   }
 }
 
-class TRecComponent : public TKIRVAComponent {
+// What a recording client (control or component) notes of the server's messages.
+template <typename TClient>
+class TRecClient : public TClient {
 public:
-  using TKIRVAComponent::TKIRVAComponent;
-  void RefreshComponent() override {
-    ++Refreshes;
-    if (Log) Log->push_back("refresh " + Name());
-    if (OnRefresh) OnRefresh();
-  }
+  using TClient::TClient;
   void DestroyApptNotification(TKIRVAAppt* Appt) override {
-    if (Log) Log->push_back("destroy appt at " + Name() + " " + Appt->ID());
+    if (Log) Log->push_back("destroy appt at " + this->Name() + " " + Appt->ID());
   }
   void DestroySchedNotification(TKIRVASched* Schedule) override {
-    if (Log) Log->push_back("destroy sched at " + Name() + " " + Schedule->SchedName());
+    if (Log) Log->push_back("destroy sched at " + this->Name() + " " + Schedule->SchedName());
   }
   int Refreshes = 0;
   std::vector<std::string>* Log = nullptr;
   std::function<void()> OnRefresh;
+
+protected:
+  void Refreshed() {
+    ++Refreshes;
+    if (Log) Log->push_back("refresh " + this->Name());
+    if (OnRefresh) OnRefresh();
+  }
 };
 
-class TRecControl : public TKIRVAControl {
+class TRecComponent : public TRecClient<TKIRVAComponent> {
 public:
-  using TKIRVAControl::TKIRVAControl;
+  using TRecClient::TRecClient;
+  void RefreshComponent() override { Refreshed(); }
+};
+
+class TRecControl : public TRecClient<TKIRVAControl> {
+public:
+  using TRecClient::TRecClient;
   void RefreshControl() override {
-    ++Refreshes;
-    if (Log) Log->push_back("refresh " + Name());
-    if (OnRefresh) OnRefresh();
+    Refreshed();
     TKIRVAControl::RefreshControl();
   }
   void Invalidate() override {
@@ -65,12 +73,6 @@ public:
     Requests.push_back(Message.Schedule);
     TKIRVAControl::CNRequestRefresh(Message);
   }
-  void DestroyApptNotification(TKIRVAAppt* Appt) override {
-    if (Log) Log->push_back("destroy appt at " + Name() + " " + Appt->ID());
-  }
-  void DestroySchedNotification(TKIRVASched* Schedule) override {
-    if (Log) Log->push_back("destroy sched at " + Name() + " " + Schedule->SchedName());
-  }
   // Reach the protected mouse and drag hooks as the framework would.
   void Press(TShiftState Shift) { MouseDown(mbLeft, Shift, 1, 1); }
   void StartDrag() {
@@ -80,11 +82,8 @@ public:
   void EndDrag(TObject* Target) { DoEndDrag(Target, 0, 0); }
   void ReleaseKey(TKey Key) { KeyUp(Key, {}); }
 
-  int Refreshes = 0;
   int Invalidates = 0;
   std::vector<TKIRVASched*> Requests;
-  std::vector<std::string>* Log = nullptr;
-  std::function<void()> OnRefresh;
 };
 
 class ServerTest : public ::testing::Test {
