@@ -63,6 +63,13 @@ double NsPerCall(int Calls, F&& Fn) {
   return std::chrono::duration<double, std::nano>(End - Start).count() / Calls;
 }
 
+// Both timings and how many times the server's indexed look-up beats the plain walk.
+void ReportRatio(benchmark::State& State, double ServerNs, double LinearNs) {
+  State.counters["server_ns"] = ServerNs;
+  State.counters["linear_ns"] = LinearNs;
+  State.counters["ratio"] = LinearNs / ServerNs;
+}
+
 void BM_FindAppt(benchmark::State& State) {
   const int N = static_cast<int>(State.range(0));
   TWorld W(N);
@@ -77,9 +84,7 @@ void BM_FindAppt(benchmark::State& State) {
   double Linear = NsPerCall(std::max(20, 2000000 / N), [&](int I) {
     benchmark::DoNotOptimize(LinearFindAppt(W, Keys[I & 1023]));
   });
-  State.counters["server_ns"] = Indexed;
-  State.counters["linear_ns"] = Linear;
-  State.counters["ratio"] = Linear / Indexed;
+  ReportRatio(State, Indexed, Linear);
 }
 
 void BM_FindSchedule(benchmark::State& State) {
@@ -114,9 +119,7 @@ void BM_FindSchedule(benchmark::State& State) {
     benchmark::DoNotOptimize(Linear(Keys[I & 1023].first, Keys[I & 1023].second));
   });
   State.counters["schedules"] = static_cast<double>(Scheds.size());
-  State.counters["server_ns"] = Indexed;
-  State.counters["linear_ns"] = Lin;
-  State.counters["ratio"] = Lin / Indexed;
+  ReportRatio(State, Indexed, Lin);
 }
 
 // A new appointment: the server checks its ID is free before it creates it.
@@ -137,9 +140,7 @@ void BM_NewAppt(benchmark::State& State) {
     std::string ID = "lin-" + std::to_string(I);
     if (!LinearFindAppt(W, ID)) delete new TKIRVAAppt(W.Server.get(), ID);
   });
-  State.counters["server_ns"] = Indexed;
-  State.counters["linear_ns"] = Linear;
-  State.counters["ratio"] = Linear / Indexed;
+  ReportRatio(State, Indexed, Linear);
 }
 
 // A client requests a schedule that does not exist yet: the server makes it and connects
@@ -165,9 +166,7 @@ void BM_RequestSchedule(benchmark::State& State) {
   double Linear = NsPerCall(std::max(20, 2000000 / N), [&](int J) {
     benchmark::DoNotOptimize(LinearConnect(W, ResName(J % kNames), kFirstDay + (J / kNames) % Days));
   });
-  State.counters["server_ns"] = Indexed;
-  State.counters["linear_ns"] = Linear;
-  State.counters["ratio"] = Linear / Indexed;
+  ReportRatio(State, Indexed, Linear);
 }
 
 }  // namespace
