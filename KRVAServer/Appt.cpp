@@ -402,8 +402,7 @@ void TKIRVAAppt::Notify(TObject* Sender, TKIRVAServNotifyCode Code) {
 }
 
 void TKIRVAAppt::NotifyServer(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code) {
-  if (!Server) throw EKIRVAServerError("Server notification failed.  Server not assigned");
-  Server->Notify(Sender, Code);
+  NotifyServerOrRaise(Server, Sender, Code);
 }
 
 void TKIRVAAppt::NotifySchedule(TKIRVASched* Schedule, TObject* Sender, TKIRVAServNotifyCode Code) {

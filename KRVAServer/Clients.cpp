@@ -129,8 +129,7 @@ void TKIRVAClient<TSelf, TBase>::DestroySchedNotification(TKIRVASched*) {}
 template <typename TSelf, typename TBase>
 void TKIRVAClient<TSelf, TBase>::NotifyServer(TKIRVAServer* Server, TObject* Sender,
                                               TKIRVAServNotifyCode Code) {
-  if (!Server) throw EKIRVAServerError("Server notification failed.  Server not assigned");
-  Server->Notify(Sender, Code);
+  NotifyServerOrRaise(Server, Sender, Code);
 }
 
 template <typename TSelf, typename TBase>

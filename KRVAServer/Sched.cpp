@@ -286,8 +286,7 @@ void TKIRVASched::Notify(TObject* Sender, TKIRVAServNotifyCode Code) {
 }
 
 void TKIRVASched::NotifyServer(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code) {
-  if (!Server) throw EKIRVAServerError("Server notification failed.  Server not assigned");
-  Server->Notify(Sender, Code);
+  NotifyServerOrRaise(Server, Sender, Code);
 }
 
 void TKIRVASched::NotifyAppt(TKIRVAAppt* Appt, TObject* Sender, TKIRVAServNotifyCode Code) {

@@ -548,6 +548,11 @@ void TKIRVAServer::NotifyKIRVAComp(TKIRVAComponent* Component, TObject* Sender,
   if (Component) Component->Notify(Sender, Code);
 }
 
+void NotifyServerOrRaise(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code) {
+  if (!Server) throw EKIRVAServerError("Server notification failed.  Server not assigned");
+  Server->Notify(Sender, Code);
+}
+
 void TKIRVAServer::NotifyClient(TObject* Client, TObject* Sender, TKIRVAServNotifyCode Code) {
   if (auto* C = dynamic_cast<TKIRVAControl*>(Client)) NotifyApptCtrl(C, Sender, Code);
   else if (auto* K = dynamic_cast<TKIRVAComponent*>(Client)) NotifyKIRVAComp(K, Sender, Code);

@@ -226,4 +226,8 @@ private:
   bool FDestroying = false;
 };
 
+// Passes (Sender, Code) to Server, raising EKIRVAServerError when none is assigned: what
+// appointments, schedules and clients do to reach their server.
+void NotifyServerOrRaise(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code);
+
 }  // namespace kirva
