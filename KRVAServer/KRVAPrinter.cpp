@@ -107,11 +107,16 @@ void TKIRVAPrinter::NewPage() {
   const TRect Body = Rect(0, 0, GetBodyWidth(), GetBodyHeight());
   Canvas->SetViewportOrg(GetBodyLeft(), GetBodyTop());
   // The origin goes back even when the handler fails: the page stays open and its header
-  // and footer are drawn in page coordinates later.
+  // and footer are drawn in page coordinates later. A handler that freed or replaced the
+  // document took the canvas with it.
   struct TRestore {
+    const std::vector<std::unique_ptr<TMetafileCanvas>>& List;
+    std::size_t Index;
     TMetafileCanvas* C;
-    ~TRestore() { C->SetViewportOrg(0, 0); }
-  } Restore{Canvas};
+    ~TRestore() {
+      if (Index < List.size() && List[Index].get() == C) C->SetViewportOrg(0, 0);
+    }
+  } Restore{FCanvases, FCanvases.size() - 1, Canvas};
   DrawBody(Canvas, Body, PageNum);
 }
 

@@ -344,6 +344,33 @@ TEST_F(PrinterDocumentTest, FreeingTheDocumentFromAHandlerEndsAssemblySafely) {
   EXPECT_EQ(P.GetPageCount(), 2);
 }
 
+TEST_F(PrinterDocumentTest, FreeingOrReplacingTheDocumentFromABodyHandlerLeavesNoStalePage) {
+  TKIRVAUniversalPrinter P;
+  bool Replace = false;
+  P.OnDrawBody = [&](TObject*, TCanvas* C, const TRect& R, int PageNum) {
+    C->FillRect(R);
+    if (PageNum != 2) return;
+    if (Replace)
+      P.NewDoc();
+    else
+      P.FreeDoc();
+  };
+  P.NewDoc();
+  P.NewPage();
+  P.NewPage();  // frees the document while its own canvas is recording
+  EXPECT_EQ(P.DocState(), spsNoDoc);
+  Replace = true;
+  P.NewDoc();
+  P.NewPage();
+  P.NewPage();  // starts a new, empty document instead
+  EXPECT_EQ(P.DocState(), spsCreating);
+  EXPECT_EQ(P.GetPageCount(), 0);
+  P.OnDrawBody = nullptr;
+  P.NewPage();
+  P.FinishDoc();
+  EXPECT_EQ(P.GetPageCount(), 1);
+}
+
 // ---- abort -------------------------------------------------------------------------------
 
 TEST_F(PrinterDocumentTest, AbortWithoutAJobMakesTheNextStepsDoNothingUntilCreateDoc) {
