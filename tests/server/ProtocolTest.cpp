@@ -167,22 +167,22 @@ private:
     return false;
   }
 
-  // A random appointment or schedule that is not already being destroyed.
-  TKIRVAAppt* SomeAppt() {
-    int N = FServer->ApptCount();
+  // A random appointment or schedule, one of N read through Get, that is not already being
+  // destroyed.
+  template <typename T, typename TGet>
+  T* SomeLive(int N, TGet Get, const std::vector<TLiveRef<T>>& Dying) {
     for (int Try = 0; N > 0 && Try < 4; ++Try) {
-      TKIRVAAppt* A = FServer->GetAppt(Pick(N));
-      if (!IsDying(FDying, A)) return A;
+      T* P = Get(Pick(N));
+      if (!IsDying(Dying, P)) return P;
     }
     return nullptr;
   }
+  TKIRVAAppt* SomeAppt() {
+    return SomeLive(FServer->ApptCount(), [this](int I) { return FServer->GetAppt(I); }, FDying);
+  }
   TKIRVASched* SomeSched() {
-    int N = FServer->ScheduleCount();
-    for (int Try = 0; N > 0 && Try < 4; ++Try) {
-      TKIRVASched* S = FServer->GetSchedule(Pick(N));
-      if (!IsDying(FDyingScheds, S)) return S;
-    }
-    return nullptr;
+    return SomeLive(FServer->ScheduleCount(), [this](int I) { return FServer->GetSchedule(I); },
+                    FDyingScheds);
   }
 
   void MaybeNested(const char* Where) {
