@@ -140,7 +140,6 @@ void TKIRVAPrinterPageLayout::Assign(const TPersistent* Source) {
     TPersistent::Assign(Source);
     return;
   }
-  if (Other == this) return;
   const TPrinterMeasure S = Other->FPrinter->Measure();
   const TPrinterMeasure D = FPrinter->Measure();
   auto Conv = [&](int Value, bool Horizontal) {

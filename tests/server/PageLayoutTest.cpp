@@ -413,6 +413,20 @@ TEST_F(PageLayoutTest, AssignedMarginInsideTheTargetsBandFiresItsMarginError) {
   EXPECT_EQ(Target.GetMarginOffset(mgLeft), 0);
 }
 
+TEST_F(PageLayoutTest, AssigningALayoutToItselfChangesNothing) {
+  TKIRVAPrinter P;
+  TKIRVAPrinterPageLayout* L = P.PageLayout();
+  L->SetMarginLeft(50);
+  L->SetHeaderHeight(30);
+  int Errors = 0;
+  P.OnMarginError = [&](TObject*) { ++Errors; };
+  P.SetPageLayout(L);
+  EXPECT_EQ(L->MarginLeft(), 50);
+  EXPECT_EQ(L->HeaderHeight(), 30);
+  EXPECT_EQ(P.GetMarginOffset(mgLeft), 200);
+  EXPECT_EQ(Errors, 0);
+}
+
 TEST_F(PageLayoutTest, AssignFromAnotherClassIsAConversionError) {
   TKIRVAPrinter P;
   TPersistent Other;
@@ -437,7 +451,7 @@ TEST_F(PageLayoutTest, LayoutSettersRefuseWhileADocumentExistsButMeasureMayChang
   EXPECT_EQ(MessageOf([&] { L->SetMarginBottom(L->MarginBottom()); }), Refused);
   EXPECT_EQ(MessageOf([&] { L->SetHeaderHeight(10); }), Refused);
   EXPECT_EQ(MessageOf([&] { L->SetFooterHeight(10); }), Refused);
-  EXPECT_EQ(MessageOf([&] { P.SetPageLayout(L); }), "(no EKIRVAPrinterError)");  // itself
+  EXPECT_EQ(MessageOf([&] { P.SetPageLayout(L); }), Refused);  // itself, through the setters
   TKIRVAPrinter Other;
   EXPECT_EQ(MessageOf([&] { P.SetPageLayout(Other.PageLayout()); }), Refused);
   EXPECT_EQ(L->MarginLeft(), 50);
