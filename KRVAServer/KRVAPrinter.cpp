@@ -94,6 +94,10 @@ void TKIRVAPrinter::NewPage() {
   if (FState != spsCreating)
     throw EKIRVAPrinterError("Could not add a page because no document is being created");
   TPrinter* Prn = Printer();
+  // Laid out before anything is added, so that a printer that cannot say where the body
+  // goes leaves the document as it was.
+  const TRect Body = Rect(0, 0, GetBodyWidth(), GetBodyHeight());
+  const TPoint BodyOrigin = Point(GetBodyLeft(), GetBodyTop());
   FPages.push_back(std::make_unique<TMetafile>());
   TMetafile* Page = FPages.back().get();
   // The picture spans the whole sheet, so that it shows at the paper's size when saved;
@@ -104,8 +108,7 @@ void TKIRVAPrinter::NewPage() {
   TMetafileCanvas* Canvas = FCanvases.back().get();
   Canvas->Font()->SetPixelsPerInch(Prn->GetDeviceCaps(LOGPIXELSX));
   const int PageNum = static_cast<int>(FPages.size());
-  const TRect Body = Rect(0, 0, GetBodyWidth(), GetBodyHeight());
-  Canvas->SetViewportOrg(GetBodyLeft(), GetBodyTop());
+  Canvas->SetViewportOrg(BodyOrigin.X, BodyOrigin.Y);
   // The origin goes back even when the handler fails: the page stays open and its header
   // and footer are drawn in page coordinates later. A handler that freed or replaced the
   // document took the canvas with it.

@@ -510,6 +510,24 @@ TEST_F(PrinterDocumentTest, PrinterFailurePassesUnchangedAndTheDocumentStays) {
   EXPECT_EQ(PrinterCaps.SheetsPrinted(), 2);
 }
 
+TEST_F(PrinterDocumentTest, PageThatCannotBeLaidOutIsNotAdded) {
+  TKIRVAUniversalPrinter P;
+  int Bodies = 0;
+  P.OnDrawBody = [&](TObject*, TCanvas*, const TRect&, int) { ++Bodies; };
+  P.NewDoc();
+  P.NewPage();
+  TDeviceCaps NoResolution = TestCaps();
+  NoResolution.LogPixelsY = 0;  // a printer switched to one that reports none
+  PrinterCaps.Use(NoResolution);
+  EXPECT_EQ(MessageOf([&] { P.NewPage(); }), "The printer reports no resolution");
+  EXPECT_EQ(P.GetPageCount(), 1);
+  EXPECT_EQ(Bodies, 1);
+  PrinterCaps.Use(TestCaps());
+  P.NewPage();
+  P.FinishDoc();
+  EXPECT_EQ(P.GetPageCount(), 2);
+}
+
 // ---- saving ------------------------------------------------------------------------------
 
 class PrinterSaveTest : public PrinterDocumentTest {
