@@ -309,6 +309,22 @@ TEST_F(HintTest, AppointmentHintSitsAtTheClientPointWithTheNeededSize) {
   EXPECT_EQ(Shows[0].Rect, Hint->BoundsRect());
 }
 
+TEST_F(HintTest, WithoutAControlTheHintUsesScreenPointsTheDesktopWidthAndTheLocaleFormats) {
+  TTestHint H(nullptr);
+  H.SetShortPause(10);
+  H.ApptHint(B, 30, 40, true, true, false);
+  EXPECT_EQ(H.LastMaxWidth, HeadlessWindows().DesktopRect().Width());
+  EXPECT_EQ(H.HintRect().TopLeft(), Point(30, 40));
+  // "ddddd" and "t": the locale's short date and short time.
+  EXPECT_EQ(H.HintText(), "03.01.2000 11:00 - 04.01.2000 2:00\r\nNight shift");
+  Rest(10);
+  EXPECT_TRUE(H.IsVisible());
+
+  H.Needed = Rect(0, 0, 50, 16);
+  H.CellHint(0, 0, "Room", Rect(100, 40, 200, 60));
+  EXPECT_EQ(H.HintRect(), Rect(124, 41, 173, 56));
+}
+
 // ---- text ----------------------------------------------------------------------------------
 
 struct TTextCase {
