@@ -122,6 +122,8 @@ void TKIRVADaysHdrAttr::Assign(const TPersistent* Source) {
     TPersistent::Assign(Source);
     return;
   }
+  // Read before ParentFont is reset: the source may be this attribute itself.
+  const bool SrcParentFont = Src->FParentFont;
   TryFinally(
       [&] {
         FParentFont = false;
@@ -129,7 +131,7 @@ void TKIRVADaysHdrAttr::Assign(const TPersistent* Source) {
         FColor = Src->FColor;
         FFont->Assign(Src->FFont.get());
         AttachFont();
-        SetParentFont(Src->FParentFont);
+        SetParentFont(SrcParentFont);
       },
       [&] { Change(); });
 }
@@ -216,6 +218,8 @@ void TKIRVADaysApptAttr::Assign(const TPersistent* Source) {
     TPersistent::Assign(Source);
     return;
   }
+  // Read before ParentFont is reset: the source may be this attribute itself.
+  const bool SrcParentFont = Src->FParentFont;
   TryFinally(
       [&] {
         FParentFont = false;
@@ -223,7 +227,7 @@ void TKIRVADaysApptAttr::Assign(const TPersistent* Source) {
         FFrameColor = Src->FFrameColor;
         FColor = Src->FColor;
         FFont->Assign(Src->FFont.get());
-        SetParentFont(Src->FParentFont);
+        SetParentFont(SrcParentFont);
       },
       [&] { Change(); });
 }

@@ -414,6 +414,23 @@ TEST(Attributes, ApptAssignCopiesValuesAndFont) {
   EXPECT_GE(Days.Repaints, 1);
 }
 
+// Writing a control's attribute property with its own attribute object must not turn
+// ParentFont off on the way.
+TYPED_TEST(ParentFontTest, AssignFromItselfKeepsFollowingTheOwner) {
+  auto& Days = this->Days;
+  auto& Attr = this->Attr;
+  Attr.Assign(&Attr);
+  EXPECT_TRUE(Attr.ParentFont());
+  EXPECT_GE(Days.Repaints, 1);
+  Days.Font()->SetName("Tahoma");
+  EXPECT_EQ(Attr.Font()->Name(), "Tahoma");
+
+  Attr.Font()->SetName("Verdana");
+  Attr.Assign(&Attr);
+  EXPECT_FALSE(Attr.ParentFont());
+  EXPECT_EQ(Attr.Font()->Name(), "Verdana");
+}
+
 TEST(Attributes, FancyAssignCopiesFontsAndRepaintsOnce) {
   TTestDays Days;
   TKIRVADaysFancyRowHdrAttr Src(nullptr), Dest(&Days);
