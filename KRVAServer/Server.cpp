@@ -378,7 +378,8 @@ void TKIRVAServer::ReleaseSchedule(TKIRVAComponent* Component, const std::string
 void TKIRVAServer::RemoveSchedule(TKIRVASched* Schedule) {
   if (!Schedule) return;
   NotifyClients(Schedule, sncDestroySchedule);
-  if (!UnregisterSchedule(Schedule)) return;
+  // Every schedule that goes runs the automatic flush, registered or not.
+  UnregisterSchedule(Schedule);
   Flush(false);
 }
 

@@ -153,6 +153,18 @@ TEST_F(CacheTest, BufferOfZeroFreesEveryIdleScheduleEvenWhenPersistent) {
   EXPECT_EQ(Flushed, (std::vector<std::string>{"sched A", "sched B"}));
 }
 
+// The destruction of any schedule runs the automatic flush, also of one the application
+// made itself, outside the registry.
+TEST_F(CacheTest, DestroyingAnUnregisteredScheduleFlushesToo) {
+  Server->Cache()->SetCacheType(ctBuffer);
+  Server->Cache()->SetBufferCount(0);
+  Idle("A");
+  EXPECT_TRUE(Flushed.empty());
+  delete new TKIRVASched(Server.get(), "Loose", Day(0));
+  EXPECT_EQ(Flushed, std::vector<std::string>{"sched A"});
+  EXPECT_EQ(Server->FindSchedule("A", Day(0)), nullptr);
+}
+
 TEST_F(CacheTest, NoneFreesNothingUntilTheFullFlushWhichSparesPersistentOnes) {
   Server->Cache()->SetCacheType(ctNone);
   Idle("A")->SetPersistent(true);
