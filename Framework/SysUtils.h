@@ -42,6 +42,20 @@ public:
   using Exception::Exception;
 };
 
+// Runs Finally after Body, also when Body raises (the exception then goes on): the
+// "finally" of an operation whose clean-up must run either way, such as the refresh that
+// ends a quiet phase or the Change that ends an Assign.
+template <typename TBody, typename TFinally>
+void TryFinally(TBody&& Body, TFinally&& Finally) {
+  try {
+    Body();
+  } catch (...) {
+    Finally();
+    throw;
+  }
+  Finally();
+}
+
 // ---- locale settings ---------------------------------------------------------------------
 // What number and date formatting use. The defaults come from the process locale
 // (LC_NUMERIC / LC_TIME); an application or a test replaces them as a whole with

@@ -30,18 +30,6 @@ private:
   TNotifyEvent FSaved;
 };
 
-// Runs Body, then Finally; Finally also runs when Body raises.
-template <typename TBody, typename TFinally>
-void TryFinally(TBody Body, TFinally Finally) {
-  try {
-    Body();
-  } catch (...) {
-    Finally();
-    throw;
-  }
-  Finally();
-}
-
 // A setter's common rule: the current value does nothing, a new one is stored and the
 // attribute's Change runs.
 template <typename TAttr, typename T>

@@ -398,22 +398,6 @@ bool TKIRVAServer::UnregisterSchedule(TKIRVASched* Schedule) {
   return true;
 }
 
-namespace {
-
-// Runs Finally after Body, also when Body raises (the exception then goes on).
-template <typename TBody, typename TFinally>
-void TryFinally(TBody&& Body, TFinally&& Finally) {
-  try {
-    Body();
-  } catch (...) {
-    Finally();
-    throw;
-  }
-  Finally();
-}
-
-}  // namespace
-
 void TKIRVAServer::NeedAppts(TKIRVASched* Schedule) {
   TLiveRef<TKIRVASched> Ref(Schedule);
   TryFinally(
