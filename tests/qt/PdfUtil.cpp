@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 namespace kirva::test {
 
 std::vector<TPdfPage> ReadPdfPages(const std::string& FileName) {
@@ -39,7 +41,12 @@ std::vector<TPdfPage> ReadPdfPages(const std::string& FileName) {
 
 std::string TestDir(const std::string& Name) {
   namespace fs = std::filesystem;
-  fs::path P = fs::path(KIRVA_BINARY_DIR) / "test-output" / "qt" / Name;
+  // CTest runs each test in a process of its own and in parallel, so two tests that ask for
+  // the same name must still get folders of their own: the running test's name comes first.
+  fs::path P = fs::path(KIRVA_BINARY_DIR) / "test-output" / "qt";
+  if (const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info())
+    P /= std::string(Info->test_suite_name()) + "." + Info->name();
+  P /= Name;
   fs::remove_all(P);
   fs::create_directories(P);
   return P.string();
