@@ -56,6 +56,21 @@ void TryFinally(TBody&& Body, TFinally&& Finally) {
   Finally();
 }
 
+// Gives a variable a value for the duration of a scope and puts the old value back on
+// exit, exceptions included: the "while this runs, X is set" phases of the components.
+template <typename T>
+class TScopedValue {
+public:
+  TScopedValue(T& Variable, T Value) : FVariable(Variable), FOld(Variable) { FVariable = Value; }
+  ~TScopedValue() { FVariable = FOld; }
+  TScopedValue(const TScopedValue&) = delete;
+  TScopedValue& operator=(const TScopedValue&) = delete;
+
+private:
+  T& FVariable;
+  T FOld;
+};
+
 // ---- locale settings ---------------------------------------------------------------------
 // What number and date formatting use. The defaults come from the process locale
 // (LC_NUMERIC / LC_TIME); an application or a test replaces them as a whole with

@@ -17,14 +17,9 @@
 #include "Framework/DateUtils.h"
 #include "Framework/Graphics.h"
 #include "Framework/SysUtils.h"
+#include "KRVADays/DaysTypes.h"
 
 namespace kirva {
-
-// The error class of the day-view unit.
-class EKIRVADaysError : public Exception {
-public:
-  using Exception::Exception;
-};
 
 enum TTimeStampStyle { tssNone, tssFullI, tssHalfI, tssBlock };
 enum TSelCellStyle { scsSolid, scsFrame, scsCombo };

@@ -58,7 +58,8 @@ template <typename TSelf, typename TBase>
 class TKIRVAClient : public TBase, public TKIRVATracked {
 public:
   TKIRVAServer* Server() const { return FServer; }
-  void SetServer(TKIRVAServer* Value);
+  // Virtual, so that a client can connect what it shows once it has a server.
+  virtual void SetServer(TKIRVAServer* Value);
 
   int ScheduleCount() const { return FSchedules.Count(); }
   TKIRVASched* GetSchedule(int Index) const { return FSchedules.At(Index); }

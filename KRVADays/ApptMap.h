@@ -1,0 +1,88 @@
+#pragma once
+
+// The layout of one column's appointments: each appointment gets one lane (numbered from
+// 1) that it holds on every time row it covers, and the rows fall into map groups, runs of
+// rows tied together by overlapping appointments, whose rows all share one lane count. The
+// map is rebuilt from scratch whenever the column's appointments or the row rules change.
+//
+// Rows are the time rows of the column's owner at its present granularity. Per row R the
+// map knows what the matrix cells [R, -1] (appointments placed on R), [R, 0] (the group's
+// lane count) and [R, L] (the appointment on lane L) would hold; Dump writes exactly those
+// cells. They are kept in plain per-row arrays, since a refresh of a busy column places
+// thousands of appointments and every hit test and paint asks for lanes.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Framework/Classes.h"
+
+namespace kirva {
+
+class TKIRVAAppt;
+class TKIRVADaysCol;
+class TSparseMatrix;
+
+class TApptMap : public TObject {
+public:
+  explicit TApptMap(TKIRVADaysCol* Col);
+  ~TApptMap() override;
+  TApptMap(const TApptMap&) = delete;
+  TApptMap& operator=(const TApptMap&) = delete;
+
+  TKIRVADaysCol* Col() const { return FCol; }
+
+  // Empties the map and places every appointment of the column's schedule, earliest start
+  // row first (the schedule's order among equal starts), then forms the groups. Placing in
+  // start order is what makes a lane free on every row of its span: no appointment ever
+  // takes a cell from one placed before it.
+  void Refresh();
+  void Clear();
+
+  // The lane count of the row's group; 0 for rows after the last group and outside the day.
+  int ColCount(int Row) const;
+  // The appointment on lane MapCol of Row; null for a free lane, Row < 0 or MapCol <= 0.
+  TKIRVAAppt* GetLocation(int Row, int MapCol) const;
+  // The lane Appt holds on Row (among lanes 1..ColCount(Row)); -2 when it is not there.
+  int LocateMapCol(const TKIRVAAppt* Appt, int Row) const;
+  // The number of appointments placed on Row.
+  int ApptCountOnRow(int Row) const;
+  // The distinct appointments on the rows FromRow..ToRow, by the first row they are met on
+  // and then by lane; each entry's text is the appointment's ID, its object the appointment.
+  void GetAppts(int FromRow, int ToRow, TStrings& List) const;
+  // The same, as a plain list.
+  std::vector<TKIRVAAppt*> ApptsOnRows(int FromRow, int ToRow) const;
+
+  // The rows the map was built for (the owner's row count at the last Refresh).
+  int RowCount() const { return static_cast<int>(FRows.size()); }
+  // The map's cells as a sparse matrix, and their dump (one line per stored cell) in a text
+  // file; a diagnostic aid.
+  void CopyToMatrix(TSparseMatrix& Matrix) const;
+  void Dump(const std::string& FileName) const;
+
+private:
+  struct TPlacement {
+    TKIRVAAppt* Appt;
+    int StartRow;
+    int EndRow;
+    int Lane;
+  };
+  struct TRow {
+    int Count = 0;      // appointments placed on the row
+    int LaneCount = 0;  // the lane count of the row's group
+    int FirstFree = 1;  // no lane below this one is free
+    std::vector<int> Lanes;  // lane L at [L - 1]: placement index + 1, 0 when free
+  };
+
+  void Add(TKIRVAAppt* Appt, int StartRow, int EndRow);
+  void UpdateMapGroups();
+  void ProcessMapGroup(int FromRow, int ToRow);
+  const TPlacement* PlacementAt(int Row, int Lane) const;
+
+  TKIRVADaysCol* FCol;
+  std::vector<TRow> FRows;
+  std::vector<TPlacement> FPlacements;
+  std::unordered_map<const TKIRVAAppt*, int> FIndex;  // appointment -> placement
+};
+
+}  // namespace kirva

@@ -1,0 +1,429 @@
+#pragma once
+
+// The day view: columns of schedules side by side, across the time rows of a day at a
+// granularity of minutes per row, with group and column headers above, a time scale on the
+// left and the appointments of each column laid out by its appointment map.
+//
+// One class, split into files by concern (each section below names its file):
+//   Days.cpp           construction, properties, server notifications, loading, resizing
+//   DaysGeometry.cpp   rows and times, areas, rectangles, hit tests, visible ranges,
+//                      scrolling into view, date navigation, grouping
+//   DaysScroll.cpp     the scroll bars
+//   DaysPaint.cpp      grid, headers and time scale
+//   DaysPaintAppt.cpp  appointments
+//   DaysSelect.cpp     cell selection, its queries, appointment navigation, keys and wheel
+//   DaysMouse.cpp      sizing, moving, dragging and dropping, hints while hovering
+//   DaysEdit.cpp       the in-place editor and quick entry
+// The model (map, columns, templates) knows nothing of painting; painting reads the
+// geometry and never changes state; mouse and keys change state through the same setters
+// a program calls.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Framework/Controls.h"
+#include "Framework/Graphics.h"
+#include "Framework/StdCtrls.h"
+#include "KRVAServer/Clients.h"
+#include "KRVAServer/Hint.h"
+#include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysCols.h"
+#include "KRVADays/DaysGrid.h"
+#include "KRVADays/DaysScroll.h"
+#include "KRVADays/DaysTmpl.h"
+#include "KRVADays/DaysTypes.h"
+
+namespace kirva {
+
+class TInPlaceApptEditor;
+class TDragObject;
+
+class TKIRVADays : public TKIRVAControl, public TKIRVADaysColsOwner {
+public:
+  // 400 x 300, with every owned object (see Days.cpp for the order).
+  explicit TKIRVADays(TComponent* AOwner = nullptr);
+  ~TKIRVADays() override;
+
+  // 1.2.0.
+  static void Ver(std::uint16_t& Major, std::uint16_t& Minor, std::uint16_t& Release);
+  static std::string VerStr();
+
+  // ---- published properties (Days.cpp) ---------------------------------------------------
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);  // re-creates the window
+  bool AutoSizeCols() const { return FAutoSizeCols; }
+  void SetAutoSizeCols(bool Value);
+  int Granularity() const { return FGranularity; }
+  // Through OnGranularityChanging, then to a divisor of 60; keeps the time at the top.
+  void SetGranularity(int Value);
+  int ColHdrHeight() const { return FColHdrHeight; }
+  void SetColHdrHeight(int Value);
+  TKIRVADaysCols* Cols() const { return FCols.get(); }
+  void SetCols(const TKIRVADaysCols* Value);
+  int DefColWidth() const { return FDefColWidth; }
+  void SetDefColWidth(int Value) { FDefColWidth = Value; }
+  int MinColWidth() const { return FMinColWidth; }
+  void SetMinColWidth(int Value);
+  int MinRowHeight() const { return FMinRowHeight; }
+  void SetMinRowHeight(int Value);
+  TKIRVADaysOptions Options() const { return FOptions; }
+  void SetOptions(TKIRVADaysOptions Value);
+  int RowHdrWidth() const { return FRowHdrWidth; }
+  void SetRowHdrWidth(int Value);
+  int RowHeight() const { return FRowHeight; }
+  void SetRowHeight(int Value);
+  TKIRVADaysTemplate* Template() const { return FTemplate.get(); }
+  void SetTemplate(const TKIRVADaysTemplate* Value);
+  TKIRVADaysGrouping Grouping() const { return FGrouping; }
+  void SetGrouping(TKIRVADaysGrouping Value);                 // DaysGeometry.cpp
+  int GroupHdrHeight() const { return FGroupHdrHeight; }
+  void SetGroupHdrHeight(int Value);                          // DaysGeometry.cpp
+
+  TKIRVADaysApptAttr* ApptAttr() const { return FApptAttr.get(); }
+  void SetApptAttr(const TKIRVADaysApptAttr* Value);
+  TKIRVADaysApptAttr* SelApptAttr() const { return FSelApptAttr.get(); }
+  void SetSelApptAttr(const TKIRVADaysApptAttr* Value);
+  TKIRVADaysHdrAttr* HdrAttr() const { return FHdrAttr.get(); }
+  void SetHdrAttr(const TKIRVADaysHdrAttr* Value);
+  TKIRVADaysHdrAttr* SelHdrAttr() const { return FSelHdrAttr.get(); }
+  void SetSelHdrAttr(const TKIRVADaysHdrAttr* Value);
+  TKIRVADaysHdrAttr* GroupHdrAttr() const { return FGroupHdrAttr.get(); }
+  void SetGroupHdrAttr(const TKIRVADaysHdrAttr* Value);       // DaysGeometry.cpp
+  TKIRVADaysHdrAttr* SelGroupHdrAttr() const { return FSelGroupHdrAttr.get(); }
+  void SetSelGroupHdrAttr(const TKIRVADaysHdrAttr* Value);    // DaysGeometry.cpp
+  TKIRVADaysFancyRowHdrAttr* FancyRowHdrAttr() const { return FFancyRowHdrAttr.get(); }
+  void SetFancyRowHdrAttr(const TKIRVADaysFancyRowHdrAttr* Value);
+  TKIRVADaysFancyRowHdrAttr* SelFancyRowHdrAttr() const { return FSelFancyRowHdrAttr.get(); }
+  void SetSelFancyRowHdrAttr(const TKIRVADaysFancyRowHdrAttr* Value);
+  TSelCellAttr* SelCellAttr() const { return FSelCellAttr.get(); }
+  void SetSelCellAttr(const TSelCellAttr* Value);
+  TKIRVADaysApptBar* ApptBar() const { return FApptBar.get(); }
+  void SetApptBar(const TKIRVADaysApptBar* Value);
+  TKIRVADaysGrabHandles* GrabHandles() const { return FGrabHandles.get(); }
+  void SetGrabHandles(const TKIRVADaysGrabHandles* Value);
+  TKIRVADaysPrimeTime* PrimeTime() const { return FPrimeTime.get(); }
+  void SetPrimeTime(const TKIRVADaysPrimeTime* Value);
+  TKIRVADaysThresholds* Thresholds() const { return FThresholds.get(); }
+  void SetThresholds(const TKIRVADaysThresholds* Value);
+  TKIRVAHintProps* KIRVAHintProps() const { return FHintProps.get(); }
+  void SetKIRVAHintProps(const TKIRVAHintProps* Value);
+
+  int ApptBuffer() const { return FApptBuffer; }
+  void SetApptBuffer(int Value);
+  TColTitleStyle ColTitleStyle() const { return FColTitleStyle; }
+  void SetColTitleStyle(TColTitleStyle Value);
+  TColor GridLineColor() const { return FGridLineColor; }
+  void SetGridLineColor(TColor Value);
+  TRowHdrType RowHdrType() const { return FRowHdrType; }
+  void SetRowHdrType(TRowHdrType Value);
+
+  int LeftCol() const { return FLeftCol; }
+  void SetLeftCol(int Value);
+  int TopRow() const { return FTopRow; }
+  void SetTopRow(int Value);
+  void SetDateFormat(const std::string& Value) override;
+
+  // ---- focus and the selected appointment (Days.cpp) -------------------------------------
+  // The stored focus while the control has the input focus, else -1.
+  int FocusedRow() const;
+  int FocusedCol() const;
+  int GetFocusedRow() const { return FocusedRow(); }
+  int GetFocusedCol() const { return FocusedCol(); }
+  void SetFocusedRow(int Value);
+  void SetFocusedCol(int Value);
+  // The focus as stored, focused or not.
+  int StoredFocusedRow() const { return FFocusedRow; }
+  int StoredFocusedCol() const { return FFocusedCol; }
+  TKIRVASched* GetFocusedSchedule() const;
+  TKIRVAAppt* SelAppt() const { return FSelAppt; }
+  void SetSelAppt(TKIRVAAppt* Appt);
+
+  TKIRVADaysState State() const { return FState; }
+  TKIRVAHint* HintWindow() const { return FHint; }
+  TInPlaceApptEditor* Editor() const { return FEditor; }
+  // The hint window's event, read and written through the control.
+  TShowKIRVAHintEvent& OnShowKIRVAHint() { return FHint->OnShowKIRVAHint; }
+
+  // ---- rows and times (DaysGeometry.cpp) ---------------------------------------------------
+  TDaysRowRules RowRules() const { return TDaysRowRules(FGranularity); }
+  int RowsPerHour() const { return RowRules().RowsPerHour(); }
+  int RowCount() const { return RowRules().RowCount(); }
+  TDateTime RowToTime(int Row) const { return RowRules().RowToTime(Row); }
+  int TimeToRow(TDateTime Time) const { return RowRules().TimeToRow(Time); }
+  // The end rule; overridable, so a derived view can change which row an end falls in.
+  virtual TDateTime AdjustEndTime(TDateTime Time);
+  bool RowStartsHour(int Row) const;
+  bool RowEndsHour(int Row) const;
+  TDateTime RowEndTime(int Row) const { return RowRules().RowEndTime(Row); }
+  std::uint16_t RowToHour(int Row) const;
+  int HourStartRow(std::uint16_t Hour) const { return RowRules().HourStartRow(Hour); }
+  int HourEndRow(std::uint16_t Hour) const { return RowRules().HourEndRow(Hour); }
+  void CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow,
+                        TDateTime SchedDate);
+
+  // ---- areas, visible ranges, rectangles, hits (DaysGeometry.cpp) -------------------------
+  TRect GetAdjClientRect() const;
+  TRect GetDataAreaRect() const;
+  int GetDataWidth() const;
+  int GetDataHeight() const;
+  int CalcGroupHdrHeight() const;
+  int CalcGroupColHdrsHeight() const;
+  int PossVisibleRows() const;
+  int VisibleRows() const;
+  int FullVisibleRows() const;
+  int BottomRow() const;
+  int VisibleCols() const;
+  int FullVisibleCols() const;
+  int RightCol() const;
+  // The present layout, for painting and for the day printer's reuse of the geometry.
+  TDaysGridLayout GridLayout() const;
+  TRect CellRect(int Col, int Row) const;
+  TRect VirtualCellRect(int Col, int Row) const;
+  TRect VirtualGroupHdrRect(int Col) const;
+  void GetGroupStartEndCols(int Col, int& StartCol, int& EndCol) const;
+  bool GroupHdrIsSelected(int Col) const;
+  // EKIRVADaysError "Map col not found for appointment" / "Corrupt appointment map" when
+  // the column's map does not hold Appt; the empty rectangle for null.
+  TRect GetApptRect(int Col, TKIRVAAppt* Appt);
+  static int LocateDivCol(int X, int Width, int Count) {
+    return TDaysGridLayout::LocateDivCol(X, Width, Count);
+  }
+  bool PtToCell(int X, int Y, TKIRVADaysCoord& Coord);
+
+  void EnsureRow(int Row) const;
+  void EnsureCol(int Col) const;
+  void RowInView(int Row);
+  void ColInView(int Col);
+  void TimeToTop(TDateTime Time) { SetTopRow(TimeToRow(Time)); }
+
+  // ---- dates, through the template (DaysGeometry.cpp) -------------------------------------
+  void PrevDate();
+  void NextDate();
+  void GotoDate(TDate Date);
+  void ScrollDays(int N);
+  void ScrollMonths(int N);
+  void ScrollYears(int N);
+
+  // A column letting go keeps the schedule held while another connected column of this
+  // control shows it; any other release (a change of Server) lets go.
+  void ReleaseSchedule(const std::string& Name, TDateTime Date) override;
+
+  // ---- scroll bars (DaysScroll.cpp) -------------------------------------------------------
+  TKIRVADaysScrollBar* VertScrollBar() const { return FVertScrollBar; }
+  TKIRVADaysScrollBar* HorzScrollBar() const { return FHorzScrollBar; }
+  TVisibleScrollBars VisibleScrollBars() const { return FVisibleScrollBars; }
+  void SetVisibleScrollBars(TVisibleScrollBars Value);
+  void AlignScrollBars();
+  // Decides which bars are needed and shows them; true when that re-divided the columns.
+  bool CheckSBVis();
+  void CheckSBParams();
+  void ScrollBarScroll(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
+  bool ScrollBarUpdatePending() const { return FSBUpdatePending; }
+  // While designed: tells the designer that the form changed, so moved or sized parts get
+  // stored.
+  void UpdateDesigner();
+
+  // ---- painting (DaysPaint.cpp, DaysPaintAppt.cpp) ----------------------------------------
+  virtual int GetMinorTickLength();
+  virtual int GetMajorTickLength();
+  TBitmap* PaintBuffer() const { return FPaintBuffer.get(); }
+
+  // ---- selection and keys (DaysSelect.cpp) ------------------------------------------------
+  TPoint GetSelStart() const;
+  TPoint GetSelEnd() const;
+  void SetSelStart(const TPoint& P);
+  void SetSelEnd(const TPoint& P);
+  void ClearSelection();
+  bool ValidSelection() const;
+  bool CellIsSelected(const TPoint& P) const;
+  bool ColIsSelected(int Col) const;
+  bool RowIsSelected(int Row) const;
+  TPoint SelAnchor() const { return FSelAnchor; }
+  TPoint SelExtent() const { return FSelExtent; }
+  bool SelLinear() const { return FSelLinear; }
+
+  // ---- editing (DaysEdit.cpp) ---------------------------------------------------------------
+  bool Editing() const;
+  bool CanEdit() const { return FOptions.Contains(agoShowText); }
+  void EditAppt(int Col, TKIRVAAppt* Appt);
+  void FinishEditAppt();
+  virtual void QuickEntry(char32_t Key);
+
+  // ---- events -------------------------------------------------------------------------------
+  TDropApptEvent OnDropAppt;
+  TSizeApptEvent OnSizeAppt;
+  TDragRowColEvent OnSizeCol;
+  TDragRowColEvent OnSizeRow;
+  TDragRowColEvent OnSizeColHdr;
+  TDragRowColEvent OnSizeRowHdr;
+  TDragRowColEvent OnMoveCol;
+  TDateChangingEvent OnDateChanging;
+  TNotifyEvent OnDateChanged;
+  TGranChangingEvent OnGranularityChanging;
+  TNotifyEvent OnGranularityChanged;
+  TDrawApptEvent OnDrawAppt;
+  TDrawApptBarEvent OnDrawApptBar;
+  TDrawGrabHandleEvent OnDrawGrabHandle;
+  TDrawHdrEvent OnDrawColHdr;
+  TDrawHdrEvent OnDrawGroupHdr;
+  TDrawHdrEvent OnDrawRowHdr;
+  TDrawHdrEvent OnDrawMajorRowHdr;
+  TDrawHdrEvent OnDrawMinorRowHdr;
+  TDrawCornerEvent OnDrawCorner;
+  TDrawDataCellEvent OnDrawDataCell;
+  TFailEditorEvent OnFailEditor;
+  TCreateQuickEntryEvent OnCreateQuickEntry;
+  TNotifyEvent OnQuickEntry;
+  TNotifyEvent OnInsertAppt;
+  TNotifyEvent OnInsertSchedule;
+  TNotifyEvent OnDeleteAppt;
+  TNotifyEvent OnDeleteSchedule;
+  TVarApptEvent OnSelectingAppt;
+  TSelectApptEvent OnSelectAppt;
+  TNotifyEvent OnSelectedAppt;
+  TUpdateTitlesEvent OnUpdateColTitles;
+  TNotifyEvent OnFocusedRowChanged;
+  TNotifyEvent OnFocusedColChanged;
+  TNotifyEvent OnResize;
+
+  // ---- server notifications (Days.cpp) ----------------------------------------------------
+  // Outside loading, a new server connects every column at once.
+  void SetServer(TKIRVAServer* Value) override;
+  void ReqSchedNotification(TKIRVASched* Schedule) override;
+  void RelSchedNotification(TKIRVASched* Schedule) override;
+  void DestroyApptNotification(TKIRVAAppt* Appt) override;
+  void RefreshControl() override;
+  void CNRequestRefresh(TCNRequestRefresh& Message) override;
+
+  // True while loading from a stream (setters only store).
+  bool Loading() const { return ComponentState().Contains(csLoading); }
+
+  // ---- the column owner's part (Days.cpp) -------------------------------------------------
+  int ColsRowCount() const override { return RowCount(); }
+  int ColsTimeToRow(TDateTime Time) const override { return TimeToRow(Time); }
+  TDateTime ColsAdjustEndTime(TDateTime Time) override { return AdjustEndTime(Time); }
+  std::string ColsDateFormat() const override { return DateFormat(); }
+  TKIRVADaysGrouping ColsGrouping() const override { return FGrouping; }
+  int ColsMinColWidth() const override { return FMinColWidth; }
+  bool ColsCanConnect() const override;
+  bool ColsHasServer() const override { return Server() != nullptr; }
+  TKIRVASched* ColsRetrieveSchedule(const std::string& Name, TDateTime Date) override;
+  void ColsReleaseSchedule(const std::string& Name, TDateTime Date) override;
+  void ColsUpdateTitles(TKIRVADaysCol* Col, std::string& NewGroupTitle,
+                        std::string& NewTitle) override;
+  TPersistent* ColsPersistent() override { return this; }
+
+protected:
+  void Loaded() override;
+  void Resize() override;
+  void CreateParams(TCreateParams& Params) override;
+  void FontChanged() override;
+  void EnabledChanged() override;
+  void Ctl3DChanged() override;                                     // DaysScroll.cpp
+
+  // Painting (DaysPaint.cpp).
+  void Paint() override;
+
+  // Selection and keys (DaysSelect.cpp).
+  void KeyDown(TKey& Key, TShiftState Shift) override;
+  void KeyPress(char32_t& Key) override;
+  bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void MouseLeave() override;
+  virtual void DoInsertSchedule();
+  virtual void DoInsertAppt();
+  virtual void DoDeleteAppt();
+  virtual void DoDeleteSchedule();
+
+  // Mouse, dragging and dropping (DaysMouse.cpp).
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int X, int Y) override;
+  void DoEndDrag(TObject* Target, int X, int Y) override;
+  TCursor CursorAt(int X, int Y) override;
+  int DesignHitTest(int X, int Y) override;
+
+private:
+  friend class TKIRVADaysCols;
+  friend class TKIRVADaysCol;
+  friend class TKIRVADaysTemplate;
+  friend class TInPlaceApptEditor;
+
+  void CheckScrollBars();  // visibility, then ranges (the pair most setters end with)
+  void RemapFocusedRow(int OldGranularity);
+
+  // ---- published state ---------------------------------------------------------------------
+  TBorderStyle FBorderStyle = bsSingle;
+  bool FAutoSizeCols = true;
+  int FGranularity = 30;
+  int FColHdrHeight = 30;
+  int FDefColWidth = 100;
+  int FMinColWidth = 5;
+  int FMinRowHeight = 12;
+  TKIRVADaysOptions FOptions;
+  int FRowHdrWidth = 75;
+  int FRowHeight = 25;
+  TKIRVADaysGrouping FGrouping = grNone;
+  int FGroupHdrHeight = 25;
+  int FApptBuffer = 5;
+  TColTitleStyle FColTitleStyle = ctsSingleEllipsis;
+  TColor FGridLineColor = clSilver;
+  TRowHdrType FRowHdrType = rhFancy;
+  int FLeftCol = -1;
+  int FTopRow = 0;
+
+  // ---- owned objects, in the order of construction ----------------------------------------
+  TKIRVADaysScrollBar* FVertScrollBar = nullptr;  // children: freed with the control
+  TKIRVADaysScrollBar* FHorzScrollBar = nullptr;
+  std::unique_ptr<TKIRVADaysHdrAttr> FHdrAttr;
+  std::unique_ptr<TKIRVADaysHdrAttr> FSelHdrAttr;
+  std::unique_ptr<TKIRVADaysHdrAttr> FGroupHdrAttr;
+  std::unique_ptr<TKIRVADaysHdrAttr> FSelGroupHdrAttr;
+  std::unique_ptr<TKIRVADaysFancyRowHdrAttr> FFancyRowHdrAttr;
+  std::unique_ptr<TKIRVADaysFancyRowHdrAttr> FSelFancyRowHdrAttr;
+  std::unique_ptr<TSelCellAttr> FSelCellAttr;
+  std::unique_ptr<TKIRVADaysApptBar> FApptBar;
+  std::unique_ptr<TKIRVADaysCols> FCols;
+  TInPlaceApptEditor* FEditor = nullptr;  // a child: freed with the control
+  std::unique_ptr<TKIRVADaysThresholds> FThresholds;
+  std::unique_ptr<TKIRVADaysPrimeTime> FPrimeTime;
+  std::unique_ptr<TKIRVADaysApptAttr> FApptAttr;
+  std::unique_ptr<TKIRVADaysApptAttr> FSelApptAttr;
+  std::unique_ptr<TKIRVADaysTemplate> FTemplate;
+  std::unique_ptr<TKIRVADaysGrabHandles> FGrabHandles;
+  std::unique_ptr<TKIRVAHintProps> FHintProps;
+  TKIRVAHint* FHint = nullptr;  // owned through the component tree
+  std::unique_ptr<TBitmap> FPaintBuffer;
+
+  // ---- frame state ----------------------------------------------------------------------
+  int FFocusedRow = -1;
+  int FFocusedCol = -1;
+  TKIRVAAppt* FSelAppt = nullptr;
+  TVisibleScrollBars FVisibleScrollBars;
+  bool FSBUpdatePending = false;
+  // Set while a column lets go of its schedule: only then does another column showing the
+  // same schedule keep it held (a change of Server lets go of everything).
+  bool FColumnReleasing = false;
+  // The schedule the server is releasing from this control just now.
+  TKIRVASched* FReleasedSched = nullptr;
+
+  // ---- selection state (DaysSelect.cpp) ---------------------------------------------------
+  TPoint FSelAnchor{-1, -1};
+  TPoint FSelExtent{-1, -1};
+  bool FSelLinear = false;
+
+  // ---- mouse state (DaysMouse.cpp) ----------------------------------------------------------
+  TKIRVADaysState FState = agsNormal;
+  TKIRVADaysCoord FDragStart;
+  TKIRVADaysCoord FDragCoord;
+  TPoint FHitTestPoint{0, 0};
+};
+
+}  // namespace kirva

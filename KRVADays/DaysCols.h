@@ -1,0 +1,145 @@
+#pragma once
+
+// The columns of a day view or a day printer. A column shows one schedule (a resource on a
+// date), keeps its titles and width, connects to the schedule through its owner and keeps
+// the appointment map of what it shows. The collection belongs to exactly one owner; the
+// control's collection also keeps widths, focus and scroll bars in step as columns come and
+// go, the printer's only stores.
+
+#include <memory>
+#include <string>
+
+#include "Framework/Classes.h"
+#include "KRVADays/ApptMap.h"
+#include "KRVADays/DaysTypes.h"
+
+namespace kirva {
+
+class TKIRVADays;
+class TKIRVADaysCols;
+class TKIRVASched;
+class TKIRVAAppt;
+
+class TKIRVADaysCol : public TCollectionItem {
+public:
+  explicit TKIRVADaysCol(TCollection* Collection);
+  ~TKIRVADaysCol() override;  // disconnects
+
+  TDateTime SchedDate() const { return FSchedDate; }
+  // Exact comparisons: another value disconnects, stores, connects, updates the titles and
+  // ends an active template. A new column's date is 0, so 0 leaves it without a date.
+  void SetSchedDate(TDateTime Value);
+  const std::string& SchedName() const { return FSchedName; }
+  void SetSchedName(const std::string& Value);
+  // Both at once; reconnects even when nothing changed.
+  void SetSchedule(const std::string& SchedName, TDateTime SchedDate);
+
+  const std::string& GroupTitle() const { return FGroupTitle; }
+  void SetGroupTitle(const std::string& Value);
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(const std::string& Value);
+  int Width() const { return FWidth; }
+  // At least 5 (and at least 1); on a control at most its data width.
+  void SetWidth(int Value);
+
+  TKIRVADaysCols* ColCollection() const;
+  TKIRVASched* Schedule() const { return FSchedule; }
+  bool Connected() const { return FSchedule != nullptr; }
+  bool NoDate() const { return FNoDate; }
+  void Connect();
+  void Disconnect();
+
+  void CheckTemplate();
+  // Refused under a linear template, whose columns keep their date order.
+  void SetIndex(int Value) override;
+  void Assign(const TPersistent* Source) override;
+  std::string DisplayName() const override;
+  std::string GetDisplayName() const { return DisplayName(); }
+  void UpdateTitles();
+
+  TApptMap* Map() const { return FMap.get(); }
+  void RefreshMap() { FMap->Refresh(); }
+  int MapColCount(int Row) const { return FMap->ColCount(Row); }
+  TKIRVAAppt* MapLocation(int MapCol, int Row) const { return FMap->GetLocation(Row, MapCol); }
+  int LocateMapCol(const TKIRVAAppt* Appt, int Row) const { return FMap->LocateMapCol(Appt, Row); }
+  // The rows Appt covers in this column by the owner's row rules; untouched without one.
+  void CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow) const;
+
+  // In the order of the map's appointment list over all rows: by first row, then lane.
+  TKIRVAAppt* GetFirstAppt() const;
+  TKIRVAAppt* GetLastAppt() const;
+  TKIRVAAppt* GetNextAppt(const TKIRVAAppt* Appt) const;
+  TKIRVAAppt* GetPrevAppt(const TKIRVAAppt* Appt) const;
+
+private:
+  TKIRVADaysColsOwner* Owner() const;
+  TKIRVADays* Days() const;
+  void Repaint() const;
+  void Reconnect();
+
+  TDateTime FSchedDate = 0;
+  std::string FSchedName;
+  std::string FGroupTitle;
+  std::string FTitle;
+  int FWidth = 100;
+  std::unique_ptr<TApptMap> FMap;
+  TKIRVASched* FSchedule = nullptr;
+  bool FNoDate = true;
+  bool FDisconnecting = false;
+};
+
+class TKIRVADaysCols : public TCollection {
+public:
+  // The control's columns.
+  explicit TKIRVADaysCols(TKIRVADays* Days);
+  // A day printer's columns (the printer passes itself).
+  explicit TKIRVADaysCols(TKIRVADaysColsOwner* Printer);
+
+  TKIRVADays* Days() const { return FDays; }
+  TKIRVADaysColsOwner* Owner() const { return FOwner; }
+  TPersistent* GetOwner() const override;
+
+  TKIRVADaysCol* Items(int Index) const {
+    return static_cast<TKIRVADaysCol*>(TCollection::Items(Index));
+  }
+  TKIRVADaysCol* operator[](int Index) const { return Items(Index); }
+  void SetItems(int Index, const TKIRVADaysCol* Value) { Items(Index)->Assign(Value); }
+  TKIRVADaysCol* Add() { return static_cast<TKIRVADaysCol*>(TCollection::Add()); }
+
+  // EKIRVADaysError "Column index out of bounds" unless 0 <= Index < Count.
+  void EnsureCol(int Index) const;
+  // Auto-sizing: the data width divided among the columns (the first ones a pixel wider),
+  // unless that would make them narrower than MinColWidth.
+  virtual void SizeCols();
+  void ResizeCols() { SizeCols(); }
+  void EnsureMinColWidth();
+  void EnsureMaxColWidth();
+  // Moves a column; the focus and, under a comparative template, the template's name list
+  // follow it.
+  void MoveCol(int FromIndex, int ToIndex);
+  void Assign(const TPersistent* Source) override;
+  void UpdateTitles();
+  void RefreshMaps();
+
+  int PrevCount() const { return FPrevCount; }
+  void SetPrevCount(int Value) { FPrevCount = Value; }
+  bool Adding() const { return FAdding; }
+  bool Sizing() const { return FSizing; }
+  bool Updating() const { return FUpdating; }
+
+protected:
+  void Update(TCollectionItem* Item) override;
+
+private:
+  friend class TKIRVADaysTemplate;
+  TKIRVADays* FDays = nullptr;
+  TKIRVADaysColsOwner* FOwner = nullptr;
+  int FPrevCount = 0;
+  bool FAdding = false;
+  bool FSizing = false;
+  bool FUpdating = false;
+  // Set while the template's name list moved a line and the column follows it.
+  bool FNamesMoving = false;
+};
+
+}  // namespace kirva

@@ -1,0 +1,172 @@
+#include "KRVADays/DaysGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "KRVADays/DaysCols.h"
+
+namespace kirva {
+
+// ---- time rows -----------------------------------------------------------------------------
+
+int TDaysRowRules::TimeToRow(TDateTime Time) const {
+  if (!std::isfinite(Time)) return 0;
+  // The time of day from the magnitude, so an end adjusted to just below midnight reads as
+  // the first second of the day.
+  const double Day = std::fabs(Time);
+  const double Fraction = Day - std::floor(Day);
+  // Whole minutes, with the value rounded to the millisecond first so that 10:00 stored as
+  // 0.41666... does not fall a minute short.
+  const auto MSecs = static_cast<std::int64_t>(std::llround(Fraction * 86400000.0));
+  const int Minutes = static_cast<int>((MSecs / 60000) % 1440);
+  return Minutes / FGranularity;
+}
+
+TDateTime TDaysRowRules::RowToTime(int Row) const {
+  const std::int64_t M = static_cast<std::int64_t>(std::max(Row, 0)) * FGranularity;
+  if (M / 60 >= 24) return EncodeTime(23, 59, 59, 999);
+  return EncodeTime(static_cast<int>(M / 60), static_cast<int>(M % 60), 0, 0);
+}
+
+TDateTime TDaysRowRules::RowEndTime(int Row) const {
+  return RowToTime(Row) + FGranularity / 1440.0 - 1.0 / 86400.0;
+}
+
+int TDaysRowRules::RowToHour(int Row) const {
+  int H, M, S, MS;
+  DecodeTime(RowToTime(Row), H, M, S, MS);
+  return H;
+}
+
+bool TDaysRowRules::RowStartsHour(int Row) const {
+  int H, M, S, MS;
+  DecodeTime(RowToTime(Row), H, M, S, MS);
+  return M == 0;
+}
+
+bool TDaysRowRules::RowEndsHour(int Row) const {
+  int H, M, S, MS;
+  DecodeTime(RowToTime(Row) + (FGranularity - 1) / 1440.0, H, M, S, MS);
+  return M == 59;
+}
+
+int TDaysRowRules::HourStartRow(int Hour) const { return TimeToRow(EncodeTime(Hour, 0, 0, 0)); }
+int TDaysRowRules::HourEndRow(int Hour) const { return TimeToRow(EncodeTime(Hour, 59, 0, 0)); }
+
+TDateTime TDaysRowRules::AdjustEndTime(TDateTime Time) {
+  const double T = Time - std::floor(Time) - 1.0 / 86400.0;
+  // The fractional part keeps the sign (a small negative value for an end at midnight).
+  return T - std::trunc(T);
+}
+
+int ClampGranularity(int Value) {
+  Value = std::clamp(Value, 1, 60);
+  while (60 % Value != 0) --Value;
+  return Value;
+}
+
+std::string StripCRLF(std::string_view S) {
+  std::string R;
+  R.reserve(S.size());
+  for (char C : S)
+    if (C != '\r' && C != '\n') R += C;
+  return R;
+}
+
+// ---- layout --------------------------------------------------------------------------------
+
+int TDaysGridLayout::ColWidth(int Col) const { return Cols->Items(Col)->Width(); }
+
+int TDaysGridLayout::ColLeft(int Col) const {
+  int Left = Origin.X + RowHdrWidth;
+  const int From = std::max(LeftCol, 0);
+  if (Col > From) {
+    for (int I = From; I < Col; ++I) Left += ColWidth(I);
+  } else {
+    for (int I = Col; I < From; ++I) Left -= ColWidth(I);
+  }
+  return Left;
+}
+
+int TDaysGridLayout::RowTop(int Row) const {
+  return Origin.Y + GroupColHdrsHeight() + (Row - TopRow) * RowHeight;
+}
+
+TRect TDaysGridLayout::VirtualCellRect(int Col, int Row) const {
+  if (Row == -2) return VirtualGroupHdrRect(Col);
+  TRect R;
+  if (Col < 0) {
+    R.Left = Origin.X;
+    R.Right = Origin.X + RowHdrWidth;
+  } else {
+    R.Left = ColLeft(Col);
+    R.Right = R.Left + ColWidth(Col);
+  }
+  if (Row < 0) {
+    R.Top = Origin.Y + GroupHdrHeight;
+    R.Bottom = R.Top + ColHdrHeight;
+  } else {
+    R.Top = RowTop(Row);
+    R.Bottom = R.Top + RowHeight;
+  }
+  return R;
+}
+
+void TDaysGridLayout::GetGroupStartEndCols(int Col, int& StartCol, int& EndCol) const {
+  Cols->EnsureCol(Col);
+  const std::string& Title = Cols->Items(Col)->GroupTitle();
+  StartCol = Col;
+  while (StartCol > 0 && Cols->Items(StartCol - 1)->GroupTitle() == Title) --StartCol;
+  EndCol = Col;
+  while (EndCol < Cols->Count() - 1 && Cols->Items(EndCol + 1)->GroupTitle() == Title) ++EndCol;
+}
+
+TRect TDaysGridLayout::VirtualGroupHdrRect(int Col) const {
+  int StartCol, EndCol;
+  GetGroupStartEndCols(Col, StartCol, EndCol);
+  TRect R;
+  R.Top = Origin.Y;
+  R.Bottom = Origin.Y + GroupHdrHeight;
+  R.Left = ColLeft(StartCol);
+  int Width = 0;
+  for (int I = StartCol; I <= EndCol; ++I) Width += ColWidth(I);
+  R.Right = R.Left + Width;
+  return R;
+}
+
+void TDaysGridLayout::LaneSpan(int Width, int Count, int Lane, int& Offset, int& LaneWidth) {
+  if (Count < 1) Count = 1;
+  const int Q = Width / Count;
+  const int R = Width % Count;
+  Offset = std::min(Lane - 1, R) * (Q + 1) + std::max(Lane - 1 - R, 0) * Q;
+  LaneWidth = Lane <= R ? Q + 1 : Q;
+}
+
+TRect TDaysGridLayout::LaneRect(int Col, int Lane, int LaneCount, int StartRow,
+                                int EndRow) const {
+  const TRect C = VirtualCellRect(Col, StartRow);
+  int Offset, LaneWidth;
+  LaneSpan(C.Width(), LaneCount, Lane, Offset, LaneWidth);
+  TRect R;
+  R.Left = C.Left + Offset;
+  R.Right = R.Left + LaneWidth - ApptBuffer;
+  R.Top = C.Top;
+  R.Bottom = VirtualCellRect(Col, EndRow).Bottom;
+  return R;
+}
+
+int TDaysGridLayout::LocateDivCol(int X, int Width, int Count) {
+  if (Count < 1) return 1;
+  if (X <= 0) return 1;
+  if (X >= Width) return Count;
+  // The lanes' left edges are Offset(L) = min(L-1, R)(Q+1) + max(L-1-R, 0)Q; the lane of X
+  // is the last one whose left edge is at most X. Solved directly for both kinds of lane.
+  const int Q = Width / Count;
+  const int R = Width % Count;
+  const int WideSpan = R * (Q + 1);
+  if (X < WideSpan) return X / (Q + 1) + 1;
+  if (Q == 0) return Count;  // no narrow lane has a pixel: only the wide ones exist
+  return R + (X - WideSpan) / Q + 1;
+}
+
+}  // namespace kirva

@@ -1,0 +1,51 @@
+#pragma once
+
+// The geometry of a grid of day columns, apart from any control: the group and column
+// header bands, the row header, the columns from the first one shown and the rows from the
+// first one shown, and the lanes of an appointment within a column. The day view builds
+// one from its properties whenever it is asked (nothing is cached, so nothing goes stale);
+// the day printer builds one per page, in printer pixels.
+
+#include "Framework/Types.h"
+#include "KRVADays/DaysTypes.h"
+
+namespace kirva {
+
+class TKIRVADaysCols;
+
+struct TDaysGridLayout {
+  const TKIRVADaysCols* Cols = nullptr;
+  int RowHdrWidth = 0;
+  int GroupHdrHeight = 0;  // the group band as drawn: 0 without grouping
+  int ColHdrHeight = 0;
+  int RowHeight = 1;
+  int TopRow = 0;
+  int LeftCol = 0;
+  int ApptBuffer = 0;
+  // Where the grid's top-left corner lies on the surface drawn on.
+  TPoint Origin{0, 0};
+
+  int GroupColHdrsHeight() const { return GroupHdrHeight + ColHdrHeight; }
+  int ColWidth(int Col) const;
+  // The left edge of a column, left of the first column shown too (negative offsets).
+  int ColLeft(int Col) const;
+  // The top edge of a row, above the first row shown too.
+  int RowTop(int Row) const;
+  // Any column and row, shown or not: Row -2 is the group header, -1 the column header;
+  // Col < 0 the row header.
+  TRect VirtualCellRect(int Col, int Row) const;
+  // The run of adjacent columns whose group titles equal Col's (exact comparison).
+  void GetGroupStartEndCols(int Col, int& StartCol, int& EndCol) const;
+  TRect VirtualGroupHdrRect(int Col) const;
+  // An appointment on lane Lane of LaneCount lanes from StartRow to EndRow in column Col:
+  // the column's width divided so that the first (width mod count) lanes are a pixel
+  // wider, less the buffer kept free right of every appointment.
+  TRect LaneRect(int Col, int Lane, int LaneCount, int StartRow, int EndRow) const;
+  // The exact inverse of the lane layout: the lane (1..Count) whose pixels hold offset X of
+  // a column Width pixels wide; points left of the column give 1, right of it Count.
+  static int LocateDivCol(int X, int Width, int Count);
+  // The left offset of lane Lane (1-based) and its width, within a column.
+  static void LaneSpan(int Width, int Count, int Lane, int& Offset, int& LaneWidth);
+};
+
+}  // namespace kirva

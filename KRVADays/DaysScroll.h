@@ -1,0 +1,30 @@
+#pragma once
+
+// The day view's own scroll bars: children of the control, shown, hidden, placed and sized
+// by it. The vertical bar scrolls the rows (TopRow), the horizontal one the columns
+// (LeftCol). The control's part (which bars are needed, their ranges, scrolling) is in
+// DaysScroll.cpp beside the bar.
+
+#include "Framework/StdCtrls.h"
+
+namespace kirva {
+
+class TKIRVADaysScrollBar : public TScrollBar {
+public:
+  // Flat (no 3-D look of its own, independent of the parent) and, in a designer, shown
+  // exactly when Visible, and scrollable there.
+  explicit TKIRVADaysScrollBar(TComponent* AOwner);
+
+  // The page: the thumb is proportional and the highest position is Max - LargeChange + 1.
+  int LargeChange() const override { return GetLargeChange(); }
+  void SetLargeChange(int Value) override;
+  virtual int GetLargeChange() const;
+  // Puts LargeChange onto the bar as its page size.
+  virtual void UpdateRange();
+
+protected:
+  void CreateWnd() override;
+  int DesignHitTest(int X, int Y) override { (void)X; (void)Y; return 1; }
+};
+
+}  // namespace kirva

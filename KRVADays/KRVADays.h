@@ -1,0 +1,15 @@
+#pragma once
+
+// The day-view package: the sparse matrix, the appointment map, columns and templates, the
+// appearance attributes and the day-view control.
+
+#include "KRVADays/ApptMap.h"
+#include "KRVADays/Days.h"
+#include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysCols.h"
+#include "KRVADays/DaysEdit.h"
+#include "KRVADays/DaysGrid.h"
+#include "KRVADays/DaysScroll.h"
+#include "KRVADays/DaysTmpl.h"
+#include "KRVADays/DaysTypes.h"
+#include "KRVADays/SprsMtrx/SprsMtrx.h"
