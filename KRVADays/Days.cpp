@@ -30,7 +30,6 @@ TKIRVADaysOptions DefaultDaysOptions() { return TKIRVADaysOptions::FromBits(2417
 TKIRVADays::TKIRVADays(TComponent* AOwner) : TKIRVAControl(AOwner) {
   SetControlStyle(ControlStyle() +
                   TControlStyle{csCaptureMouse, csClickEvents, csOpaque, csDoubleClicks});
-  SetBounds(Left(), Top(), 400, 300);
   SetColor(clWindow);
   SetParentColor(false);
   SetTabStop(false);
@@ -75,6 +74,9 @@ TKIRVADays::TKIRVADays(TComponent* AOwner) : TKIRVAControl(AOwner) {
   FHint = new TKIRVAHint(this);
   FHint->SetHintProps(FHintProps.get());
   FPaintBuffer = std::make_unique<TBitmap>();
+  // Sized last: the resize that follows places the scroll bars and decides which are
+  // needed, so everything it touches has to exist.
+  SetBounds(Left(), Top(), 400, 300);
 }
 
 TKIRVADays::~TKIRVADays() {
