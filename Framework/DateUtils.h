@@ -44,8 +44,16 @@ bool IsLeapYear(int Year);
 int DaysInAMonth(int Year, int Month);
 
 // The whole day (truncated toward zero) and the time-of-day fraction (with the sign of
-// Value), the way the date arithmetic of the suite splits a value.
-inline std::int64_t Trunc(double Value) { return static_cast<std::int64_t>(Value); }
+// Value), the way the date arithmetic of the suite splits a value. Trunc saturates where a
+// 64-bit day count ends and gives 0 for NaN: such values are no dates, but must not make
+// the conversion undefined.
+inline std::int64_t Trunc(double Value) {
+  if (Value != Value) return 0;  // NaN
+  // 2^63 is the first double past the range; every double below it truncates into it.
+  if (Value >= 9223372036854775808.0) return INT64_MAX;
+  if (Value < -9223372036854775808.0) return INT64_MIN;
+  return static_cast<std::int64_t>(Value);
+}
 double Frac(double Value);
 TDate DateOf(TDateTime Value);
 TTime TimeOf(TDateTime Value);

@@ -11,7 +11,7 @@ namespace {
 struct TLine {
   std::u32string Text;
   std::vector<int> Underlined;  // positions in Text drawn with a prefix underline
-  int Width = 0;
+  long long Width = 0;
 };
 
 constexpr char32_t Ellipsis[] = U"...";
@@ -19,8 +19,10 @@ constexpr char32_t Ellipsis[] = U"...";
 struct TLayout {
   const std::vector<int>* Adv = nullptr;  // advances of the display text
 
-  int Width(std::size_t From, std::size_t To) const {
-    int W = 0;
+  // 64 bits, like every sum of advances and of line heights here: a huge font times a long
+  // text must not wrap around into a small or negative size.
+  long long Width(std::size_t From, std::size_t To) const {
+    long long W = 0;
     for (std::size_t I = From; I < To; ++I) W += (*Adv)[I];
     return W;
   }
@@ -39,9 +41,9 @@ void TCanvas::DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y,
   const TPoint P = ToDevice(TPoint{X, Y});
   const TTextMetrics TM = GetTextMetrics();
   const std::vector<int> Adv = GlyphAdvances(Utf8);
-  int W = 0;
+  long long W = 0;
   for (int A : Adv) W += A;
-  const TRect Cell{P.X, P.Y, P.X + W, P.Y + TM.Height};
+  const TRect Cell{P.X, P.Y, SatAdd(P.X, W), SatAdd(P.Y, TM.Height)};
   const bool Opaque = FBrush->Style() != bsClear;
   if (!Line.empty() || Opaque) {
     D.TextOut(P, Utf8, {}, Clip ? &DB : nullptr, Opaque && !Line.empty() ? &Cell : nullptr, S);
@@ -60,9 +62,11 @@ void TCanvas::DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y,
   }
   for (int Pos : Underlined) {
     if (Pos < 0 || static_cast<std::size_t>(Pos) >= Adv.size()) continue;
-    int X0 = P.X;
+    long long X0 = P.X;
     for (int I = 0; I < Pos; ++I) X0 += Adv[I];
-    D.FillRect({X0, P.Y + TM.Ascent, X0 + Adv[Pos], P.Y + TM.Ascent + 1}, US);
+    const long long Y0 = static_cast<long long>(P.Y) + TM.Ascent;
+    D.FillRect({ClampToInt32(X0), ClampToInt32(Y0), ClampToInt32(X0 + Adv[Pos]), ClampToInt32(Y0 + 1)},
+               US);
   }
 }
 
@@ -119,12 +123,12 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, unsigned Format,
       }
       FirstLine = false;
       std::size_t I = Pos, LineEnd = Pos;
-      int W = 0;
+      long long W = 0;
       while (I < End) {
         std::size_t WordEnd = I;
         while (WordEnd < End && IsBreakSpace(Disp[WordEnd])) ++WordEnd;
         while (WordEnd < End && !IsBreakSpace(Disp[WordEnd])) ++WordEnd;
-        const int WW = L.Width(I, WordEnd);
+        const long long WW = L.Width(I, WordEnd);
         if (W + WW <= MaxWidth) {
           W += WW;
           LineEnd = I = WordEnd;
@@ -134,7 +138,7 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, unsigned Format,
         // The first word alone is wider than the line.
         if (EditControl) {
           std::size_t K = I;
-          int KW = 0;
+          long long KW = 0;
           while (K < WordEnd && (K == I || KW + Adv[K] <= MaxWidth)) KW += Adv[K++];
           LineEnd = K;
         } else {
@@ -197,7 +201,7 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, unsigned Format,
     TLine& Ln = Lines[EllipsisLine];
     const std::size_t Start = Ranges[EllipsisLine].Start;
     std::size_t K = 0;
-    int W = 0;
+    long long W = 0;
     while (K < Ln.Text.size() && W + Adv[Start + K] + EllipsisWidth <= MaxWidth)
       W += Adv[Start + K++];
     Ln.Text = Ln.Text.substr(0, K) + Ellipsis;
@@ -215,28 +219,31 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, unsigned Format,
     }
   }
 
-  const int BlockHeight = static_cast<int>(CalcRect ? Lines.size() : Shown) * LineHeight;
+  const int BlockHeight = ClampToInt32(
+      static_cast<long long>(CalcRect ? Lines.size() : Shown) * LineHeight);
   if (CalcRect) {
-    int Widest = 0;
+    long long Widest = 0;
     for (const auto& Ln : Lines) Widest = std::max(Widest, Ln.Width);
-    R.Right = R.Left + Widest;
-    R.Bottom = R.Top + BlockHeight;
+    R.Right = SatAdd(R.Left, Widest);
+    R.Bottom = SatAdd(R.Top, BlockHeight);
     return BlockHeight;
   }
 
-  int Y = R.Top;
-  if (Single && (Format & DT_VCENTER)) Y = R.Top + (R.Height() - LineHeight) / 2;
-  else if (Single && (Format & DT_BOTTOM)) Y = R.Bottom - LineHeight;
+  long long Y = R.Top;
+  if (Single && (Format & DT_VCENTER))
+    Y = R.Top + (static_cast<long long>(R.Bottom) - R.Top - LineHeight) / 2;
+  else if (Single && (Format & DT_BOTTOM)) Y = static_cast<long long>(R.Bottom) - LineHeight;
   const bool Clip = (Format & DT_NOCLIP) == 0;
   RequireDevice();
   for (std::size_t I = 0; I < Shown; ++I) {
     const TLine& Ln = Lines[I];
-    int X = R.Left;
-    if (Format & DT_CENTER) X = R.Left + (R.Width() - Ln.Width) / 2;
+    long long X = R.Left;
+    if (Format & DT_CENTER) X = R.Left + (static_cast<long long>(R.Right) - R.Left - Ln.Width) / 2;
     else if (Format & DT_RIGHT) X = R.Right - Ln.Width;
-    DrawTextLine(R, Clip, X, Y + static_cast<int>(I) * LineHeight, Ln.Text, Ln.Underlined);
+    DrawTextLine(R, Clip, ClampToInt32(X),
+                 ClampToInt32(Y + static_cast<long long>(I) * LineHeight), Ln.Text, Ln.Underlined);
   }
-  if (Single && (Format & (DT_VCENTER | DT_BOTTOM))) return Y - R.Top + LineHeight;
+  if (Single && (Format & (DT_VCENTER | DT_BOTTOM))) return ClampToInt32(Y - R.Top + LineHeight);
   return BlockHeight;
 }
 

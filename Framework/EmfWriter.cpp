@@ -112,23 +112,37 @@ std::uint32_t CosmeticStyle(TPenStyle S) {
 
 // The dashes of a styled one-pixel line, as solid pieces: readers do not agree on how (or
 // whether) to draw pen styles, so the pattern is laid out here, pixel for pixel as the
-// platform steps along each segment, the pattern running on across corners.
-std::vector<std::vector<TPoint>> Dashes(const std::vector<TPoint>& Path, TPenStyle Style) {
+// platform steps along each segment, the pattern running on across corners. Only the
+// dashes that reach Visible are written, cut one pixel outside it: a line far longer than
+// the page costs what shows of it, not what it would cover.
+std::vector<std::vector<TPoint>> Dashes(const std::vector<TPoint>& Path, TPenStyle Style,
+                                        const TRect& Visible) {
   std::vector<std::vector<TPoint>> Out;
   const auto& Pattern = PenDashPattern(Style);
-  long long Pos = 0;
+  TRect Reach = Visible;
+  InflateRect(Reach, 1, 1);
+  long long Pos = 0;  // of the segment's first pixel along the whole path
   for (std::size_t I = 0; I + 1 < Path.size(); ++I) {
     TLineStepper Line(Path[I], Path[I + 1]);
+    // Pixels 0 .. N-1 belong to this segment; its end point starts the next one.
+    const long long N = Line.Steps();
+    const long long Start = Pos;
+    Pos += N;
+    long long First = 0, Last = 0;
+    if (N == 0 || !Line.StepRange(Reach, First, Last)) continue;
+    Last = std::min(Last, N - 1);
+    if (First > Last) continue;
+    Line.SkipTo(First);
     bool InRun = false;
     TPoint RunStart{};
-    while (!Line.AtEnd()) {
-      const bool On = PenDashOn(Pattern, Pos++);
+    for (long long K = First; K <= Last; ++K) {
+      const bool On = PenDashOn(Pattern, Start + K);
       if (On && !InRun) {
         RunStart = Line.Pos();
         InRun = true;
       }
       Line.Step();
-      const bool NextOn = !Line.AtEnd() && PenDashOn(Pattern, Pos);
+      const bool NextOn = K < Last && PenDashOn(Pattern, Start + K + 1);
       if (InRun && !NextOn) {
         // The piece ends where the next pixel would be, as a line leaves out its end.
         Out.push_back({RunStart, Line.Pos()});
@@ -137,6 +151,11 @@ std::vector<std::vector<TPoint>> Dashes(const std::vector<TPoint>& Path, TPenSty
     }
   }
   return Out;
+}
+
+// Millimetre and 0.01 mm sizes of a page: pages may be as large as an int counts pixels.
+std::int32_t Scaled(int Pixels, double Factor, int PixelsPerInch) {
+  return ClampToInt32(std::llround(Pixels * Factor / PixelsPerInch));
 }
 
 class TEmfWriter {
@@ -177,11 +196,10 @@ public:
 private:
   void WriteHeader() {
     const int W = std::max(FMeta.Width(), 1), H = std::max(FMeta.Height(), 1);
-    const double DX = FMeta.PixelsPerInchX(), DY = FMeta.PixelsPerInchY();
+    const int DX = FMeta.PixelsPerInchX(), DY = FMeta.PixelsPerInchY();
     FHeaderAt = B.Begin(emr::HEADER);
     B.Rect({0, 0, W - 1, H - 1});  // bounds, inclusive
-    B.Rect({0, 0, static_cast<int>(std::lround(W * 2540.0 / DX)) - 1,
-            static_cast<int>(std::lround(H * 2540.0 / DY)) - 1});  // frame, 0.01 mm
+    B.Rect({0, 0, SatAdd(Scaled(W, 2540.0, DX), -1), SatAdd(Scaled(H, 2540.0, DY), -1)});  // frame, 0.01 mm
     B.U32(0x464D4520);  // " EMF"
     B.U32(0x00010000);
     B.U32(0);  // total bytes, patched
@@ -193,13 +211,13 @@ private:
     B.U32(0);  // palette entries
     B.I32(W);  // szlDevice
     B.I32(H);
-    B.I32(static_cast<int>(std::lround(W * 25.4 / DX)));  // szlMillimeters
-    B.I32(static_cast<int>(std::lround(H * 25.4 / DY)));
+    B.I32(Scaled(W, 25.4, DX));  // szlMillimeters
+    B.I32(Scaled(H, 25.4, DY));
     B.U32(0);  // pixel format
     B.U32(0);
     B.U32(0);  // OpenGL
-    B.I32(static_cast<int>(std::lround(W * 25400.0 / DX)));  // szlMicrometers
-    B.I32(static_cast<int>(std::lround(H * 25400.0 / DY)));
+    B.I32(Scaled(W, 25400.0, DX));  // szlMicrometers
+    B.I32(Scaled(H, 25400.0, DY));
     B.End(FHeaderAt);
   }
 
@@ -366,7 +384,7 @@ private:
       TPenData Solid = Pen;
       Solid.Style = psSolid;
       SelectPen(Solid);
-      const auto Pieces = Dashes(Path, Pen.Style);
+      const auto Pieces = Dashes(Path, Pen.Style, FVisible);
       if (Pieces.empty()) return;
       // One POLYPOLYLINE for all pieces.
       TRect Bounds{Pieces[0][0].X, Pieces[0][0].Y, Pieces[0][0].X, Pieces[0][0].Y};
@@ -401,11 +419,13 @@ private:
     const std::u16string Units = ToUtf16(R.Text, R.Dx, Dx);
     if (Units.empty()) return;
     const TPoint P = R.Points.empty() ? TPoint{} : R.Points[0];
-    int W = 0;
+    // 64 bits: neither the advances' sum nor the height of an INT_MIN font fits an int.
+    long long W = 0;
     for (int A : Dx) W += A;
-    const int H = std::abs(R.State.Font.Height) + std::abs(R.State.Font.Height) / 4;
+    const long long C = std::llabs(static_cast<long long>(R.State.Font.Height));
+    const long long H = C + C / 4;
     auto Rec = B.Begin(emr::EXTTEXTOUTW);
-    B.Rect({P.X, P.Y, P.X + W - 1, P.Y + H - 1});
+    B.Rect({P.X, P.Y, SatAdd(P.X, W - 1), SatAdd(P.Y, H - 1)});
     B.U32(1);  // GM_COMPATIBLE
     B.F32(0);
     B.F32(0);
@@ -490,6 +510,9 @@ private:
       }
     }
     if (Clipped && IsRectEmpty(Clip)) return;  // nothing of it shows
+    // What a reader can show of the record: the page, narrowed by the clip.
+    FVisible = {0, 0, std::max(FMeta.Width(), 1), std::max(FMeta.Height(), 1)};
+    if (Clipped) IntersectRect(FVisible, FVisible, Clip);
 
     // Objects and modes first: SAVEDC/RESTOREDC would otherwise undo their selection.
     switch (R.Kind) {
@@ -578,6 +601,7 @@ private:
   std::optional<TFontData> FFont;
   std::optional<TColor> FTextColor;
   TPenMode FRop = pmCopy;
+  TRect FVisible;
 };
 
 }  // namespace

@@ -118,6 +118,44 @@ bool PenDashOn(const std::vector<int>& Pattern, long long Pos) {
   return true;
 }
 
+void TLineStepper::SkipTo(long long K) {
+  K = std::clamp(K, 0LL, Steps());
+  // After K steps along a line whose major axis has A pixels and whose minor axis has B,
+  // the minor axis has moved floor((2 B K + A) / (2 A)) times: the midpoint rule the
+  // stepper's error term follows. 128 bits: 2 B K reaches 2^65.
+  long long P, Q;  // moves along x and along y
+  if (FA >= FB) {
+    P = K;
+    Q = FA == 0 ? 0
+                : static_cast<long long>((static_cast<__int128>(2) * FB * K + FA) /
+                                         (static_cast<__int128>(2) * FA));
+  } else {
+    Q = K;
+    P = static_cast<long long>((static_cast<__int128>(2) * FA * K + FB) /
+                               (static_cast<__int128>(2) * FB));
+  }
+  FPos.X = static_cast<std::int32_t>(FFrom.X + static_cast<long long>(FSX) * P);
+  FPos.Y = static_cast<std::int32_t>(FFrom.Y + static_cast<long long>(FSY) * Q);
+  FErr = static_cast<long long>(static_cast<__int128>(FA) - FB - static_cast<__int128>(P) * FB +
+                                static_cast<__int128>(Q) * FA);
+  FTaken = K;
+}
+
+bool TLineStepper::StepRange(const TRect& Box, long long& First, long long& Last) const {
+  if (IsRectEmpty(Box)) return false;
+  // Along the major axis the coordinate after K steps is the start plus K in its direction.
+  const bool XMajor = FA >= FB;
+  const long long From = XMajor ? FFrom.X : FFrom.Y;
+  const int Dir = XMajor ? FSX : FSY;
+  const long long Lo = XMajor ? Box.Left : Box.Top;
+  const long long Hi = (XMajor ? static_cast<long long>(Box.Right) : Box.Bottom) - 1;
+  First = Dir > 0 ? Lo - From : From - Hi;
+  Last = Dir > 0 ? Hi - From : From - Lo;
+  First = std::max(First, 0LL);
+  Last = std::min(Last, Steps());
+  return First <= Last;
+}
+
 int MulDiv(int Number, int Numerator, int Denominator) {
   if (Denominator == 0) return -1;
   const long long P = static_cast<long long>(Number) * Numerator;
@@ -224,6 +262,14 @@ void TBrush::Assign(const TPersistent* Source) {
 }
 
 // ---- canvas ------------------------------------------------------------------------------
+namespace {
+// Device to logical coordinates; 64 bits, as an origin of INT_MIN has no negative.
+TRect Unoffset(const TRect& R, const TPoint& Org) {
+  const std::int64_t DX = -static_cast<std::int64_t>(Org.X), DY = -static_cast<std::int64_t>(Org.Y);
+  return {SatAdd(R.Left, DX), SatAdd(R.Top, DY), SatAdd(R.Right, DX), SatAdd(R.Bottom, DY)};
+}
+}  // namespace
+
 TCanvas::TCanvas(TCanvasDevice* Device)
     : FDevice(Device),
       FFont(std::make_unique<TFont>()),
@@ -331,12 +377,12 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   const TPoint P = ToDevice(TPoint{X, Y});
   const int W = TextWidth(Text);
   if (FBrush->Style() != bsClear) {
-    const TRect Cell{P.X, P.Y, P.X + W, P.Y + GetTextMetrics().Height};
+    const TRect Cell{P.X, P.Y, SatAdd(P.X, W), SatAdd(P.Y, GetTextMetrics().Height)};
     D.TextOut(P, Text, {}, nullptr, &Cell, S);
   } else {
     D.TextOut(P, Text, {}, nullptr, nullptr, S);
   }
-  FPenPos = {X + W, Y};
+  FPenPos = {SatAdd(X, W), Y};
 }
 
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
@@ -353,9 +399,9 @@ std::vector<int> TCanvas::GlyphAdvances(const std::string& Text) const {
 }
 
 int TCanvas::TextWidth(const std::string& Text) const {
-  int W = 0;
+  long long W = 0;
   for (int A : GlyphAdvances(Text)) W += A;
-  return W;
+  return ClampToInt32(W);
 }
 
 int TCanvas::TextHeight(const std::string& /*Text*/) const { return GetTextMetrics().Height; }
@@ -391,20 +437,31 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& Sr
                  State());
     return;
   }
-  // A canvas without a surface of its own: read back what it can give.
-  auto Copy = GraphicsBackend().CreateBitmapSurface(SrcRect.Width(), SrcRect.Height());
+  // A canvas without a surface of its own: read back what it can give, which is no more
+  // than its device holds; what lies outside it shows white.
+  const TRect Bounds = Unoffset(Source->RequireDevice().Bounds(), Source->FViewportOrg);
+  TRect CropDest, CropSrc;
+  const bool Any = CropToSource(Dest, SrcRect, Bounds, CropDest, CropSrc);
+  if (!Any || !(CropSrc == SrcRect)) {
+    TDeviceState White = State();
+    White.Brush.Color = clWhite;
+    White.Brush.Style = bsSolid;
+    D.FillRect(ToDevice(Dest), White);
+    if (!Any) return;
+  }
+  auto Copy = GraphicsBackend().CreateBitmapSurface(CropSrc.Width(), CropSrc.Height());
   TPixelImage Img;
-  Img.Width = SrcRect.Width();
-  Img.Height = SrcRect.Height();
+  Img.Width = CropSrc.Width();
+  Img.Height = CropSrc.Height();
   Img.Pixels.resize(static_cast<std::size_t>(Img.Width) * Img.Height);
   for (int Y = 0; Y < Img.Height; ++Y)
     for (int X = 0; X < Img.Width; ++X) {
-      TColor C = Source->Pixels(SrcRect.Left + X, SrcRect.Top + Y);
+      TColor C = Source->Pixels(CropSrc.Left + X, CropSrc.Top + Y);
       Img.Pixels[static_cast<std::size_t>(Y) * Img.Width + X] =
           PixelFromColor(C == clNone ? clWhite : C);
     }
   Copy->WritePixels(Img);
-  D.DrawBitmap(ToDevice(Dest), *Copy, TRect{0, 0, Img.Width, Img.Height}, bdmCopy, State());
+  D.DrawBitmap(ToDevice(CropDest), *Copy, TRect{0, 0, Img.Width, Img.Height}, bdmCopy, State());
 }
 
 void TCanvas::DrawDisabled(int X, int Y, const TBitmap* Bitmap) {
@@ -440,10 +497,9 @@ void TCanvas::StretchDraw(const TRect& Dest, const TMetafile* Metafile) {
 
 void TCanvas::SetViewportOrg(int X, int Y) { FViewportOrg = {X, Y}; }
 
+
 TRect TCanvas::ClipRect() const {
-  TRect R = FClipped ? FClip : (FDevice ? FDevice->Bounds() : TRect{});
-  OffsetRect(R, -FViewportOrg.X, -FViewportOrg.Y);
-  return R;
+  return Unoffset(FClipped ? FClip : (FDevice ? FDevice->Bounds() : TRect{}), FViewportOrg);
 }
 
 void TCanvas::SetClipRect(const TRect& R) {
@@ -537,6 +593,26 @@ void TBitmap::Assign(const TPersistent* Source) {
     return;
   }
   TPersistent::Assign(Source);
+}
+
+bool CropToSource(const TRect& Dest, const TRect& SrcRect, const TRect& SourceBounds,
+                  TRect& CroppedDest, TRect& CroppedSrc) {
+  if (IsRectEmpty(Dest) || !IntersectRect(CroppedSrc, SrcRect, SourceBounds)) return false;
+  // Destination pixel D shows source pixel S + (D - Dest) * SW / DW, rounded down: the first
+  // pixel showing source offset O is Dest + ceil(O * DW / SW). 128 bits: both reach 2^32.
+  auto Edge = [](std::int32_t DestFrom, long long DestSpan, long long SrcSpan, long long Offset) {
+    const __int128 N = static_cast<__int128>(Offset) * DestSpan;
+    return ClampToInt32(DestFrom + static_cast<long long>((N + SrcSpan - 1) / SrcSpan));
+  };
+  const long long DW = static_cast<long long>(Dest.Right) - Dest.Left;
+  const long long DH = static_cast<long long>(Dest.Bottom) - Dest.Top;
+  const long long SW = static_cast<long long>(SrcRect.Right) - SrcRect.Left;
+  const long long SH = static_cast<long long>(SrcRect.Bottom) - SrcRect.Top;
+  CroppedDest = {Edge(Dest.Left, DW, SW, static_cast<long long>(CroppedSrc.Left) - SrcRect.Left),
+                 Edge(Dest.Top, DH, SH, static_cast<long long>(CroppedSrc.Top) - SrcRect.Top),
+                 Edge(Dest.Left, DW, SW, static_cast<long long>(CroppedSrc.Right) - SrcRect.Left),
+                 Edge(Dest.Top, DH, SH, static_cast<long long>(CroppedSrc.Bottom) - SrcRect.Top)};
+  return !IsRectEmpty(CroppedDest);
 }
 
 TPixelImage DisabledImage(const TPixelImage& Source) {

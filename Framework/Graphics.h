@@ -165,35 +165,53 @@ bool PenDashOn(const std::vector<int>& Pattern, long long Pos);
 
 // The pixels of a one-pixel line from From to To, one Step at a time, as the platform steps
 // along it; the EMF writer's dashes and the headless rasteriser must fall on the same ones.
+// Every step moves one pixel along the major axis, so a line has max(|dx|, |dy|) steps and
+// the state after any number of them has a closed form: SkipTo jumps there at once, and
+// StepRange tells which steps can fall inside a box, so that callers walk only the part of
+// a line that can show. The error term is kept in 64 bits: spans reach 2^32 pixels.
 class TLineStepper {
 public:
   TLineStepper(TPoint From, TPoint To)
-      : FPos(From),
+      : FFrom(From),
+        FPos(From),
         FTo(To),
-        FDX(std::abs(To.X - From.X)),
-        FDY(-std::abs(To.Y - From.Y)),
+        FA(std::llabs(static_cast<long long>(To.X) - From.X)),
+        FB(std::llabs(static_cast<long long>(To.Y) - From.Y)),
         FSX(From.X < To.X ? 1 : -1),
         FSY(From.Y < To.Y ? 1 : -1),
-        FErr(FDX + FDY) {}
+        FErr(FA - FB) {}
 
   TPoint Pos() const { return FPos; }
   bool AtEnd() const { return FPos.X == FTo.X && FPos.Y == FTo.Y; }
+  // Steps from From to To, and steps taken so far.
+  long long Steps() const { return FA > FB ? FA : FB; }
+  long long Taken() const { return FTaken; }
   void Step() {
-    const int E2 = 2 * FErr;
-    if (E2 >= FDY) {
-      FErr += FDY;
+    const long long E2 = 2 * FErr;
+    if (E2 >= -FB) {
+      FErr -= FB;
       FPos.X += FSX;
     }
-    if (E2 <= FDX) {
-      FErr += FDX;
+    if (E2 <= FA) {
+      FErr += FA;
       FPos.Y += FSY;
     }
+    ++FTaken;
   }
+  // The state after K steps from From (clamped to 0 .. Steps()), as K calls of Step leave it.
+  void SkipTo(long long K);
+  // The steps First .. Last (0 .. Steps()) whose pixel lies inside Box along the major axis,
+  // which holds every step whose pixel lies inside Box; false when there is none.
+  bool StepRange(const TRect& Box, long long& First, long long& Last) const;
 
 private:
+  TPoint FFrom;
   TPoint FPos;
   TPoint FTo;
-  int FDX, FDY, FSX, FSY, FErr;
+  long long FA, FB;  // |dx|, |dy|
+  int FSX, FSY;
+  long long FErr;
+  long long FTaken = 0;
 };
 
 class TBrush : public TGraphicsObject {
@@ -342,7 +360,9 @@ public:
   // The state a primitive drawn now would use, colours resolved (backends and recorders).
   TDeviceState State() const;
   // Logical to device coordinates.
-  TPoint ToDevice(const TPoint& P) const { return {P.X + FViewportOrg.X, P.Y + FViewportOrg.Y}; }
+  TPoint ToDevice(const TPoint& P) const {
+    return {SatAdd(P.X, FViewportOrg.X), SatAdd(P.Y, FViewportOrg.Y)};
+  }
   TRect ToDevice(const TRect& R) const;
 
 private:
@@ -418,5 +438,12 @@ private:
 // The disabled look as pixels: each opaque pixel becomes a light grey of its own
 // luminance (128 + luminance / 2), so shapes stay recognisable; alpha is kept.
 TPixelImage DisabledImage(const TPixelImage& Source);
+
+// The part of a copy from SrcRect into Dest that the source can give: SrcRect cut to
+// SourceBounds (CroppedSrc) and the part of Dest it stretches onto (CroppedDest), so that a
+// copy from a rectangle far larger than its source costs what the source holds. False when
+// SrcRect and SourceBounds do not overlap (or Dest or SrcRect is empty).
+bool CropToSource(const TRect& Dest, const TRect& SrcRect, const TRect& SourceBounds,
+                  TRect& CroppedDest, TRect& CroppedSrc);
 
 }  // namespace kirva

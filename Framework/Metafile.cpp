@@ -9,9 +9,9 @@
 namespace kirva {
 
 int TMetaRecord::TextWidth() const {
-  int W = 0;
+  long long W = 0;
   for (int A : Dx) W += A;
-  return W;
+  return ClampToInt32(W);
 }
 
 namespace {
@@ -304,20 +304,34 @@ void TMetafileDevice::TextOut(const TPoint& P, std::string_view Text, const std:
 void TMetafileDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source,
                                  const TRect& SrcRect, TBitmapDrawMode Mode,
                                  const TDeviceState& S) {
-  auto Rec = MakeRecord(mrBitmap, S);
-  Rec.Rect = Dest;
-  Rec.Mode = Mode;
-  // Only the part drawn is kept; outside the source it is white.
+  // Only the part drawn is kept; outside the source it is white. A source rectangle reaching
+  // past the source keeps just the part the source holds, over a white fill of the rest.
   const TPixelImage All = Source.ReadPixels();
+  TRect Into = Dest, From = SrcRect;
+  if (!IsRectEmpty(Dest) && !IsRectEmpty(SrcRect)) {
+    const bool Any = CropToSource(Dest, SrcRect, {0, 0, All.Width, All.Height}, Into, From);
+    if (!Any || !(From == SrcRect)) {
+      TDeviceState White = S;
+      White.Brush.Color = clWhite;
+      White.Brush.Style = bsSolid;
+      FillRect(Dest, White);
+      if (!Any) return;
+    }
+  } else {
+    IntersectRect(From, SrcRect, {0, 0, All.Width, All.Height});  // nothing of it shows
+  }
+  auto Rec = MakeRecord(mrBitmap, S);
+  Rec.Rect = Into;
+  Rec.Mode = Mode;
   TPixelImage& Img = Rec.Image;
-  Img.Width = std::max(SrcRect.Width(), 0);
-  Img.Height = std::max(SrcRect.Height(), 0);
+  Img.Width = std::max(From.Width(), 0);
+  Img.Height = std::max(From.Height(), 0);
   Img.Pixels.assign(static_cast<std::size_t>(Img.Width) * Img.Height, 0xFFFFFFFFu);
   for (int Y = 0; Y < Img.Height; ++Y) {
-    const int SY = SrcRect.Top + Y;
+    const int SY = From.Top + Y;
     if (SY < 0 || SY >= All.Height) continue;
     for (int X = 0; X < Img.Width; ++X) {
-      const int SX = SrcRect.Left + X;
+      const int SX = From.Left + X;
       if (SX < 0 || SX >= All.Width) continue;
       Img.Pixels[static_cast<std::size_t>(Y) * Img.Width + X] = All.At(SX, SY);
     }

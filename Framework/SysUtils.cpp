@@ -99,10 +99,11 @@ std::string PatternFromStrftime(std::string_view Fmt, const char* AmPmFmt) {
     Flush();
     ++I;
     bool NoPad = false;  // %-d: the number without its leading zero
+    // Every flag is consumed, whichever comes first: "%-0d" and "%0-d" both end at the d.
     while (I < Fmt.size() &&
            (Fmt[I] == '-' || Fmt[I] == '_' || Fmt[I] == '0' || Fmt[I] == '^' ||
             Fmt[I] == '#' || Fmt[I] == 'E' || Fmt[I] == 'O'))
-      NoPad = NoPad || Fmt[I++] == '-';
+      if (Fmt[I++] == '-') NoPad = true;
     if (I >= Fmt.size()) break;
     if (NoPad) {
       const char* Short = nullptr;

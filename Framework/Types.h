@@ -6,9 +6,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <type_traits>
 
 namespace kirva {
+
+// Coordinates are 32-bit, but sums and differences of two of them need 33 bits: such
+// arithmetic is done in 64 bits and brought back saturated, so that any coordinate a caller
+// passes gives a defined (if clamped) result instead of a wrapped one.
+constexpr std::int32_t ClampToInt32(std::int64_t V) {
+  return V < std::numeric_limits<std::int32_t>::min()   ? std::numeric_limits<std::int32_t>::min()
+         : V > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                        : static_cast<std::int32_t>(V);
+}
+constexpr std::int32_t SatAdd(std::int32_t A, std::int64_t B) { return ClampToInt32(A + B); }
 
 // A set of enumeration members, as the component model's property sets are
 // (`csLoading in ComponentState`). Members must be small non-negative values.
@@ -73,8 +84,12 @@ struct TRect {
   std::int32_t Right = 0;
   std::int32_t Bottom = 0;
 
-  constexpr std::int32_t Width() const { return Right - Left; }
-  constexpr std::int32_t Height() const { return Bottom - Top; }
+  constexpr std::int32_t Width() const {
+    return ClampToInt32(static_cast<std::int64_t>(Right) - Left);
+  }
+  constexpr std::int32_t Height() const {
+    return ClampToInt32(static_cast<std::int64_t>(Bottom) - Top);
+  }
   constexpr TPoint TopLeft() const { return {Left, Top}; }
   constexpr TPoint BottomRight() const { return {Right, Bottom}; }
   constexpr bool operator==(const TRect&) const = default;
@@ -85,7 +100,7 @@ constexpr TRect Rect(std::int32_t Left, std::int32_t Top, std::int32_t Right, st
   return {Left, Top, Right, Bottom};
 }
 constexpr TRect Bounds(std::int32_t Left, std::int32_t Top, std::int32_t Width, std::int32_t Height) {
-  return {Left, Top, Left + Width, Top + Height};
+  return {Left, Top, SatAdd(Left, Width), SatAdd(Top, Height)};
 }
 
 // The rectangle arithmetic of the desktop platform, with its rules: an empty rectangle has
@@ -95,16 +110,16 @@ constexpr bool PtInRect(const TRect& R, const TPoint& P) {
   return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
 }
 constexpr void InflateRect(TRect& R, std::int32_t DX, std::int32_t DY) {
-  R.Left -= DX;
-  R.Top -= DY;
-  R.Right += DX;
-  R.Bottom += DY;
+  R.Left = SatAdd(R.Left, -static_cast<std::int64_t>(DX));
+  R.Top = SatAdd(R.Top, -static_cast<std::int64_t>(DY));
+  R.Right = SatAdd(R.Right, DX);
+  R.Bottom = SatAdd(R.Bottom, DY);
 }
 constexpr void OffsetRect(TRect& R, std::int32_t DX, std::int32_t DY) {
-  R.Left += DX;
-  R.Top += DY;
-  R.Right += DX;
-  R.Bottom += DY;
+  R.Left = SatAdd(R.Left, DX);
+  R.Top = SatAdd(R.Top, DY);
+  R.Right = SatAdd(R.Right, DX);
+  R.Bottom = SatAdd(R.Bottom, DY);
 }
 // Returns false (and sets Dest to the empty rectangle) when A and B do not overlap.
 constexpr bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {

@@ -118,9 +118,19 @@ bool TInstWin32FileSystem::ReadFile(const std::string& FileName, std::string& Da
   return OK;
 }
 
+// The new contents go to a temporary file in the same folder, which replaces the original
+// (MoveFileEx, one rename on the same volume) only once every byte is written and flushed:
+// a write that fails part-way (a full disk, a quota) leaves the help index as it was.
 bool TInstWin32FileSystem::WriteFile(const std::string& FileName, const std::string& Data) {
-  HANDLE F = CreateFileA(FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (F == INVALID_HANDLE_VALUE) return false;
+  const std::size_t Slash = FileName.find_last_of("\\/:");
+  const std::string Dir = Slash == std::string::npos ? "." : FileName.substr(0, Slash + 1);
+  char Temp[MAX_PATH + 1] = {};
+  if (GetTempFileNameA(Dir.c_str(), "krv", 0, Temp) == 0) return false;
+  HANDLE F = CreateFileA(Temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (F == INVALID_HANDLE_VALUE) {
+    DeleteFileA(Temp);
+    return false;
+  }
   bool OK = true;
   std::size_t Done = 0;
   while (OK && Done < Data.size()) {
@@ -129,7 +139,10 @@ bool TInstWin32FileSystem::WriteFile(const std::string& FileName, const std::str
     OK = ::WriteFile(F, Data.data() + Done, static_cast<DWORD>(Chunk), &Put, nullptr) && Put == Chunk;
     Done += Put;
   }
+  if (OK && !FlushFileBuffers(F)) OK = false;
   if (!CloseHandle(F)) OK = false;
+  if (OK) OK = MoveFileExA(Temp, FileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!OK) DeleteFileA(Temp);
   return OK;
 }
 

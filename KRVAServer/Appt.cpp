@@ -181,6 +181,10 @@ void TKIRVAAppt::SetBarColor(TColor Value) {
 
 void TKIRVAAppt::SetStartEnd(TDateTime StartDate, TDateTime StartTime, TDateTime EndDate,
                              TDateTime EndTime) {
+  // NaN and infinity are no times: they would compare as neither before nor after anything.
+  if (!std::isfinite(StartDate) || !std::isfinite(StartTime) || !std::isfinite(EndDate) ||
+      !std::isfinite(EndTime))
+    throw EKIRVAServerError("Invalid start and end times");
   // An end at midnight is the end of the end date, not the start of the next one.
   if (Frac(EndTime) <= EncodeTime(0, 0, 0, 999)) EndTime = EncodeTime(23, 59, 59, 0);
   if (Trunc(EndDate) < Trunc(StartDate)) throw EKIRVAServerError("Invalid start and end dates");

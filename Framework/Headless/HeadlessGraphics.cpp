@@ -18,7 +18,8 @@ TDeviceCaps THeadlessMetrics::ScreenCaps() {
 
 int THeadlessMetrics::CharHeight(const TFontData& Font) {
   const int H = Font.Height == 0 ? -11 : Font.Height;
-  return H < 0 ? -H : H - H / 5;
+  // 64 bits: -INT_MIN has no int.
+  return H < 0 ? ClampToInt32(-static_cast<std::int64_t>(H)) : H - H / 5;
 }
 
 int THeadlessMetrics::Advance(const TFontData& Font) {
@@ -29,8 +30,8 @@ TTextMetrics THeadlessMetrics::FontMetrics(const TFontData& Font) {
   const int H = Font.Height == 0 ? -11 : Font.Height;
   TTextMetrics M;
   if (H < 0) {
-    const int C = -H;
-    M.Height = C + C / 4;
+    const int C = ClampToInt32(-static_cast<std::int64_t>(H));
+    M.Height = SatAdd(C, C / 4);
     M.Descent = C / 4;
     M.Ascent = C;
     M.InternalLeading = C / 4;
@@ -117,11 +118,16 @@ void THeadlessRaster::FillRect(const TRect& R, const TDeviceState& S) {
 void THeadlessRaster::Stamp(int X, int Y, int Width, TColor Color, TPenMode Mode,
                             const TRect& Clip, std::vector<std::uint8_t>& Done) {
   const double R = Width / 2.0;
-  const int Lo = -(Width - 1) / 2 - 1, Hi = Width / 2 + 1;
-  for (int DY = Lo; DY <= Hi; ++DY)
-    for (int DX = Lo; DX <= Hi; ++DX) {
-      if (DX * DX + DY * DY > R * R) continue;
-      const int PX = X + DX, PY = Y + DY;
+  // The pen's square, cut to the part of the surface the stroke can cover.
+  const long long Lo = -(Width - 1) / 2 - 1, Hi = Width / 2 + 1;
+  const long long DY0 = std::max(Lo, static_cast<long long>(FDoneBox.Top) - Y);
+  const long long DY1 = std::min(Hi, static_cast<long long>(FDoneBox.Bottom) - 1 - Y);
+  const long long DX0 = std::max(Lo, static_cast<long long>(FDoneBox.Left) - X);
+  const long long DX1 = std::min(Hi, static_cast<long long>(FDoneBox.Right) - 1 - X);
+  for (long long DY = DY0; DY <= DY1; ++DY)
+    for (long long DX = DX0; DX <= DX1; ++DX) {
+      if (static_cast<double>(DX * DX + DY * DY) > R * R) continue;
+      const int PX = static_cast<int>(X + DX), PY = static_cast<int>(Y + DY);
       if (!PtInRect(Clip, {PX, PY}) || !PtInRect(FDoneBox, {PX, PY})) continue;
       auto& F = Done[static_cast<std::size_t>(PY - FDoneBox.Top) * FDoneBox.Width() +
                      (PX - FDoneBox.Left)];
@@ -132,20 +138,29 @@ void THeadlessRaster::Stamp(int X, int Y, int Width, TColor Color, TPenMode Mode
 }
 
 void THeadlessRaster::Segment(TPoint A, TPoint B, const TDeviceState& S, bool LastPoint,
-                              int& DashPos, std::vector<std::uint8_t>* Done) {
+                              long long& DashPos, std::vector<std::uint8_t>* Done) {
   const TRect Clip = ClipBox(S);
   const auto& Pattern = S.Pen.Width > 1 ? PenDashPattern(psSolid) : PenDashPattern(S.Pen.Style);
   TLineStepper Line(A, B);
-  for (;;) {
-    const bool End = Line.AtEnd();
-    if (End && !LastPoint) break;
-    if (PenDashOn(Pattern, DashPos)) {
+  // Pixels 0 .. Count-1 of the segment are drawn, the end point only when asked for.
+  const long long Count = Line.Steps() + (LastPoint ? 1 : 0);
+  const long long Start = DashPos;
+  DashPos += Count;
+  // Only the stretch that can reach the clip is walked; a wide pen reaches further.
+  TRect Reach = Done ? FDoneBox : Clip;
+  if (Done) InflateRect(Reach, S.Pen.Width / 2 + 2, S.Pen.Width / 2 + 2);
+  long long First = 0, Last = 0;
+  if (!Line.StepRange(Reach, First, Last)) return;
+  Last = std::min(Last, Count - 1);
+  if (First > Last) return;
+  Line.SkipTo(First);
+  for (long long K = First;; ++K) {
+    if (PenDashOn(Pattern, Start + K)) {
       const TPoint P = Line.Pos();
       if (Done) Stamp(P.X, P.Y, S.Pen.Width, S.Pen.Color, S.Pen.Mode, Clip, *Done);
       else Plot(P.X, P.Y, S.Pen.Color, S.Pen.Mode, Clip);
     }
-    ++DashPos;
-    if (End) break;
+    if (K == Last) break;
     Line.Step();
   }
 }
@@ -155,15 +170,15 @@ void THeadlessRaster::Polyline(const std::vector<TPoint>& Points, const TDeviceS
   if (S.Pen.Style == psClear || Points.size() < 2) return;
   std::vector<TPoint> P = Points;
   if (Closed && !(P.front() == P.back())) P.push_back(P.front());
-  int DashPos = 0;
+  long long DashPos = 0;
   if (S.Pen.Width > 1) {
     // Which pixels the stroke has covered, over the part of the surface it can reach.
-    TRect Box{P[0].X, P[0].Y, P[0].X + 1, P[0].Y + 1};
+    TRect Box{P[0].X, P[0].Y, SatAdd(P[0].X, 1), SatAdd(P[0].Y, 1)};
     for (const auto& Pt : P) {
       Box.Left = std::min(Box.Left, Pt.X);
       Box.Top = std::min(Box.Top, Pt.Y);
-      Box.Right = std::max(Box.Right, Pt.X + 1);
-      Box.Bottom = std::max(Box.Bottom, Pt.Y + 1);
+      Box.Right = std::max(Box.Right, SatAdd(Pt.X, 1));
+      Box.Bottom = std::max(Box.Bottom, SatAdd(Pt.Y, 1));
     }
     InflateRect(Box, S.Pen.Width / 2 + 2, S.Pen.Width / 2 + 2);
     if (!IntersectRect(FDoneBox, Box, ClipBox(S))) return;
@@ -191,12 +206,17 @@ void THeadlessRaster::Polygon(const std::vector<TPoint>& Points, const TDeviceSt
       for (std::size_t I = 0; I < Points.size(); ++I) {
         const TPoint A = Points[I], B = Points[(I + 1) % Points.size()];
         if ((A.Y <= SY && B.Y > SY) || (B.Y <= SY && A.Y > SY))
-          Xs.push_back(A.X + (SY - A.Y) * (B.X - A.X) / static_cast<double>(B.Y - A.Y));
+          Xs.push_back(A.X + (SY - A.Y) * (static_cast<double>(B.X) - A.X) /
+                               (static_cast<double>(B.Y) - A.Y));
       }
       std::sort(Xs.begin(), Xs.end());
       for (std::size_t I = 0; I + 1 < Xs.size(); I += 2) {
-        const int X1 = static_cast<int>(std::ceil(Xs[I] - 0.5));
-        const int X2 = static_cast<int>(std::ceil(Xs[I + 1] - 0.5));
+        // Within the edge's end points, but kept in range against rounding.
+        auto Column = [](double X) {
+          return static_cast<int>(std::clamp(std::ceil(X - 0.5), -2147483648.0, 2147483647.0));
+        };
+        const int X1 = Column(Xs[I]);
+        const int X2 = Column(Xs[I + 1]);
         Span(X1, X2, Y, S.Brush.Color, S.Pen.Mode, Clip);
       }
     }
@@ -245,17 +265,28 @@ void THeadlessRaster::TextOut(const TPoint& P, std::string_view Text, const std:
   const int A = THeadlessMetrics::Advance(S.Font);
   const std::u32string Chars = DecodeUtf8(Text);
   const TRect Clip = ClipBox(CS);
-  int X = P.X;
+  if (IsRectEmpty(Clip)) return;
+  // A glyph's rows, cut to the clip: a glyph may be far taller than the surface.
+  const long long GlyphTop = std::max(static_cast<long long>(P.Y) + (M.Height - C),
+                                      static_cast<long long>(Clip.Top));
+  const long long GlyphBottom = std::min(static_cast<long long>(P.Y) + M.Ascent,
+                                         static_cast<long long>(Clip.Bottom));
+  const long long Baseline = static_cast<long long>(P.Y) + M.Ascent;
+  const long long Strike = Baseline - C / 3;
+  auto Row = [&](long long X1, long long X2, long long Y) {
+    if (Y < Clip.Top || Y >= Clip.Bottom || X2 <= Clip.Left || X1 >= Clip.Right) return;
+    Span(ClampToInt32(X1), ClampToInt32(X2), static_cast<int>(Y), S.Font.Color, pmCopy, Clip);
+  };
+  long long X = P.X;
   for (std::size_t I = 0; I < Chars.size(); ++I) {
-    const int Adv = I < Dx.size() ? Dx[I] : A;
+    const long long Adv = I < Dx.size() ? Dx[I] : A;
     if (Chars[I] != U' ') {
-      const int W = std::max(1, Adv - 1);
-      for (int Y = P.Y + (M.Height - C); Y < P.Y + M.Ascent; ++Y)
-        Span(X, X + W, Y, S.Font.Color, pmCopy, Clip);
+      const long long W = std::max(1LL, Adv - 1);
+      if (X + W > Clip.Left && X < Clip.Right)
+        for (long long Y = GlyphTop; Y < GlyphBottom; ++Y) Row(X, X + W, Y);
     }
-    if (S.Font.Style.Contains(fsUnderline)) Span(X, X + Adv, P.Y + M.Ascent, S.Font.Color, pmCopy, Clip);
-    if (S.Font.Style.Contains(fsStrikeOut))
-      Span(X, X + Adv, P.Y + M.Ascent - C / 3, S.Font.Color, pmCopy, Clip);
+    if (S.Font.Style.Contains(fsUnderline)) Row(X, X + Adv, Baseline);
+    if (S.Font.Style.Contains(fsStrikeOut)) Row(X, X + Adv, Strike);
     X += Adv;
   }
 }
@@ -266,15 +297,21 @@ void THeadlessRaster::DrawBitmap(const TRect& Dest, const TPixelImage& Source,
   if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
   TRect C;
   if (!IntersectRect(C, Dest, ClipBox(S))) return;
-  const long long DW = Dest.Width(), DH = Dest.Height();
-  const long long SW = SrcRect.Width(), SH = SrcRect.Height();
+  // 64 bits: a rectangle may span more than an int holds, and so may the products.
+  const long long DW = static_cast<long long>(Dest.Right) - Dest.Left;
+  const long long DH = static_cast<long long>(Dest.Bottom) - Dest.Top;
+  const long long SW = static_cast<long long>(SrcRect.Right) - SrcRect.Left;
+  const long long SH = static_cast<long long>(SrcRect.Bottom) - SrcRect.Top;
+  auto Map = [](long long Offset, long long S, long long D) {
+    return static_cast<long long>(static_cast<__int128>(Offset) * S / D);
+  };
   for (int Y = C.Top; Y < C.Bottom; ++Y) {
-    const int SY = SrcRect.Top + static_cast<int>((Y - Dest.Top) * SH / DH);
+    const long long SY = SrcRect.Top + Map(static_cast<long long>(Y) - Dest.Top, SH, DH);
     if (SY < 0 || SY >= Source.Height) continue;
     for (int X = C.Left; X < C.Right; ++X) {
-      const int SX = SrcRect.Left + static_cast<int>((X - Dest.Left) * SW / DW);
+      const long long SX = SrcRect.Left + Map(static_cast<long long>(X) - Dest.Left, SW, DW);
       if (SX < 0 || SX >= Source.Width) continue;
-      const TPixel Src = Source.At(SX, SY);
+      const TPixel Src = Source.At(static_cast<int>(SX), static_cast<int>(SY));
       auto& Dst = FImage->Pixels[static_cast<std::size_t>(Y) * FImage->Width + X];
       if (Mode == bdmCopy) {
         Dst = Src;

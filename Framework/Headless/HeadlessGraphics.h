@@ -78,7 +78,7 @@ private:
   void Span(int X1, int X2, int Y, TColor Color, TPenMode Mode, const TRect& Clip);
   void Stamp(int X, int Y, int Width, TColor Color, TPenMode Mode, const TRect& Clip,
              std::vector<std::uint8_t>& Done);
-  void Segment(TPoint A, TPoint B, const TDeviceState& S, bool LastPoint, int& DashPos,
+  void Segment(TPoint A, TPoint B, const TDeviceState& S, bool LastPoint, long long& DashPos,
                std::vector<std::uint8_t>* Done);
   TPixelImage* FImage;
   TRect FDoneBox;  // the area a wide stroke's coverage map spans

@@ -4,6 +4,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -202,6 +208,49 @@ TEST_F(OpenHelpTest, WriteAndDeleteFailuresAreReported) {
   Faulty.FailDelete = {File(".gid")};
   EXPECT_FALSE(Inst.InstallHelp(5));
   EXPECT_TRUE(Exists(File(".gid")));
+}
+
+// A disk that fills up part-way through a rewrite, made real with a file size limit in a
+// child process: the help index keeps its old contents and no temporary file is left.
+TEST_F(OpenHelpTest, AWriteThatFailsPartWayLeavesTheFileAsItWas) {
+  std::string Ohc;
+  for (int I = 0; Ohc.size() < 240; ++I) Ohc += ":INCLUDE help" + std::to_string(I) + ".cnt\r\n";
+  Ohc.resize(238);
+  Ohc += "\r\n";
+  ASSERT_EQ(Ohc.size(), 240u);
+  WriteRaw(File(".ohc"), Ohc);
+  WriteRaw(File(".ohi"), "");
+  WriteRaw(File(".ohl"), "");
+  WriteRaw(File(".gid"), "cache");
+
+  const pid_t Child = ::fork();
+  ASSERT_NE(Child, -1);
+  if (Child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+    const struct rlimit Limit {64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &Limit);
+    ::_exit(FInst.InstallHelp(5) ? 1 : 0);
+  }
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0) << "the failed write was reported as a success";
+
+  EXPECT_EQ(ReadRaw(File(".ohc")), Ohc);
+  EXPECT_EQ(ReadRaw(File(".ohi")), "");
+  EXPECT_TRUE(Exists(File(".gid")));
+  std::vector<std::string> Names;
+  for (const auto& E : std::filesystem::directory_iterator(FDir + "/IDE5/Help"))
+    Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_THAT(Names, ElementsAre("delphi5.gid", "delphi5.ohc", "delphi5.ohi", "delphi5.ohl"));
+
+  // With room on the disk the same run succeeds, and the file keeps its permissions.
+  std::filesystem::permissions(File(".ohc"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_TRUE(FInst.InstallHelp(5));
+  EXPECT_EQ(ReadRaw(File(".ohc")), Ohc + Crlf({C, ":INCLUDE KRVAServer.cnt", C, ":INCLUDE KRVADays.cnt"}));
+  EXPECT_EQ(std::filesystem::status(File(".ohc")).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(OpenHelpTest, LongAndBinaryLinesSurviveByteForByte) {

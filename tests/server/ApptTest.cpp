@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ServerTestSupport.h"
 
 namespace kirva::test {
@@ -77,6 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
         TStartEndCase{"equal times", 0, T(10, 0), T(10, 0), "Invalid start and end times", ""},
         TStartEndCase{"over midnight", 1, T(22, 0), T(2, 0), nullptr, "02:00:00"},
         TStartEndCase{"end day first", -1, T(9, 0), T(10, 0), "Invalid start and end dates", ""}));
+
+TEST_F(ApptTest, NonFiniteStartsAndEndsAreRefusedAndChangeNothing) {
+  TKIRVAAppt* A = Appt("A", 0, 8, 0, 8, 30);
+  const double Bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+  for (int Slot = 0; Slot < 4; ++Slot)
+    for (double V : Bad) {
+      TDateTime Args[4] = {Day(0), T(9, 0), Day(0), T(10, 0)};
+      Args[Slot] = V;
+      SCOPED_TRACE(testing::Message() << "argument " << Slot << " = " << V);
+      ExpectServerError([&] { A->SetStartEnd(Args[0], Args[1], Args[2], Args[3]); },
+                        "Invalid start and end times");
+      EXPECT_EQ(A->StartDate(), Day(0));
+      EXPECT_EQ(FormatDateTime("hh:nn", A->StartTime()), "08:00");
+      EXPECT_EQ(FormatDateTime("hh:nn", A->EndTime()), "08:30");
+    }
+}
 
 TEST_F(ApptTest, ConnectsToTheExistingSchedulesOfItsDaysAndFollowsAMove) {
   TKIRVASched *Mon = nullptr, *Wed = nullptr, *Tue = nullptr, *Thu = nullptr;

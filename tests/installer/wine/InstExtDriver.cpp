@@ -389,6 +389,37 @@ void TestOpenHelp() {
   CHECK(InstallHelp(2) == 0);
 }
 
+// Run with "--disk-full" under a file size limit of 512 bytes (RunWineTest.cmake sets it):
+// the rewrite of delphi5.ohc fails part-way, and the file must keep its old contents.
+void TestDiskFull() {
+  std::printf("InstallHelp 5 on a full disk\n");
+  SetString(HKEY_LOCAL_MACHINE, RootKey(5), "RootDir", "C:\\IDE");
+  MakeDirs("C:\\IDE\\Help");
+  std::string Ohc;
+  for (int I = 0; Ohc.size() < 400; ++I) Ohc += ":INCLUDE help" + std::to_string(I) + ".cnt\r\n";
+  WriteRaw("C:\\IDE\\Help\\delphi5.ohc", Ohc);
+  WriteRaw("C:\\IDE\\Help\\delphi5.ohi", "");
+  WriteRaw("C:\\IDE\\Help\\delphi5.ohl", "");
+  WriteRaw("C:\\IDE\\Help\\delphi5.gid", "cache");
+
+  CHECK(InstallHelp(5) == 0);
+  CHECK(ReadRaw("C:\\IDE\\Help\\delphi5.ohc") == Ohc);
+  CHECK_EQ(ReadRaw("C:\\IDE\\Help\\delphi5.ohi"), "");
+  CHECK(Exists("C:\\IDE\\Help\\delphi5.gid"));
+  // No temporary file is left behind.
+  std::vector<std::string> Names;
+  WIN32_FIND_DATAA Found;
+  HANDLE Find = FindFirstFileA("C:\\IDE\\Help\\*", &Found);
+  if (Find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string Name = Found.cFileName;
+      if (Name != "." && Name != "..") Names.push_back(Name);
+    } while (FindNextFileA(Find, &Found));
+    FindClose(Find);
+  }
+  CHECK_EQ(Joined(Names), "delphi5.gid | delphi5.ohc | delphi5.ohi | delphi5.ohl");
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -410,6 +441,13 @@ int main(int Argc, char** Argv) {
   // A clean IDE registry on every run; the prefix outlives a single test run.
   DeleteTree(HKEY_CURRENT_USER, "Software\\Borland");
   DeleteTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Borland");
+
+  if (Argc > 2 && std::string(Argv[2]) == "--disk-full") {
+    TestDiskFull();
+    std::printf("%d checks, %d failed\n", Checks, Failures);
+    FreeLibrary(Dll);
+    return Failures == 0 ? 0 : 1;
+  }
 
   TestInstallPkgs();
   TestLongDirectories();

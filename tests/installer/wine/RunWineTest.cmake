@@ -70,4 +70,19 @@ if(_at EQUAL -1)
 endif()
 message("delphi4.cnt in the prefix holds the new index lines after the index block")
 
+# A disk that fills up during a rewrite: the driver again, its files limited to 512 bytes
+# (the shell's ulimit -f counts 512-byte blocks). The wineserver is started first, outside
+# the limit (it could not keep its own files under it), and lingers a few seconds after its
+# last client. Last, as the driver resets the IDE's registry keys the checks above read.
+execute_process(COMMAND sh -c
+    "\"$0\" -p5 </dev/null >/dev/null 2>&1; trap '' XFSZ; ulimit -f 1; exec \"$1\" \"$2\" KIRVAInstallExt.dll --disk-full"
+    "${WINESERVER}" "${WINE}" "${DRIVER}"
+  WORKING_DIRECTORY "${_dll_dir}"
+  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+message("${_out}")
+if(NOT _rc EQUAL 0)
+  execute_process(COMMAND "${WINESERVER}" -w)
+  message(FATAL_ERROR "the installer test driver failed on a full disk (${_rc}) ${_err}")
+endif()
+
 execute_process(COMMAND "${WINESERVER}" -w)
