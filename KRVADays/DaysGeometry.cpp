@@ -191,7 +191,9 @@ bool TKIRVADays::PtToCell(int X, int Y, TKIRVADaysCoord& Coord) {
   }
   const int GroupHeight = CalcGroupHdrHeight();
   const int HdrsHeight = CalcGroupColHdrsHeight();
-  if (Y < GroupHeight) {
+  if (Y < 0) {
+    // Above the control: no row, whatever the grouping (the band starts at 0).
+  } else if (Y < GroupHeight) {
     Coord.Row = -2;
     Coord.CellY = Y;
   } else if (Y < HdrsHeight) {
