@@ -30,6 +30,7 @@
 #include "KRVADays/DaysAttr.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysGrid.h"
+#include "KRVADays/DaysGridPaint.h"
 #include "KRVADays/DaysScroll.h"
 #include "KRVADays/DaysTmpl.h"
 #include "KRVADays/DaysTypes.h"
@@ -225,9 +226,48 @@ public:
   void UpdateDesigner();
 
   // ---- painting (DaysPaint.cpp, DaysPaintAppt.cpp) ----------------------------------------
-  virtual int GetMinorTickLength();
-  virtual int GetMajorTickLength();
+  // The drawing itself is TDaysGridPainter's (DaysGridPaint.h), shared with the day
+  // printer; these draw one element of the control's present state on Canvas.
+  virtual int GetMinorTickLength();  // "22:22a" in the fancy header's minor font
+  virtual int GetMajorTickLength();  // RowHdrWidth
+  // The last complete picture, at client size; empty until the first paint.
   TBitmap* PaintBuffer() const { return FPaintBuffer.get(); }
+  void DrawCorner(TCanvas* Canvas, TKIRVADaysCorner Corner);
+  void DrawEmptyColHdr(TCanvas* Canvas);
+  void DrawGroupHdrs(TCanvas* Canvas);
+  void DrawColGroupHdr(TCanvas* Canvas, int Col, bool GroupHdr);
+  void DrawRowHdr(TCanvas* Canvas, int Row);
+  void DrawFancyRowHdrs(TCanvas* Canvas);
+  void DrawMinor(TCanvas* Canvas, const TRect& Rect, int Row, const std::string& Label,
+                 int TickLength, bool Selected);
+  std::string GetMinorLabel(int Row);
+  void DrawDataCell(TCanvas* Canvas, int Col, int Row);
+  void DrawFrame(TCanvas* Canvas, const TRect& Rect, bool Frame3D);
+  static void ManualFocusRect(TCanvas* Canvas, const TRect& Rect) {
+    TDaysGridPainter::ManualFocusRect(Canvas, Rect);
+  }
+  // Every column measured against its header as if it were shown.
+  int GetTallestColTitle(TCanvas* Canvas);
+
+  // The appointments of the visible columns and rows, or of all of them.
+  void DrawAppts(TCanvas* Canvas, bool All);
+  void DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow, int EndRow);
+  void DrawApptDetail(TCanvas* Canvas, const TRect& Rect, TKIRVAAppt* Appt, bool Selected,
+                      int Col, int StartRow, int EndRow);
+  TColor GetApptDispColor(const TKIRVAAppt* Appt, bool Selected);
+  void DrawApptBar(TCanvas* Canvas, TKIRVAAppt* Appt, const TRect& BarRect, int Col,
+                   int StartRow, int EndRow);
+  TRect CalcTimeStampRect(const TKIRVAAppt* Appt, const TRect& BarRect, int Col,
+                          int StartRow, int EndRow);
+  void DrawTimeStamp(TCanvas* Canvas, const TRect& Rect);
+  void AdjustForMargins(TRect& Rect);
+  void CreatePicDrawList(const TRect& Rect, const TKIRVAAppt* Appt, TPicDrawList& List);
+  void FilterPicDrawList(const TRect& Rect, TPicDrawList& List, int& PicHeight);
+  static void ClearPicDrawList(TPicDrawList& List) { TDaysGridPainter::ClearPicDrawList(List); }
+  void DrawListPics(TCanvas* Canvas, const TRect& Rect, const TPicDrawList& List);
+  void CanDrawWhat(TCanvas* Canvas, const TRect& Rect, int PicHeight, bool& CanText,
+                   bool& CanPics);
+  void DrawGrabHandle(TCanvas* Canvas, const TRect& Rect, TKIRVAAppt* Appt, bool TopHandle);
 
   // ---- selection and keys (DaysSelect.cpp) ------------------------------------------------
   TPoint GetSelStart() const;
@@ -358,6 +398,14 @@ private:
 
   void CheckScrollBars();  // visibility, then ranges (the pair most setters end with)
   void RemapFocusedRow(int OldGranularity);
+
+  // ---- painting (DaysPaint.cpp, DaysPaintAppt.cpp) ----------------------------------------
+  class TPaintContext;  // DaysPaintContext.h
+  // A corner's rectangle; BarX: where the last column runs under the vertical bar (-1:
+  // it does not).
+  TRect CornerRect(TKIRVADaysCorner Corner, int& BarX) const;
+  TDaysRulerRange RulerRange();
+  void PaintAppts(TPaintContext& Ctx, TCanvas* Canvas, bool All);
 
   // ---- published state ---------------------------------------------------------------------
   TBorderStyle FBorderStyle = bsSingle;

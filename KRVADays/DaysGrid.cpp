@@ -75,7 +75,9 @@ std::string StripCRLF(std::string_view S) {
 
 // ---- layout --------------------------------------------------------------------------------
 
-int TDaysGridLayout::ColWidth(int Col) const { return Cols->Items(Col)->Width(); }
+int TDaysGridLayout::ColWidth(int Col) const {
+  return FixedColWidth > 0 ? FixedColWidth : Cols->Items(Col)->Width();
+}
 
 int TDaysGridLayout::ColLeft(int Col) const {
   int Left = Origin.X + RowHdrWidth;

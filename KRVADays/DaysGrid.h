@@ -22,6 +22,9 @@ struct TDaysGridLayout {
   int TopRow = 0;
   int LeftCol = 0;
   int ApptBuffer = 0;
+  // When above 0, every column is this wide whatever its own Width (a printed page's
+  // columns all share the page's column width).
+  int FixedColWidth = 0;
   // Where the grid's top-left corner lies on the surface drawn on.
   TPoint Origin{0, 0};
 

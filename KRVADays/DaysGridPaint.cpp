@@ -1,0 +1,694 @@
+#include "KRVADays/DaysGridPaint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Framework/ImgList.h"
+#include "KRVADays/DaysCols.h"
+#include "KRVAServer/Appt.h"
+#include "KRVAServer/Server.h"
+
+namespace kirva {
+
+namespace {
+
+// Owner-draw handlers may leave any pen behind; every line here is a plain one unless the
+// element says otherwise.
+void PlainPen(TCanvas* Canvas, TColor Color) {
+  TPen* P = Canvas->Pen();
+  P->SetColor(Color);
+  P->SetWidth(1);
+  P->SetStyle(psSolid);
+  P->SetMode(pmCopy);
+}
+
+void Line(TCanvas* Canvas, int X1, int Y1, int X2, int Y2) {
+  Canvas->MoveTo(X1, Y1);
+  Canvas->LineTo(X2, Y2);
+}
+
+void SolidBrush(TCanvas* Canvas, TColor Color) {
+  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->Brush()->SetColor(Color);
+}
+
+TRect Inset(TRect R, int D) {
+  InflateRect(R, -D, -D);
+  return R;
+}
+
+unsigned TitleFlags(TColTitleStyle Style) {
+  unsigned F = DT_CENTER | DT_NOPREFIX;
+  switch (Style) {
+    case ctsSingleClip:
+    case ctsHide:
+      F |= DT_SINGLELINE | DT_VCENTER;
+      break;
+    case ctsSingleEllipsis:
+      F |= DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_MODIFYSTRING;
+      break;
+    case ctsMultiClip:
+      F |= DT_WORDBREAK;
+      break;
+    case ctsMultiEllipsis:
+      F |= DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS | DT_MODIFYSTRING;
+      break;
+  }
+  return F;
+}
+
+}  // namespace
+
+TDaysGridPainter::TDaysGridPainter(const TDaysGridLayout& Layout,
+                                   const TDaysPaintSettings& Settings)
+    : FLayout(&Layout), FSettings(&Settings) {}
+
+bool TDaysGridPainter::ColSelected(int Col) const {
+  return FSettings->State && FSettings->State->ColIsSelected(Col);
+}
+
+bool TDaysGridPainter::CellSelected(int Col, int Row) const {
+  return FSettings->State && FSettings->State->CellIsSelected(Col, Row);
+}
+
+int TDaysGridPainter::FocusedCol() const {
+  return FSettings->State ? FSettings->State->FocusedCol() : -1;
+}
+
+int TDaysGridPainter::FocusedRow() const {
+  return FSettings->State ? FSettings->State->FocusedRow() : -1;
+}
+
+TDateTime TDaysGridPainter::AdjustEndTime(TDateTime Time) const {
+  return FSettings->Owner ? FSettings->Owner->ColsAdjustEndTime(Time)
+                          : TDaysRowRules::AdjustEndTime(Time);
+}
+
+// ---- frames and focus ------------------------------------------------------------------
+
+void TDaysGridPainter::DrawFrame(TCanvas* Canvas, const TRect& R, bool Frame3D) const {
+  const TColor Saved = Canvas->Pen()->Color();
+  PlainPen(Canvas, Frame3D ? clBtnShadow : FSettings->GridLineColor);
+  Line(Canvas, R.Right - 1, R.Top, R.Right - 1, R.Bottom);
+  Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+  if (Frame3D) {
+    Canvas->Pen()->SetColor(clBtnHighlight);
+    Line(Canvas, R.Left, R.Top, R.Right, R.Top);
+    Line(Canvas, R.Left, R.Top, R.Left, R.Bottom);
+  }
+  Canvas->Pen()->SetColor(Saved);
+}
+
+void TDaysGridPainter::ManualFocusRect(TCanvas* Canvas, const TRect& R) {
+  if (IsRectEmpty(R)) return;
+  const TPenMode SavedMode = Canvas->Pen()->Mode();
+  Canvas->Pen()->SetMode(pmNot);
+  // One phase all around, so the dots run on from edge to edge.
+  bool On = true;
+  const auto Visit = [&](int X, int Y) {
+    if (On) Canvas->SetPixels(X, Y, clBlack);
+    On = !On;
+  };
+  for (int X = R.Left; X <= R.Right - 1; ++X) Visit(X, R.Top);
+  for (int Y = R.Top + 1; Y <= R.Bottom - 1; ++Y) Visit(R.Right - 1, Y);
+  for (int X = R.Right - 2; X >= R.Left; --X) Visit(X, R.Bottom - 1);
+  for (int Y = R.Bottom - 2; Y >= R.Top + 1; --Y) Visit(R.Left, Y);
+  Canvas->Pen()->SetMode(SavedMode);
+}
+
+// ---- corners and header bands ------------------------------------------------------------
+
+void TDaysGridPainter::DrawCorner(TCanvas* Canvas, TKIRVADaysCorner Corner, const TRect& R,
+                                  int TopRightBarX) const {
+  const TKIRVADaysHdrAttr* A = FSettings->HdrAttr;
+  SolidBrush(Canvas, A->Color());
+  Canvas->FillRect(R);
+  if (A->Frame3D()) {
+    DrawFrame(Canvas, R, true);
+  } else {
+    switch (Corner) {
+      case agcTopLeft:
+        if (FSettings->RowHdrType == rhFancy && FSettings->FancyRowHdrAttr) {
+          PlainPen(Canvas, FSettings->FancyRowHdrAttr->TickColor());
+          Line(Canvas, R.Right - 1, R.Top, R.Right - 1, R.Bottom - 1);
+          Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+        } else {
+          DrawFrame(Canvas, R, false);
+        }
+        break;
+      case agcTopRight:
+        PlainPen(Canvas, clGray);
+        Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+        if (TopRightBarX >= 0) Line(Canvas, TopRightBarX, R.Top, TopRightBarX, R.Bottom - 1);
+        break;
+      case agcBottomLeft:
+        PlainPen(Canvas, clGray);
+        Line(Canvas, R.Right - 1, R.Top, R.Right - 1, R.Bottom);
+        Line(Canvas, R.Left, R.Top, R.Right - 1, R.Top);
+        break;
+      case agcBottomRight:
+        break;
+    }
+  }
+  if (FSettings->OnDrawCorner && *FSettings->OnDrawCorner)
+    (*FSettings->OnDrawCorner)(FSettings->Sender, Canvas, R, Corner);
+}
+
+void TDaysGridPainter::DrawEmptyColHdr(TCanvas* Canvas, const TRect& R) const {
+  SolidBrush(Canvas, FSettings->HdrAttr->Color());
+  Canvas->FillRect(R);
+  PlainPen(Canvas, clGray);
+  Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+}
+
+void TDaysGridPainter::DrawGroupHdrs(TCanvas* Canvas, int FirstCol, int LastCol) const {
+  const TKIRVADaysCols* Cols = FLayout->Cols;
+  if (FLayout->GroupHdrHeight <= 0 || !Cols || Cols->Count() == 0) return;
+  FirstCol = std::max(FirstCol, 0);
+  LastCol = std::min(LastCol, Cols->Count() - 1);
+  if (FirstCol > LastCol) return;
+  DrawColGroupHdr(Canvas, FirstCol, true);
+  std::string Title = Cols->Items(FirstCol)->GroupTitle();
+  for (int Col = FirstCol + 1; Col <= LastCol; ++Col) {
+    const std::string& T = Cols->Items(Col)->GroupTitle();
+    if (T != Title) {
+      Title = T;
+      DrawColGroupHdr(Canvas, Col, true);
+    }
+  }
+}
+
+void TDaysGridPainter::DrawColGroupHdr(TCanvas* Canvas, int Col, bool GroupHdr) const {
+  const TKIRVADaysCol* C = FLayout->Cols->Items(Col);
+  TRect R;
+  std::string Text;
+  const TKIRVADaysHdrAttr* A;
+  bool Selected;
+  if (GroupHdr) {
+    R = FLayout->VirtualGroupHdrRect(Col);
+    Text = C->GroupTitle();
+    Selected = FSettings->State && FSettings->State->GroupHdrIsSelected(Col);
+    const TKIRVADaysHdrAttr* Normal =
+        FSettings->GroupHdrAttr ? FSettings->GroupHdrAttr : FSettings->HdrAttr;
+    A = Selected && FSettings->SelGroupHdrAttr ? FSettings->SelGroupHdrAttr : Normal;
+  } else {
+    R = FLayout->VirtualCellRect(Col, -1);
+    Text = C->Title();
+    Selected = ColSelected(Col);
+    A = Selected && FSettings->SelHdrAttr ? FSettings->SelHdrAttr : FSettings->HdrAttr;
+  }
+  SolidBrush(Canvas, A->Color());
+  Canvas->SetFont(A->Font());
+  const TColTitleStyle Style = FSettings->ColTitleStyle;
+  const unsigned Flags = TitleFlags(Style);
+  Canvas->FillRect(R);
+  TRect TR = Inset(R, 2);
+  if (Style == ctsMultiClip || Style == ctsMultiEllipsis) {
+    TRect M = TR;
+    const int H = TR.Height();
+    const int Measured = Canvas->DrawText(Text, M, Flags | DT_CALCRECT);
+    if (Measured < H) TR.Top = TR.Top + H / 2 - Measured / 2;
+  } else if (Style == ctsHide) {
+    if (Canvas->TextWidth(Text) > TR.Width()) Text.clear();
+  }
+  std::string Drawn;
+  Canvas->DrawText(Text, TR, Flags, &Drawn);
+  if (!GroupHdr && Col == FocusedCol()) ManualFocusRect(Canvas, Inset(R, 2));
+  // On paper both kinds of header are framed alike.
+  DrawFrame(Canvas, R, FSettings->ForPaper ? FSettings->HdrAttr->Frame3D() : A->Frame3D());
+  const TDrawHdrEvent* E = GroupHdr ? FSettings->OnDrawGroupHdr : FSettings->OnDrawColHdr;
+  if (E && *E) (*E)(FSettings->Sender, Canvas, R, Col, Selected);
+}
+
+// ---- row headers ---------------------------------------------------------------------------
+
+void TDaysGridPainter::DrawRowHdr(TCanvas* Canvas, int Row) const {
+  const TRect R = FLayout->VirtualCellRect(-1, Row);
+  const std::string Text = FormatDateTime(FSettings->TimeFormat, RowRules().RowToTime(Row));
+  const bool Selected = FSettings->State && FSettings->State->RowIsSelected(Row);
+  const TKIRVADaysHdrAttr* A =
+      Selected && FSettings->SelHdrAttr ? FSettings->SelHdrAttr : FSettings->HdrAttr;
+  SolidBrush(Canvas, A->Color());
+  Canvas->SetFont(A->Font());
+  Canvas->FillRect(R);
+  DrawAlignedText(Canvas, R, Text, taCenter, taVerticalCenter);
+  if (Row == FocusedRow()) ManualFocusRect(Canvas, Inset(R, 2));
+  DrawFrame(Canvas, R, A->Frame3D());
+  if (FSettings->OnDrawRowHdr && *FSettings->OnDrawRowHdr)
+    (*FSettings->OnDrawRowHdr)(FSettings->Sender, Canvas, R, Row, Selected);
+}
+
+std::string TDaysGridPainter::GetMinorLabel(int Row, int FirstRow, int LastFullRow) const {
+  const TDaysRowRules Rules = RowRules();
+  bool Full;
+  if (FSettings->Granularity == 60) {
+    Full = true;
+  } else if (Row == FirstRow && !Rules.RowStartsHour(Row)) {
+    Full = true;
+  } else {
+    const int L = Rules.HourStartRow(Rules.RowToHour(LastFullRow));
+    Full = Row == L || (L == FirstRow && FirstRow == Row);
+  }
+  std::string Format = Full ? "h:nn" : ":nn";
+  if (Full && !(FSettings->FancyRowHdrAttr && FSettings->FancyRowHdrAttr->Hr2400()))
+    Format = "h:nna/p";
+  return FormatDateTime(Format, Rules.RowToTime(Row));
+}
+
+std::string TDaysGridPainter::MajorLabel(int Hour, bool First) const {
+  if (FSettings->FancyRowHdrAttr && FSettings->FancyRowHdrAttr->Hr2400())
+    return std::to_string(Hour);
+  int Shown = Hour;
+  if (Hour == 0) {
+    Shown = 12;
+  } else if (Hour >= 13) {
+    Shown = Hour - 12;
+  }
+  std::string S = std::to_string(Shown);
+  if (First || Hour == 0 || Hour == 12) S += Hour >= 12 ? "p" : "a";
+  return S;
+}
+
+int TDaysGridPainter::MeasureMinorTickLength(TCanvas* Canvas) const {
+  TFont Saved;
+  Saved.Assign(Canvas->Font());
+  Canvas->SetFont(FSettings->FancyRowHdrAttr->MinorFont());
+  const int W = Canvas->TextWidth("22:22a");
+  Canvas->SetFont(&Saved);
+  return W;
+}
+
+void TDaysGridPainter::DrawMinor(TCanvas* Canvas, const TRect& R, int Row,
+                                 const std::string& Label, int TickLength, int MinorTick,
+                                 bool Selected) const {
+  const TKIRVADaysFancyRowHdrAttr* A = FSettings->FancyRowHdrAttr;
+  SolidBrush(Canvas, A->Color());
+  Canvas->FillRect(R);
+  TRect Minor = R;
+  Minor.Left = R.Right - MinorTick;
+  if (Selected && FSettings->SelFancyRowHdrAttr) {
+    A = FSettings->SelFancyRowHdrAttr;
+    SolidBrush(Canvas, A->Color());
+    Canvas->FillRect(Minor);
+  }
+  if (Row == FocusedRow()) ManualFocusRect(Canvas, Inset(Minor, 2));
+  PlainPen(Canvas, A->TickColor());
+  Line(Canvas, R.Right - 1, R.Top, R.Right - 1, R.Bottom);
+  Line(Canvas, R.Right - 1, R.Bottom - 1, R.Right - 1 - TickLength, R.Bottom - 1);
+  TRect TR = R;
+  TR.Right -= 2;
+  TR.Bottom -= 2;
+  Canvas->SetFont(A->MinorFont());
+  Canvas->Brush()->SetStyle(bsClear);
+  Canvas->DrawText(Label, TR, DT_SINGLELINE | DT_RIGHT | DT_VCENTER | DT_NOPREFIX);
+  Canvas->Brush()->SetStyle(bsSolid);
+  if (FSettings->OnDrawMinorRowHdr && *FSettings->OnDrawMinorRowHdr)
+    (*FSettings->OnDrawMinorRowHdr)(FSettings->Sender, Canvas, R, Row, Selected);
+}
+
+void TDaysGridPainter::DrawFancyRowHdrs(TCanvas* Canvas, const TDaysRulerRange& Range) const {
+  const TDaysRowRules Rules = RowRules();
+  const int ColCount = FLayout->Cols ? FLayout->Cols->Count() : 0;
+  const TKIRVADaysFancyRowHdrAttr* Fancy = FSettings->FancyRowHdrAttr;
+  const TKIRVADaysFancyRowHdrAttr* SelFancy =
+      FSettings->SelFancyRowHdrAttr ? FSettings->SelFancyRowHdrAttr : Fancy;
+  bool First = true;
+  int CurHour = Rules.RowToHour(Range.FirstRow);
+  bool BandSel = false;  // the band just closed
+  bool AccSel = false;   // the band still open
+  for (int I = Range.FirstRow; I <= Range.LastRow; ++I) {
+    const int H = Rules.RowToHour(I);
+    const bool Boundary = H != CurHour || I == Range.LastRow;
+    if (Boundary) {
+      BandSel = AccSel;
+      AccSel = false;
+    }
+    bool RowSel = false;
+    for (int J = 0; J < ColCount && !RowSel; ++J) RowSel = CellSelected(J, I);
+    AccSel = AccSel || RowSel;
+    DrawMinor(Canvas, FLayout->VirtualCellRect(-1, I), I,
+              GetMinorLabel(I, Range.FirstRow, Range.LastFullRow),
+              Rules.RowEndsHour(I) ? Range.MajorTick : Range.MinorTick, Range.MinorTick,
+              RowSel);
+    if (!Boundary || FSettings->Granularity == 60) continue;
+    if (I != Range.FirstRow + 1) {
+      TRect R;
+      R.Left = FLayout->Origin.X;
+      R.Right = FLayout->Origin.X + FLayout->RowHdrWidth - Range.MinorTick;
+      R.Top = std::max(FLayout->RowTop(Rules.HourStartRow(CurHour)),
+                       FLayout->RowTop(Range.FirstRow));
+      R.Bottom = std::min(FLayout->RowTop(Rules.HourEndRow(CurHour)) + FLayout->RowHeight - 1,
+                          Range.LabelBottomLimit);
+      Canvas->SetFont(BandSel ? SelFancy->MajorFont() : Fancy->MajorFont());
+      Canvas->Brush()->SetStyle(bsClear);
+      TRect TR = R;
+      Canvas->DrawText(MajorLabel(CurHour, First), TR,
+                       DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+      Canvas->Brush()->SetStyle(bsSolid);
+      if (FSettings->OnDrawMajorRowHdr && *FSettings->OnDrawMajorRowHdr)
+        (*FSettings->OnDrawMajorRowHdr)(FSettings->Sender, Canvas, R, I - 1, BandSel);
+      First = false;
+    }
+    CurHour = H;
+  }
+}
+
+// ---- data cells ----------------------------------------------------------------------------
+
+void TDaysGridPainter::DrawDataCell(TCanvas* Canvas, int Col, int Row) const {
+  const TRect R = FLayout->VirtualCellRect(Col, Row);
+  if (const TKIRVADaysPrimeTime* P = FSettings->PrimeTime) {
+    const TDaysRowRules Rules = RowRules();
+    if (Rules.TimeToRow(P->StartTime()) <= Row &&
+        Row <= Rules.TimeToRow(AdjustEndTime(P->EndTime()))) {
+      if (FSettings->ForPaper) {
+        SolidBrush(Canvas, P->Color());
+        Canvas->FillRect(R);
+      } else {
+        Canvas->StretchDraw(R, P->FillPic());
+      }
+    }
+  }
+  const TSelCellAttr* Sel = FSettings->SelCellAttr;
+  if (Sel && CellSelected(Col, Row)) {
+    const int FW = Sel->FrameWidth();
+    TRect F = Inset(R, FW / 2);
+    if (FW % 2 != 0) {
+      --F.Right;
+      --F.Bottom;
+    }
+    const auto Pen = [&] {
+      PlainPen(Canvas, Sel->Color());
+      Canvas->Pen()->SetWidth(FW);
+    };
+    const auto Edges = [&](bool Left, bool Top, bool Right, bool Bottom) {
+      Pen();
+      if (Left) Line(Canvas, F.Left, F.Top, F.Left, F.Bottom - 1);
+      if (Top) Line(Canvas, F.Left, F.Top, F.Right - 1, F.Top);
+      if (Right) Line(Canvas, F.Right - 1, F.Top, F.Right - 1, F.Bottom - 1);
+      if (Bottom) Line(Canvas, F.Left, F.Bottom - 1, F.Right - 1, F.Bottom - 1);
+    };
+    const TDaysPaintState& S = *FSettings->State;
+    const TPoint Cell{Col, Row};
+    switch (Sel->Style()) {
+      case scsFrame:
+        if (S.SelLinear()) {
+          Edges(true, Cell == S.SelStart(), true, Cell == S.SelEnd());
+        } else {
+          const TPoint Start = S.SelStart(), End = S.SelEnd();
+          Edges(Col == Start.X, Row == Start.Y, Col == End.X, Row == End.Y);
+        }
+        break;
+      case scsCombo:
+        if (Cell == S.SelAnchor()) {
+          Edges(true, true, true, true);
+          break;
+        }
+        [[fallthrough]];
+      case scsSolid:
+        SolidBrush(Canvas, Sel->Color());
+        Canvas->FillRect(R);
+        break;
+    }
+  }
+  const int FCol = FocusedCol();
+  if (FCol >= 0 && Col == FCol && Row == FocusedRow())
+    ManualFocusRect(Canvas, TRect{R.Left + 1, R.Top + 1, R.Right - 2, R.Bottom - 2});
+  PlainPen(Canvas, FSettings->GridLineColor);
+  Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
+  Line(Canvas, R.Right - 1, R.Top, R.Right - 1, FSettings->ForPaper ? R.Bottom - 1 : R.Bottom);
+  if (FSettings->OnDrawDataCell && *FSettings->OnDrawDataCell)
+    (*FSettings->OnDrawDataCell)(FSettings->Sender, Canvas, R, Col, Row);
+}
+
+int TDaysGridPainter::GetTallestColTitle(TCanvas* Canvas) const {
+  const TKIRVADaysCols* Cols = FLayout->Cols;
+  int Tallest = 0;
+  for (int Col = 0; Cols && Col < Cols->Count(); ++Col) {
+    TRect R = Inset(FLayout->VirtualCellRect(Col, -1), 2);
+    const TKIRVADaysHdrAttr* A =
+        ColSelected(Col) && FSettings->SelHdrAttr ? FSettings->SelHdrAttr : FSettings->HdrAttr;
+    SolidBrush(Canvas, A->Color());
+    Canvas->SetFont(A->Font());
+    const int H = Canvas->DrawText(Cols->Items(Col)->Title(), R,
+                                   DT_WORDBREAK | DT_CENTER | DT_NOPREFIX | DT_CALCRECT);
+    Tallest = std::max(Tallest, H);
+  }
+  return Tallest;
+}
+
+// ---- appointments --------------------------------------------------------------------------
+
+const TKIRVADaysApptAttr* TDaysGridPainter::ApptAttrFor(bool Selected) const {
+  return Selected && FSettings->SelApptAttr ? FSettings->SelApptAttr : FSettings->ApptAttr;
+}
+
+TColor TDaysGridPainter::GetApptDispColor(const TKIRVAAppt* Appt, bool Selected) const {
+  if (Selected && FSettings->SelApptAttr && FSettings->SelApptAttr->Color() != clDefault)
+    return FSettings->SelApptAttr->Color();
+  if (Appt->Color() != clDefault) return Appt->Color();
+  return FSettings->ApptAttr->Color();
+}
+
+void TDaysGridPainter::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
+                                int EndRow, const TRect& R, const TRect& VisibleArea) const {
+  if (IsRectEmpty(R)) return;
+  // Drawn whole and copied in part: a box scrolled half out of view keeps its layout.
+  TBitmap Box(R.Width(), R.Height());
+  DrawApptDetail(Box.Canvas(), TRect{0, 0, R.Width(), R.Height()}, Appt,
+                 Appt == FSettings->SelAppt, Col, StartRow, EndRow);
+  TRect V;
+  if (!IntersectRect(V, R, VisibleArea)) return;
+  Canvas->CopyRect(V, &Box,
+                   TRect{V.Left - R.Left, V.Top - R.Top, V.Right - R.Left, V.Bottom - R.Top});
+}
+
+void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt,
+                                      bool Selected, int Col, int StartRow, int EndRow) const {
+  const TKIRVADaysApptAttr* A = ApptAttrFor(Selected);
+  const int W = A->FrameWidth();
+  SolidBrush(Canvas, GetApptDispColor(Appt, Selected));
+  Canvas->FillRect(R);
+  PlainPen(Canvas, A->FrameColor());
+  Canvas->Pen()->SetWidth(W);
+  TRect F = Inset(R, W / 2);
+  if (W % 2 == 0) {
+    ++F.Right;
+    ++F.Bottom;
+  }
+  Canvas->Polyline({{F.Left, F.Top},
+                    {F.Right - 1, F.Top},
+                    {F.Right - 1, F.Bottom - 1},
+                    {F.Left, F.Bottom - 1},
+                    {F.Left, F.Top}});
+  const TKIRVADaysThresholds* Th = FSettings->Thresholds;
+  if (R.Height() > Th->DetailHeight() && R.Width() > Th->DetailWidth()) {
+    const TRect I = Inset(F, W / 2);
+    TRect C = I;
+    if (FSettings->ApptBar && FSettings->ApptBar->Visible()) {
+      C.Left = I.Left + FSettings->ApptBar->Width();
+      DrawApptBar(Canvas, Appt, TRect{I.Left, I.Top, C.Left, I.Bottom - 1}, Col, StartRow,
+                  EndRow);
+    }
+    TRect T = C;
+    AdjustForMargins(T);
+    Canvas->SetFont(A->Font());
+    TPicDrawList List;
+    int PicHeight = 0;
+    CreatePicDrawList(T, Appt, List);
+    FilterPicDrawList(T, List, PicHeight);
+    bool CanText = false, CanPics = false;
+    CanDrawWhat(Canvas, T, PicHeight, CanText, CanPics);
+    if (CanPics) {
+      DrawListPics(Canvas, T, List);
+      T.Top += PicHeight;
+    }
+    ClearPicDrawList(List);
+    if (CanText) {
+      unsigned Flags = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+      std::string Text = Appt->Description();
+      if (!FSettings->FormattedDesc) {
+        Text = StripCRLF(Text);
+        Flags |= DT_END_ELLIPSIS | DT_MODIFYSTRING;
+      }
+      std::string Drawn;
+      Canvas->DrawText(Text, T, Flags, &Drawn);
+    }
+  }
+  if (FSettings->OnDrawAppt && *FSettings->OnDrawAppt)
+    (*FSettings->OnDrawAppt)(FSettings->Sender, Canvas, R, Appt, Selected);
+  if (Selected && FSettings->GrabHandles) {
+    const int GH = FSettings->GrabHandles->Height();
+    if (FSettings->MoveAppt)
+      DrawGrabHandle(Canvas, TRect{R.Left + 2, R.Top, R.Right - 3, R.Top + GH}, Appt, true);
+    if (FSettings->SizeAppt)
+      DrawGrabHandle(Canvas, TRect{R.Left + 2, R.Bottom - GH, R.Right - 3, R.Bottom}, Appt,
+                     false);
+  }
+}
+
+void TDaysGridPainter::AdjustForMargins(TRect& R) const {
+  InflateRect(R, -2, -2);
+  const int GH = FSettings->GrabHandles ? FSettings->GrabHandles->Height() : 1;
+  if (FSettings->MoveAppt) R.Top += GH - 1;
+  if (FSettings->SizeAppt) R.Bottom -= GH - 1;
+}
+
+void TDaysGridPainter::DrawApptBar(TCanvas* Canvas, TKIRVAAppt* Appt, const TRect& B, int Col,
+                                   int StartRow, int EndRow) const {
+  const TKIRVADaysApptBar* Bar = FSettings->ApptBar;
+  const TColor SavedBrush = Canvas->Brush()->Color();
+  SolidBrush(Canvas, Appt->BarColor() != clDefault ? Appt->BarColor() : Bar->Color());
+  Canvas->FillRect(B);
+  Canvas->Brush()->SetColor(SavedBrush);
+  PlainPen(Canvas, ApptAttrFor(Appt == FSettings->SelAppt)->FrameColor());
+  Line(Canvas, B.Right - 1, B.Top, B.Right - 1, B.Bottom);
+  const TRect TS = CalcTimeStampRect(Appt, B, Col, StartRow, EndRow);
+  if (Bar->TimeStampStyle() != tssNone) DrawTimeStamp(Canvas, TS);
+  if (FSettings->OnDrawApptBar && *FSettings->OnDrawApptBar)
+    (*FSettings->OnDrawApptBar)(FSettings->Sender, Canvas, Appt, Col, B, TS);
+}
+
+TRect TDaysGridPainter::CalcTimeStampRect(const TKIRVAAppt* Appt, const TRect& B, int Col,
+                                          int StartRow, int EndRow) const {
+  const TDaysRowRules Rules = RowRules();
+  const TDateTime T0 = Rules.RowToTime(StartRow);
+  const TDateTime Span = Rules.RowEndTime(EndRow) - T0;
+  const TDateTime Day = Trunc(FLayout->Cols->Items(Col)->SchedDate());
+  double FS = 0, FE = 1;
+  if (Span > 0) {
+    if (Trunc(Appt->StartDate()) == Day) FS = (Appt->StartTime() - T0) / Span;
+    if (Trunc(Appt->EndDate()) == Day) FE = (Appt->EndTime() - T0) / Span;
+  }
+  // The default rounding mode rounds halves to the even neighbour.
+  const double H = B.Height();
+  TRect R = B;
+  R.Top = B.Top + static_cast<int>(std::nearbyint(H * FS));
+  R.Bottom = B.Top + static_cast<int>(std::nearbyint(H * FE));
+  return R;
+}
+
+void TDaysGridPainter::DrawTimeStamp(TCanvas* Canvas, const TRect& R) const {
+  const TKIRVADaysApptBar* Bar = FSettings->ApptBar;
+  const TColor Color = Bar->TimeStampColor();
+  const int Stem =
+      FSettings->StampStemWidth > 0 ? FSettings->StampStemWidth : (Bar->Width() > 5 ? 2 : 1);
+  const int M = (R.Left + R.Right) / 2;
+  switch (Bar->TimeStampStyle()) {
+    case tssFullI: {
+      const TColor Saved = Canvas->Pen()->Color();
+      PlainPen(Canvas, Color);
+      Canvas->Pen()->SetWidth(FSettings->StampStrokeWidth);
+      Line(Canvas, R.Left + 1, R.Top, R.Right - 1, R.Top);
+      Line(Canvas, R.Left + 1, R.Bottom - 1, R.Right - 1, R.Bottom - 1);
+      Canvas->Pen()->SetWidth(Stem);
+      Line(Canvas, M, R.Top + 1, M, R.Bottom - 1);
+      Canvas->Pen()->SetWidth(1);
+      Canvas->Pen()->SetColor(Saved);
+      break;
+    }
+    case tssHalfI: {
+      const TColor Saved = Canvas->Pen()->Color();
+      PlainPen(Canvas, Color);
+      Canvas->Pen()->SetWidth(FSettings->StampStrokeWidth);
+      Line(Canvas, R.Left, R.Top, M, R.Top);
+      Line(Canvas, R.Left, R.Bottom, M, R.Bottom);
+      Canvas->Pen()->SetWidth(Stem);
+      Line(Canvas, M, R.Top + 1, M, R.Bottom);
+      Canvas->Pen()->SetColor(Saved);
+      Canvas->Pen()->SetWidth(1);
+      break;
+    }
+    case tssBlock: {
+      const TColor Saved = Canvas->Brush()->Color();
+      SolidBrush(Canvas, Color);
+      Canvas->FillRect(TRect{R.Left, R.Top, M, R.Bottom});
+      Canvas->Brush()->SetColor(Saved);
+      break;
+    }
+    case tssNone:
+      break;
+  }
+}
+
+void TDaysGridPainter::CreatePicDrawList(const TRect& R, const TKIRVAAppt* Appt,
+                                         TPicDrawList& List) const {
+  if (!FSettings->ShowPics) return;
+  int X = R.Left;
+  const int Y = R.Top;
+  const auto Add = [&](TCustomImageList* Images, int Index) {
+    List.push_back(TDrawPicInfo{Images, Index, X, Y});
+    X += Images->Width() + 2;
+  };
+  if (TCustomImageList* Custom = FSettings->CustomImages) {
+    const TCustomImageMap* Map = Appt->CustomImageMap();
+    for (int I = 0; Map && I < Map->Count(); ++I) Add(Custom, Map->GetImage(I));
+  }
+  TCustomImageList* States = FSettings->StateImages;
+  const TStateImageMap* Map = FSettings->StateImageMap;
+  if (States && Map) {
+    const int Alarm = Map->GetImage(Appt->AlarmEnabled() ? spAlarmEnabled : spAlarmDisabled);
+    if (Alarm >= 0) Add(States, Alarm);
+    const int Shared = Map->GetImage(spShared);
+    if (Appt->Shared() && Shared >= 0) Add(States, Shared);
+    const int Modified = Map->GetImage(spModified);
+    if (Appt->Modified() && Modified >= 0) Add(States, Modified);
+  }
+}
+
+void TDaysGridPainter::FilterPicDrawList(const TRect& R, TPicDrawList& List,
+                                         int& PicHeight) const {
+  const TKIRVADaysThresholds* Th = FSettings->Thresholds;
+  if (Th->PicsAllOrNone() && !List.empty()) {
+    const TDrawPicInfo& Last = List.back();
+    if (Last.X + Last.ImageList->Width() >= R.Right) List.clear();
+  }
+  PicHeight = 0;
+  int X = R.Left;
+  TPicDrawList Kept;
+  Kept.reserve(List.size());
+  for (TDrawPicInfo E : List) {
+    const int W = E.ImageList->Width(), H = E.ImageList->Height();
+    if (Th->WholePicsOnly() && !(E.X + W < R.Right && E.Y + H < R.Bottom)) continue;
+    E.X = X;
+    X += W + 2;
+    PicHeight = std::max(PicHeight, H + 2);
+    Kept.push_back(E);
+  }
+  List = std::move(Kept);
+}
+
+void TDaysGridPainter::DrawListPics(TCanvas* Canvas, const TRect&,
+                                    const TPicDrawList& List) const {
+  for (const TDrawPicInfo& E : List) E.ImageList->Draw(Canvas, E.X, E.Y, E.ImageIndex, true);
+}
+
+void TDaysGridPainter::CanDrawWhat(TCanvas* Canvas, const TRect& R, int PicHeight,
+                                   bool& CanText, bool& CanPics) const {
+  const TKIRVADaysThresholds* Th = FSettings->Thresholds;
+  const int TH = Canvas->TextHeight("Ay") * Th->TextHeight();
+  const int TW = (Canvas->TextWidth("Bi") / 2) * Th->TextWidth();
+  if (R.Height() > PicHeight + TH) {
+    CanText = TW <= R.Width();
+    CanPics = true;
+  } else if (Th->DropTextFirst()) {
+    CanText = false;
+    CanPics = !(Th->WholePicsOnly() && R.Height() < PicHeight);
+  } else {
+    CanText = TH <= R.Height() && TW <= R.Width();
+    CanPics = false;
+  }
+  if (!FSettings->ShowPics) CanPics = false;
+  if (!FSettings->ShowText) CanText = false;
+}
+
+void TDaysGridPainter::DrawGrabHandle(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt,
+                                      bool TopHandle) const {
+  PlainPen(Canvas, clBlack);
+  SolidBrush(Canvas, FSettings->GrabHandles->Color());
+  Canvas->Rectangle(R);
+  if (FSettings->OnDrawGrabHandle && *FSettings->OnDrawGrabHandle)
+    (*FSettings->OnDrawGrabHandle)(FSettings->Sender, Canvas, R, Appt, TopHandle);
+}
+
+}  // namespace kirva

@@ -1,0 +1,227 @@
+#pragma once
+
+// Drawing the day grid on any canvas: the corners, group and column headers, the plain row
+// headers and the fancy time ruler, the data cells with prime time, selection, focus and
+// grid lines, and the appointments with their frame, bar, time stamp, pictures, text and
+// grab handles. Nothing here holds a control: a painter is built from a grid layout (the
+// geometry, TDaysGridLayout), the attributes and a settings struct, draws, and is thrown
+// away. The day view builds one per paint from its properties; the day printer builds one
+// per page.
+//
+// How the day printer uses it:
+//   - Build a TDaysGridLayout for the page: Cols = the printer's columns, LeftCol =
+//     P.StartCol, TopRow = P.StartRow, RowHdrWidth = x0 (0 when the page shows no row
+//     header), GroupHdrHeight / ColHdrHeight = the printer's bands (0 when the page shows
+//     no column headers), RowHeight = P.RowHeight, FixedColWidth = P.ColWidth (every column
+//     of a page is as wide), ApptBuffer = the printer's.
+//   - Fill a TDaysPaintSettings with the printer's attributes, colours and options and
+//     leave every Sel* attribute, SelAppt and State null: then nothing is selected or
+//     focused, no grab handle is drawn, every event gets Selected = false, and the group
+//     headers take HdrAttr's frame. Set ForPaper: prime-time cells get a plain fill and the
+//     right grid line stops one pixel short of the cell's bottom. Set MoveAppt and SizeAppt
+//     false (no room kept for grab handles: the content is the box inset by 2), and
+//     StampStrokeWidth / StampStemWidth to the printer-scaled pen widths.
+//   - Draw with the element calls (DrawCorner(agcTopLeft, corner rect), DrawEmptyColHdr,
+//     DrawGroupHdrs(StartCol, EndCol), DrawColGroupHdr, DrawRowHdr, DrawFancyRowHdrs with
+//     a TDaysRulerRange for the page, DrawDataCell, DrawAppt / DrawApptDetail). The
+//     appointment's own bitmap and its copy to the page are the caller's when it needs
+//     another copy (the printer's device-independent stretch): DrawApptDetail draws one
+//     appointment into any rectangle.
+//   - Pictures differ on paper (image extents scaled to printer pixels, no modified
+//     picture): derive from TDaysGridPainter and override CreatePicDrawList,
+//     FilterPicDrawList and DrawListPics; DrawApptDetail calls them.
+
+#include <string>
+#include <vector>
+
+#include "Framework/Graphics.h"
+#include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysGrid.h"
+#include "KRVADays/DaysTypes.h"
+
+namespace kirva {
+
+class TCustomImageList;
+class TStateImageMap;
+class TKIRVAAppt;
+class TKIRVADaysColsOwner;
+
+// One entry of a picture draw list: which picture, and where its top-left corner goes.
+struct TDrawPicInfo {
+  TCustomImageList* ImageList = nullptr;
+  int ImageIndex = -1;
+  int X = 0;
+  int Y = 0;
+};
+using TPicDrawList = std::vector<TDrawPicInfo>;
+
+// What is selected and focused where the grid is drawn. The control answers from its
+// selection and its input focus; paper has none (a null state in the settings).
+class TDaysPaintState {
+public:
+  virtual ~TDaysPaintState() = default;
+  virtual bool ColIsSelected(int Col) const = 0;
+  virtual bool RowIsSelected(int Row) const = 0;
+  virtual bool CellIsSelected(int Col, int Row) const = 0;
+  virtual bool GroupHdrIsSelected(int Col) const = 0;
+  virtual TPoint SelStart() const = 0;
+  virtual TPoint SelEnd() const = 0;
+  // The cell the selection was started from.
+  virtual TPoint SelAnchor() const = 0;
+  virtual bool SelLinear() const = 0;
+  // -1 while there is no focus.
+  virtual int FocusedCol() const = 0;
+  virtual int FocusedRow() const = 0;
+};
+
+// Everything a drawing reads besides the geometry. Pointers are not owned and must outlive
+// the painter; a null event is an unassigned one.
+struct TDaysPaintSettings {
+  TObject* Sender = nullptr;  // the Sender of the owner-draw events
+  // The owner's end rule (the control's may be overridden); prime time and the rows of
+  // appointments follow it.
+  TKIRVADaysColsOwner* Owner = nullptr;
+
+  const TKIRVADaysHdrAttr* HdrAttr = nullptr;
+  const TKIRVADaysHdrAttr* SelHdrAttr = nullptr;
+  const TKIRVADaysHdrAttr* GroupHdrAttr = nullptr;
+  const TKIRVADaysHdrAttr* SelGroupHdrAttr = nullptr;
+  const TKIRVADaysFancyRowHdrAttr* FancyRowHdrAttr = nullptr;
+  const TKIRVADaysFancyRowHdrAttr* SelFancyRowHdrAttr = nullptr;
+  const TSelCellAttr* SelCellAttr = nullptr;
+  const TKIRVADaysPrimeTime* PrimeTime = nullptr;
+  const TKIRVADaysApptAttr* ApptAttr = nullptr;
+  const TKIRVADaysApptAttr* SelApptAttr = nullptr;
+  const TKIRVADaysApptBar* ApptBar = nullptr;
+  const TKIRVADaysGrabHandles* GrabHandles = nullptr;
+  const TKIRVADaysThresholds* Thresholds = nullptr;
+
+  TColor Color = clWindow;
+  TColor GridLineColor = clSilver;
+  TColTitleStyle ColTitleStyle = ctsSingleEllipsis;
+  TRowHdrType RowHdrType = rhFancy;  // the top-left corner's flat lines follow it
+  int Granularity = 30;
+  std::string TimeFormat = "t";
+
+  // Appointment options.
+  bool ShowPics = true;
+  bool ShowText = true;
+  bool FormattedDesc = false;
+  bool MoveAppt = true;  // top grab handle on the selected appointment, room kept for it
+  bool SizeAppt = true;  // bottom grab handle, room kept for it
+  // Pen widths of the time stamp: the strokes across, and the stem (0: 2 when the bar is
+  // wider than 5 pixels, else 1).
+  int StampStrokeWidth = 1;
+  int StampStemWidth = 0;
+  // The printed variants: prime time as a plain fill, the right grid line one pixel
+  // shorter, group headers framed by HdrAttr.
+  bool ForPaper = false;
+
+  // The server's pictures (either list may be null).
+  TCustomImageList* CustomImages = nullptr;
+  TCustomImageList* StateImages = nullptr;
+  const TStateImageMap* StateImageMap = nullptr;
+
+  const TDaysPaintState* State = nullptr;  // null: nothing selected, no focus
+  const TKIRVAAppt* SelAppt = nullptr;
+
+  const TDrawCornerEvent* OnDrawCorner = nullptr;
+  const TDrawHdrEvent* OnDrawColHdr = nullptr;
+  const TDrawHdrEvent* OnDrawGroupHdr = nullptr;
+  const TDrawHdrEvent* OnDrawRowHdr = nullptr;
+  const TDrawHdrEvent* OnDrawMinorRowHdr = nullptr;
+  const TDrawHdrEvent* OnDrawMajorRowHdr = nullptr;
+  const TDrawDataCellEvent* OnDrawDataCell = nullptr;
+  const TDrawApptEvent* OnDrawAppt = nullptr;
+  const TDrawApptBarEvent* OnDrawApptBar = nullptr;
+  const TDrawGrabHandleEvent* OnDrawGrabHandle = nullptr;
+};
+
+// The rows of a time ruler and where its hour labels may reach.
+struct TDaysRulerRange {
+  int FirstRow = 0;     // the first row drawn (the control's TopRow, a page's StartRow)
+  int LastRow = 0;      // the last row drawn
+  // The last fully shown row: the first row of its hour carries the hour in its label.
+  int LastFullRow = 0;
+  int MajorTick = 0;    // tick length of a row that ends an hour
+  int MinorTick = 0;    // tick length of the other rows, and the width of the minor area
+  // Hour labels end at the smaller of their band's bottom - 1 and this.
+  int LabelBottomLimit = 0;
+};
+
+class TDaysGridPainter {
+public:
+  TDaysGridPainter(const TDaysGridLayout& Layout, const TDaysPaintSettings& Settings);
+  virtual ~TDaysGridPainter() = default;
+
+  const TDaysGridLayout& Layout() const { return *FLayout; }
+  const TDaysPaintSettings& Settings() const { return *FSettings; }
+  TDaysRowRules RowRules() const { return TDaysRowRules(FSettings->Granularity); }
+
+  // ---- grid elements
+  // Right and bottom edge in the shadow colour (3-D) or the grid line colour; with 3-D the
+  // top and left edge in the highlight colour.
+  void DrawFrame(TCanvas* Canvas, const TRect& R, bool Frame3D) const;
+  // A dotted focus rectangle, pixel by pixel in black, one phase all around.
+  static void ManualFocusRect(TCanvas* Canvas, const TRect& R);
+  // A corner at R. TopRightBarX, for agcTopRight: the x of the line drawn where the last
+  // column runs under the vertical scroll bar; -1 for none.
+  void DrawCorner(TCanvas* Canvas, TKIRVADaysCorner Corner, const TRect& R,
+                  int TopRightBarX = -1) const;
+  void DrawEmptyColHdr(TCanvas* Canvas, const TRect& R) const;
+  // One group header per run of equal group titles among FirstCol..LastCol, at the run's
+  // first column; nothing without a group band or without columns.
+  void DrawGroupHdrs(TCanvas* Canvas, int FirstCol, int LastCol) const;
+  // A column header (at its cell) or the group header of the column's group (over the
+  // whole group, also its parts outside the view).
+  void DrawColGroupHdr(TCanvas* Canvas, int Col, bool GroupHdr) const;
+  void DrawRowHdr(TCanvas* Canvas, int Row) const;
+  void DrawFancyRowHdrs(TCanvas* Canvas, const TDaysRulerRange& Range) const;
+  void DrawMinor(TCanvas* Canvas, const TRect& R, int Row, const std::string& Label,
+                 int TickLength, int MinorTick, bool Selected) const;
+  // The minor label of Row on a ruler from FirstRow whose last full row is LastFullRow.
+  std::string GetMinorLabel(int Row, int FirstRow, int LastFullRow) const;
+  // The hour label's text ("9", "12p", "14"): First marks the first label drawn.
+  std::string MajorLabel(int Hour, bool First) const;
+  // The width of "22:22a" in the fancy header's minor font, on Canvas (its font is kept).
+  int MeasureMinorTickLength(TCanvas* Canvas) const;
+  void DrawDataCell(TCanvas* Canvas, int Col, int Row) const;
+  // The tallest column title wrapped into its header, over every column.
+  int GetTallestColTitle(TCanvas* Canvas) const;
+
+  // ---- appointments
+  TColor GetApptDispColor(const TKIRVAAppt* Appt, bool Selected) const;
+  // Appt's box R (virtual: it may reach outside the view) drawn into a bitmap of its own,
+  // of which the part inside VisibleArea is copied to Canvas.
+  void DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow, int EndRow,
+                const TRect& R, const TRect& VisibleArea) const;
+  void DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt, bool Selected,
+                      int Col, int StartRow, int EndRow) const;
+  void DrawApptBar(TCanvas* Canvas, TKIRVAAppt* Appt, const TRect& BarRect, int Col,
+                   int StartRow, int EndRow) const;
+  TRect CalcTimeStampRect(const TKIRVAAppt* Appt, const TRect& BarRect, int Col,
+                          int StartRow, int EndRow) const;
+  void DrawTimeStamp(TCanvas* Canvas, const TRect& R) const;
+  void AdjustForMargins(TRect& R) const;
+  virtual void CreatePicDrawList(const TRect& R, const TKIRVAAppt* Appt,
+                                 TPicDrawList& List) const;
+  virtual void FilterPicDrawList(const TRect& R, TPicDrawList& List, int& PicHeight) const;
+  virtual void DrawListPics(TCanvas* Canvas, const TRect& R, const TPicDrawList& List) const;
+  static void ClearPicDrawList(TPicDrawList& List) { List.clear(); }
+  void CanDrawWhat(TCanvas* Canvas, const TRect& R, int PicHeight, bool& CanText,
+                   bool& CanPics) const;
+  void DrawGrabHandle(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt, bool TopHandle) const;
+
+private:
+  bool ColSelected(int Col) const;
+  bool CellSelected(int Col, int Row) const;
+  int FocusedCol() const;
+  int FocusedRow() const;
+  const TKIRVADaysApptAttr* ApptAttrFor(bool Selected) const;
+  TDateTime AdjustEndTime(TDateTime Time) const;
+
+  const TDaysGridLayout* FLayout;
+  const TDaysPaintSettings* FSettings;
+};
+
+}  // namespace kirva

@@ -1,0 +1,43 @@
+#pragma once
+
+// What one paint of the day view works with: the layout and settings of the present state,
+// the painter over them, and the control's selection and focus as the painter asks for
+// them. Private to the control's painting files.
+
+#include "KRVADays/Days.h"
+#include "KRVADays/DaysGridPaint.h"
+
+namespace kirva {
+
+class TKIRVADays::TPaintContext final : public TDaysPaintState {
+public:
+  explicit TPaintContext(TKIRVADays& Days);
+  TPaintContext(const TPaintContext&) = delete;
+  TPaintContext& operator=(const TPaintContext&) = delete;
+
+  bool ColIsSelected(int Col) const override { return FDays.ColIsSelected(Col); }
+  bool RowIsSelected(int Row) const override { return FDays.RowIsSelected(Row); }
+  bool CellIsSelected(int Col, int Row) const override {
+    return FDays.CellIsSelected(TPoint{Col, Row});
+  }
+  bool GroupHdrIsSelected(int Col) const override { return FDays.GroupHdrIsSelected(Col); }
+  TPoint SelStart() const override { return FDays.GetSelStart(); }
+  TPoint SelEnd() const override { return FDays.GetSelEnd(); }
+  TPoint SelAnchor() const override { return FDays.SelAnchor(); }
+  bool SelLinear() const override { return FDays.SelLinear(); }
+  int FocusedCol() const override { return FFocusedCol; }
+  int FocusedRow() const override { return FFocusedRow; }
+
+private:
+  TKIRVADays& FDays;
+  // Read once: asking the platform for the focus per cell would cost more than the cell.
+  int FFocusedCol;
+  int FFocusedRow;
+
+public:
+  TDaysGridLayout Layout;
+  TDaysPaintSettings Settings;
+  TDaysGridPainter Painter{Layout, Settings};
+};
+
+}  // namespace kirva
