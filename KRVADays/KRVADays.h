@@ -1,7 +1,7 @@
 #pragma once
 
 // The day-view package: the sparse matrix, the appointment map, columns and templates, the
-// appearance attributes and the day-view control.
+// appearance attributes, the day-view control and the day printer.
 
 #include "KRVADays/ApptMap.h"
 #include "KRVADays/Days.h"
@@ -9,6 +9,7 @@
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysEdit.h"
 #include "KRVADays/DaysGrid.h"
+#include "KRVADays/DaysPrinter.h"
 #include "KRVADays/DaysScroll.h"
 #include "KRVADays/DaysTmpl.h"
 #include "KRVADays/DaysTypes.h"

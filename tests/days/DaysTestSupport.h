@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Framework/Headless/HeadlessClock.h"
+#include "Framework/Headless/HeadlessPrinter.h"
 #include "Framework/Headless/HeadlessWindows.h"
+#include "Framework/Printers.h"
 #include "KRVADays/KRVADays.h"
 #include "KRVAServer/KRVAServer.h"
 
@@ -165,6 +167,59 @@ protected:
   std::unique_ptr<TTestDays> Days;
   std::vector<TServedAppt> Served;
   int NeedAppts = 0;
+};
+
+// The EKIRVAPrinterError message Action raises, or "no error" / what else it raised.
+template <typename TAction>
+std::string PrinterErrorOf(TAction&& Action) {
+  try {
+    Action();
+  } catch (const EKIRVAPrinterError& E) {
+    return E.Message();
+  } catch (const std::exception& E) {
+    return std::string("other error: ") + E.what();
+  }
+  return "no error";
+}
+
+// A day printer beside the day view, on the headless virtual printer in force for the test.
+// The sheet is 600 dpi without an unprintable border, so the margins start at 0 and a page
+// body is the whole sheet; the printer measures in printer pixels unless a test says else.
+class DaysPrinterTest : public DaysTest {
+protected:
+  void SetUp() override {
+    DaysTest::SetUp();
+    HeadlessPrinter().ClearJobs();
+    UseSheet(3000, 4800);
+    PreviousPrinter = SetPrinter(&PrinterObject);
+    Printer = std::make_unique<TKIRVADaysPrinter>();
+    Printer->SetMeasure(pmPixels);
+  }
+  void TearDown() override {
+    Printer.reset();
+    SetPrinter(PreviousPrinter);
+    HeadlessPrinter().SetCaps(THeadlessPrinter::DefaultCaps());
+    HeadlessPrinter().ClearJobs();
+    DaysTest::TearDown();
+  }
+
+  static void UseSheet(int Width, int Height, int Dpi = 600) {
+    TDeviceCaps C;
+    C.LogPixelsX = C.LogPixelsY = Dpi;
+    C.PhysicalWidth = C.HorzRes = Width;
+    C.PhysicalHeight = C.VertRes = Height;
+    HeadlessPrinter().SetCaps(C);
+  }
+
+  TKIRVADaysCol* AddPrinterCol(const std::string& Name, TDateTime Date) {
+    TKIRVADaysCol* Col = Printer->Cols()->Add();
+    Col->SetSchedule(Name, Date);
+    return Col;
+  }
+
+  TPrinter PrinterObject{&HeadlessPrinter()};
+  TPrinter* PreviousPrinter = nullptr;
+  std::unique_ptr<TKIRVADaysPrinter> Printer;
 };
 
 }  // namespace kirva::test
