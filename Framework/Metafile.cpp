@@ -87,11 +87,11 @@ void TMetafile::SetPixelsPerInch(int X, int Y) {
 }
 
 int TMetafile::MMWidth() const {
-  return static_cast<int>(std::lround(FWidth * 2540.0 / FPixelsPerInchX));
+  return ClampToInt32(std::llround(FWidth * 2540.0 / FPixelsPerInchX));
 }
 
 int TMetafile::MMHeight() const {
-  return static_cast<int>(std::lround(FHeight * 2540.0 / FPixelsPerInchY));
+  return ClampToInt32(std::llround(FHeight * 2540.0 / FPixelsPerInchY));
 }
 
 const TMetaRecord& TMetafile::Record(int Index) const {
@@ -119,12 +119,15 @@ void TMetafile::Assign(const TPersistent* Source) {
 
 namespace {
 
+// A scaled value, rounded, kept within 64 bits (the sums below saturate to 32).
+long long Scale(double V) { return std::llround(std::clamp(V, -9.2e18, 9.2e18)); }
+
 // Maps picture coordinates onto a target: origin plus scaled offsets.
 struct TMapping {
   TPoint Origin;
   double SX = 1, SY = 1;
-  int X(int V) const { return Origin.X + static_cast<int>(std::lround(V * SX)); }
-  int Y(int V) const { return Origin.Y + static_cast<int>(std::lround(V * SY)); }
+  int X(int V) const { return SatAdd(Origin.X, Scale(V * SX)); }
+  int Y(int V) const { return SatAdd(Origin.Y, Scale(V * SY)); }
   TPoint P(const TPoint& V) const { return {X(V.X), Y(V.Y)}; }
   TRect R(const TRect& V) const { return {X(V.Left), Y(V.Top), X(V.Right), Y(V.Bottom)}; }
   bool Identity() const { return SX == 1 && SY == 1; }
@@ -143,8 +146,8 @@ void Replay(const TMetaRecord& Rec, TCanvasDevice& Device, const TMapping& Map,
   }
   if (!Map.Identity()) {
     if (S.Pen.Width > 1)
-      S.Pen.Width = std::max(1, static_cast<int>(std::lround(S.Pen.Width * (Map.SX + Map.SY) / 2)));
-    S.Font.Height = static_cast<int>(std::lround(S.Font.Height * Map.SY));
+      S.Pen.Width = std::max(1, ClampToInt32(Scale(S.Pen.Width * (Map.SX + Map.SY) / 2)));
+    S.Font.Height = ClampToInt32(Scale(S.Font.Height * Map.SY));
     if (S.Font.Height == 0) S.Font.Height = Rec.State.Font.Height < 0 ? -1 : 1;
   }
   std::vector<TPoint> Pts;
@@ -165,9 +168,9 @@ void Replay(const TMetaRecord& Rec, TCanvasDevice& Device, const TMapping& Map,
       // Scale the running positions, not each advance, so that no rounding drift builds up.
       long long Cum = 0;
       for (int A : Rec.Dx) {
-        const int From = static_cast<int>(std::lround(Cum * Map.SX));
+        const long long From = Scale(static_cast<double>(Cum) * Map.SX);
         Cum += A;
-        Dx.push_back(static_cast<int>(std::lround(Cum * Map.SX)) - From);
+        Dx.push_back(ClampToInt32(Scale(static_cast<double>(Cum) * Map.SX) - From));
       }
       const TRect TC = Map.R(Rec.TextClip), OP = Map.R(Rec.Opaque);
       Device.TextOut(Pts[0], Rec.Text, Dx, Rec.HasTextClip ? &TC : nullptr,

@@ -2,7 +2,8 @@
 # Installs what is missing, builds the suite twice (normal and with address/undefined
 # sanitizers) and runs every test. The normal build runs everything, including the tests
 # that drive LibreOffice, emf2svg, Wine, Xvfb and CUPS; the sanitizer build runs the unit
-# tests. Ends with CTest's summary; exits non-zero when anything fails.
+# tests; with clang at hand the fuzzers of fuzz/ run 20 s each, and a finding fails the run.
+# Ends with CTest's summary; exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -17,6 +18,15 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -LE external -j "$jobs" --output-on-failure --timeout 600 \
   || status=1
+
+echo "== fuzzers (libFuzzer with address/undefined sanitizers, 20 s each) =="
+if command -v clang++ >/dev/null 2>&1; then
+  cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  scripts/fuzz.sh build-fuzz 20 || status=1
+else
+  echo "clang++ not found: the fuzzers are not built"
+fi
 
 echo "== normal build =="
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -250,6 +250,25 @@ TEST(HostileRecording, AFontOfHeightIntMinIsRecordedAndWritten) {
   EXPECT_FALSE(M.SaveToBytes().empty());
 }
 
+TEST(HostileRecording, ReplayingTextWhoseAdvancesRunPastTheCoordinatesClamps) {
+  TMetafile M;
+  M.SetSize(10, 10);
+  TMetaRecord Rec;
+  Rec.Kind = mrText;
+  Rec.Text = "WWW";
+  Rec.Points = {{0, 0}};
+  Rec.Dx = {INT_MAX, INT_MAX, INT_MAX};
+  Rec.State.Font.Height = -8;
+  M.AddRecord(Rec);
+  for (const TRect& Dest : {TRect{0, 0, 10, 10}, TRect{INT_MAX - 5, 0, INT_MIN, 20}}) {
+    TBitmap B(10, 10);
+    B.Canvas()->StretchDraw(Dest, &M);
+  }
+  TBitmap B(10, 10);
+  B.Canvas()->Draw(0, 0, &M);
+  EXPECT_EQ(B.Canvas()->Pixels(1, 5), clBlack);
+}
+
 // ---- text layout -------------------------------------------------------------------------
 
 TEST(HostileText, MeasuringManyTallLinesSaturatesInsteadOfWrapping) {
