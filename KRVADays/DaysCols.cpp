@@ -266,6 +266,9 @@ void TKIRVADaysCols::Update(TCollectionItem* Item) {
               SizeCols();
           } else {
             Items(N - 1)->SetWidth(D->DefColWidth());
+            // A new column already as wide as the default changes no width, so the bars
+            // are checked here: the columns may no longer fit.
+            D->CheckSBVis();
           }
         } else if (N < FPrevCount) {
           // Removing columns leaves the stored left column and focus on a column that
