@@ -438,6 +438,8 @@ void TKIRVADays::Loaded() {
 }
 
 void TKIRVADays::Resize() {
+  // The constructor sets the size before the parts a resize touches exist.
+  if (!FPaintBuffer) return;
   if (Editing()) FinishEditAppt();
   AlignScrollBars();
   if (!Loading()) {

@@ -290,6 +290,33 @@ public:
   void FinishEditAppt();
   virtual void QuickEntry(char32_t Key);
 
+  // ---- mouse, dragging and dropping (DaysMouse.cpp) -----------------------------------------
+  // What a press at Coord would drag; the drag in progress while there is one.
+  TKIRVADaysState CanDragWhat(const TKIRVADaysCoord& Coord);
+  // The control's own drags draw their feedback inverted on the screen, so drawing a figure
+  // twice removes it; Erase only decides about the hint.
+  void BeginDragging(const TKIRVADaysCoord& Coord, TKIRVADaysState NewState, TKIRVAAppt* Appt);
+  void ContinueDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt);
+  void EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt);
+  void DrawDrag(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt, bool Erase);
+  // The end an appointment sized to DragCoord gets, and the span an appointment dropped at
+  // Coord gets. An end that falls exactly on midnight is the last second of the day before,
+  // so that a span reaching midnight does not grow by a whole day.
+  void CalcSizeEndTime(TKIRVAAppt* Appt, TDateTime& NewEnd);
+  void CalcMoveStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord, bool KeepDates,
+                        bool KeepTimes, TDateTime& NewStart, TDateTime& NewEnd);
+  // Moves, shares or re-times the dragged appointment at the client point (X, Y). Nothing
+  // changes for a drag without appointment or source schedule, over a column without
+  // schedule, or from a view of another server; times the appointment would refuse raise
+  // before anything changed.
+  void DropAppt(TDragInfo* DragInfo, int X, int Y);
+  const TKIRVADaysCoord& DragStart() const { return FDragStart; }
+  const TKIRVADaysCoord& DragCoord() const { return FDragCoord; }
+  TPoint HitTestPoint() const { return FHitTestPoint; }
+  // The payload of the appointment drag this view shows: its own while the drag started
+  // here, the source's while a drag from another view is over it.
+  TDragInfo* CurrentDragInfo() const;
+
   // ---- events -------------------------------------------------------------------------------
   TDropApptEvent OnDropAppt;
   TSizeApptEvent OnSizeAppt;
@@ -472,6 +499,9 @@ private:
   TKIRVADaysCoord FDragStart;
   TKIRVADaysCoord FDragCoord;
   TPoint FHitTestPoint{0, 0};
+  // The view an appointment drag over this one came from; its payload is read through it
+  // while the pointer is here, and let go of when the pointer leaves or the drop is over.
+  TLiveRef<TKIRVAControl> FDragSource;
 };
 
 }  // namespace kirva
