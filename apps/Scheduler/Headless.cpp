@@ -25,7 +25,7 @@ int RenderToFiles(TSchedulerApp& App, const THeadlessExtras& Extras, std::ostrea
   for (std::size_t I = 0; I < App.Resources().size(); ++I)
     Out << (I ? ", " : " ") << App.Resources()[I];
   Out << "\n";
-  Out << "Store " << App.Store().Path() << ": " << App.Store().ApptCount() << " appointments, "
+  Out << "Store " << App.Store().Location() << ": " << App.Store().ApptCount() << " appointments, "
       << (App.SeededNow() ? "seeded now" : "reused") << "\n";
 
   TWinControl* Control = View.Control();

@@ -49,7 +49,7 @@ int RunWindow(TSchedulerApp& App, const std::string& PdfFile) {
       Status->setText(QString::fromStdString(
           FormatDateTime("dddd, ", Day) + FormatDateTime("ddddd", Day) + " - " +
           IntToStr(static_cast<std::int64_t>(App.Resources().size())) + " resources, store " +
-          App.Store().Path()));
+          App.Store().Location()));
     };
     QObject::connect(Previous, &QPushButton::clicked, [&App, ShowDay] { ShowDay(App.View().Date() - 1); });
     QObject::connect(Next, &QPushButton::clicked, [&App, ShowDay] { ShowDay(App.View().Date() + 1); });

@@ -6,6 +6,8 @@
 #include "Framework/Metafile.h"
 #include "apps/Scheduler/AgendaPrint.h"
 #include "apps/Scheduler/AgendaView.h"
+#include "apps/Scheduler/Seed.h"
+#include "apps/Store/OpenStore.h"
 
 namespace kirva {
 
@@ -21,8 +23,9 @@ std::string SchedulerUsage() {
          "Options:\n"
          "  --date YYYY-MM-DD  the day to show (default: today)\n"
          "  --out DIR          folder of the files written (default: out)\n"
-         "  --db PATH          the appointment database (default: DIR/kirva-scheduler.db);\n"
-         "                     made and filled with demo appointments on first use\n"
+         "  --db PATH          the appointment database (default: the user's own,\n"
+         "                     $XDG_DATA_HOME/kirva-scheduler/scheduler.db); made and\n"
+         "                     filled with sample appointments when it does not exist\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
          "\n"
@@ -85,7 +88,7 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
 }
 
 std::string TSchedulerOptions::DatabasePath() const {
-  return DbPath.empty() ? (std::filesystem::path(OutDir) / "kirva-scheduler.db").string() : DbPath;
+  return DbPath.empty() ? DefaultStorePath() : DbPath;
 }
 
 // ---- the agenda as the program's view ---------------------------------------------------
@@ -143,11 +146,13 @@ std::unique_ptr<TSchedulePrint> CreateSchedulePrint(TKIRVAServer* Server, TSched
 // ---- application ------------------------------------------------------------------------
 
 TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Options) {
-  FStore = std::make_unique<TSchedulerStore>(Options.DatabasePath());
-  FSeededNow = FStore->SeedDemo(kirva::Date());
+  FStore = OpenSchedulerStore(Options.DatabasePath());
+  if (FStore->Created()) FSeededNow = FStore->Seed(SampleResources(), SampleAppts(kirva::Date()));
   FServer = std::make_unique<TKIRVAServer>();
-  FStore->AttachServer(FServer.get());
-  FResources = FStore->ScheduleNames();
+  FAdapter = std::make_unique<TStoreAdapter>(*FStore);
+  FAdapter->AttachServer(FServer.get());
+  for (const TStoredResource& R : FStore->Resources())
+    if (R.Shown) FResources.push_back(R.Name);
   FView = CreateScheduleView(FServer.get());
   FView->SetDate(Options.HasDate ? Options.Date : kirva::Date());
   FView->SetResources(FResources);
@@ -159,6 +164,7 @@ TSchedulerApp::~TSchedulerApp() {
   FPrint.reset();
   FView.reset();
   FServer.reset();
+  FAdapter.reset();
   FStore.reset();
 }
 

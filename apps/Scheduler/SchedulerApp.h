@@ -14,7 +14,8 @@
 #include "Framework/Controls.h"
 #include "Framework/DateUtils.h"
 #include "KRVAServer/KRVAServer.h"
-#include "apps/Scheduler/Store.h"
+#include "apps/Store/SchedulerStore.h"
+#include "apps/Store/StoreAdapter.h"
 
 namespace kirva {
 
@@ -30,7 +31,7 @@ struct TSchedulerOptions {
   bool HasDate = false;
   TDate Date = 0;
   std::string OutDir = "out";
-  std::string DbPath;  // empty: <OutDir>/kirva-scheduler.db
+  std::string DbPath;  // empty: the user's own (DefaultStorePath)
 
   // Raises EUsageError for an unknown option, a missing value or a bad date.
   static TSchedulerOptions Parse(const std::vector<std::string>& Args);
@@ -69,13 +70,14 @@ std::unique_ptr<TSchedulePrint> CreateSchedulePrint(TKIRVAServer* Server, TSched
 
 class TSchedulerApp {
 public:
-  // Opens (and on first use seeds) the store, makes the server and the view for the date
+  // Opens (and when it was made just now, seeds) the store, makes the server and the view for the date
   // of the options or today.
   explicit TSchedulerApp(const TSchedulerOptions& Options);
   ~TSchedulerApp();
 
   const TSchedulerOptions& Options() const { return FOptions; }
   TSchedulerStore& Store() { return *FStore; }
+  TStoreAdapter& Adapter() { return *FAdapter; }
   TKIRVAServer& Server() { return *FServer; }
   TScheduleView& View() { return *FView; }
   const std::vector<std::string>& Resources() const { return FResources; }
@@ -100,6 +102,7 @@ public:
 private:
   TSchedulerOptions FOptions;
   std::unique_ptr<TSchedulerStore> FStore;
+  std::unique_ptr<TStoreAdapter> FAdapter;
   std::unique_ptr<TKIRVAServer> FServer;
   std::unique_ptr<TScheduleView> FView;
   std::unique_ptr<TSchedulePrint> FPrint;

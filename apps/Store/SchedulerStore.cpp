@@ -1,0 +1,75 @@
+#include "apps/Store/SchedulerStore.h"
+
+#include <cmath>
+
+#include "Framework/Classes.h"
+#include "KRVAServer/KRVAServer.h"
+
+namespace kirva {
+
+namespace {
+
+// The calendar the date functions know: 1 January 1 to 31 December 9999.
+constexpr std::int64_t FirstDay = -693593;
+constexpr std::int64_t LastDay = 2958465;
+
+bool IsTimeOfDay(TTime T) { return std::isfinite(T) && T >= 0 && T < 1; }
+
+std::string Moment(std::int64_t Day, TTime Time) {
+  return FormatDateTime("yyyy-mm-dd hh:nn", static_cast<double>(Day) + Time);
+}
+
+}  // namespace
+
+bool TStoredAppt::Covers(const std::string& Name, std::int64_t Day) const {
+  if (Day < StartDay || Day > EndDay) return false;
+  for (const std::string& S : Schedules)
+    if (SameText(S, Name)) return true;
+  return false;
+}
+
+std::string TStoredAppt::Problem() const {
+  if (ID.empty()) return "it has no ID";
+  if (StartDay < FirstDay || StartDay > LastDay || EndDay < FirstDay || EndDay > LastDay)
+    return "its dates lie outside the calendar";
+  if (!IsTimeOfDay(StartTime) || !IsTimeOfDay(EndTime)) return "its times are not times of day";
+  // The appointment's own rule: an end within the first second of a day is that day's end.
+  const TTime End = EndTime <= EncodeTime(0, 0, 0, 999) ? EncodeTime(23, 59, 59, 0) : EndTime;
+  if (EndDay < StartDay || (EndDay == StartDay && StartTime >= End))
+    return "it ends before it starts (" + Moment(StartDay, StartTime) + " to " +
+           Moment(EndDay, EndTime) + ")";
+  return {};
+}
+
+TStoredAppt TStoredAppt::FromAppt(const TKIRVAAppt& Appt) {
+  TStoredAppt A;
+  A.ID = Appt.ID();
+  for (int I = 0; I < Appt.ScheduleCount(); ++I) A.Schedules.push_back(Appt.GetSchedule(I));
+  A.StartDay = Trunc(Appt.StartDate());
+  A.StartTime = Appt.StartTime();
+  A.EndDay = Trunc(Appt.EndDate());
+  A.EndTime = Appt.EndTime();
+  A.Description = Appt.Description();
+  A.Color = Appt.Color();
+  A.BarColor = Appt.BarColor();
+  A.AlarmEnabled = Appt.AlarmEnabled();
+  A.AlarmAdvance = Appt.AlarmAdvance();
+  A.Data = Appt.Data();
+  return A;
+}
+
+void TStoredAppt::ApplyTo(TKIRVAAppt& Appt) const {
+  // Times first: they are the one part that can be refused, and then nothing has changed.
+  Appt.SetStartEnd(static_cast<double>(StartDay), StartTime, static_cast<double>(EndDay), EndTime);
+  Appt.SetDescription(Description);
+  Appt.SetColor(Color);
+  Appt.SetBarColor(BarColor);
+  Appt.SetAlarmEnabled(AlarmEnabled);
+  Appt.SetAlarmAdvance(AlarmAdvance);
+  Appt.SetData(Data);
+  TStringList Names;
+  for (const std::string& Name : Schedules) Names.Add(Name);
+  Appt.AssignSchedules(Names);
+}
+
+}  // namespace kirva

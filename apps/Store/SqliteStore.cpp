@@ -1,0 +1,556 @@
+#include "apps/Store/SqliteStore.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kirva {
+
+namespace fs = std::filesystem;
+
+// ---- statements -------------------------------------------------------------------------
+
+class TSqliteStore::TStatement {
+public:
+  TStatement(const TSqliteStore& Store, const char* Sql) : FStore(Store) {
+    const int Rc = sqlite3_prepare_v2(Store.FDb, Sql, -1, &FStmt, nullptr);
+    if (Rc != SQLITE_OK) Store.Fail("cannot be read", Rc);
+  }
+  ~TStatement() { sqlite3_finalize(FStmt); }
+  TStatement(const TStatement&) = delete;
+  TStatement& operator=(const TStatement&) = delete;
+
+  TStatement& Bind(int Index, const std::string& Value) {
+    return Check(sqlite3_bind_text(FStmt, Index, Value.data(), static_cast<int>(Value.size()),
+                                   SQLITE_TRANSIENT));
+  }
+  TStatement& Bind(int Index, std::int64_t Value) {
+    return Check(sqlite3_bind_int64(FStmt, Index, Value));
+  }
+  TStatement& Bind(int Index, double Value) { return Check(sqlite3_bind_double(FStmt, Index, Value)); }
+  // True while a row is there to read.
+  bool Step() {
+    const int Rc = sqlite3_step(FStmt);
+    if (Rc == SQLITE_ROW) return true;
+    if (Rc == SQLITE_DONE) return false;
+    FStore.Fail(sqlite3_stmt_readonly(FStmt) ? "cannot be read" : "cannot be written", Rc);
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+  std::string Text(int Column) const {
+    const auto* P = sqlite3_column_text(FStmt, Column);
+    return P ? std::string(reinterpret_cast<const char*>(P),
+                           static_cast<std::size_t>(sqlite3_column_bytes(FStmt, Column)))
+             : std::string();
+  }
+  std::int64_t Int(int Column) const { return sqlite3_column_int64(FStmt, Column); }
+  double Real(int Column) const { return sqlite3_column_double(FStmt, Column); }
+  bool IsNumber(int Column) const {
+    const int Type = sqlite3_column_type(FStmt, Column);
+    return Type == SQLITE_INTEGER || Type == SQLITE_FLOAT;
+  }
+
+private:
+  TStatement& Check(int Rc) {
+    if (Rc != SQLITE_OK) FStore.Fail("cannot be written", Rc);
+    return *this;
+  }
+  const TSqliteStore& FStore;
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+// One write: refused on a read-only store; brings an older layout up to date first, in the
+// same transaction; rolls back unless committed, so a failure halfway leaves the file as it
+// was (and the layout as it was read).
+class TSqliteStore::TWrite {
+public:
+  explicit TWrite(TSqliteStore& Store) : FStore(Store), FOldVersion(Store.FVersion) {
+    if (Store.ReadOnly())
+      throw EStoreError(Store.Named() + " is read-only (" + Store.FReadOnlyReason +
+                        "): the change is not saved");
+    const int Rc = sqlite3_exec(Store.FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (Rc != SQLITE_OK) Store.Fail("cannot be written", Rc);
+    if (Store.FVersion < SchemaVersion) {
+      try {
+        Store.Migrate();
+      } catch (...) {
+        Rollback();
+        throw;
+      }
+    }
+  }
+  ~TWrite() {
+    if (!FDone) Rollback();
+  }
+  void Commit() {
+    const int Rc = sqlite3_exec(FStore.FDb, "COMMIT", nullptr, nullptr, nullptr);
+    if (Rc != SQLITE_OK) FStore.Fail("cannot be written", Rc);
+    FDone = true;
+  }
+
+private:
+  void Rollback() {
+    sqlite3_exec(FStore.FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    FStore.FVersion = FOldVersion;
+    FDone = true;
+  }
+  TSqliteStore& FStore;
+  int FOldVersion;
+  bool FDone = false;
+};
+
+// ---- layouts ------------------------------------------------------------------------------
+
+namespace {
+
+struct TColumnSpec {
+  const char* Name;
+  bool Key;  // part of the table's primary key: the writes rely on it
+};
+
+struct TTableSpec {
+  const char* Name;
+  std::vector<TColumnSpec> Columns;
+};
+
+const TTableSpec ApptTable{"appointments",
+                           {{"id_key", true},
+                            {"id", false},
+                            {"start_day", false},
+                            {"start_time", false},
+                            {"end_day", false},
+                            {"end_time", false},
+                            {"description", false},
+                            {"color", false},
+                            {"bar_color", false},
+                            {"alarm_enabled", false},
+                            {"alarm_advance", false},
+                            {"data", false}}};
+const TTableSpec NamesTable{
+    "appointment_schedules", {{"appt_key", true}, {"position", false}, {"name", false}, {"name_key", true}}};
+const TTableSpec MetaTable{"store_meta", {{"key", true}, {"value", false}}};
+// Version 1 kept the resources' order only; version 2 also whether each is shown.
+const TTableSpec ScheduleNamesTable{"schedule_names",
+                                    {{"name_key", true}, {"name", false}, {"position", false}}};
+const TTableSpec ResourcesTable{
+    "resources", {{"name_key", true}, {"name", false}, {"position", false}, {"shown", false}}};
+
+std::vector<const TTableSpec*> Layout(int Version) {
+  if (Version == 1) return {&ApptTable, &NamesTable, &ScheduleNamesTable, &MetaTable};
+  return {&ApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+}
+
+constexpr const char* CreateTables[] = {
+    "CREATE TABLE appointments ("
+    " id_key TEXT PRIMARY KEY,"  // the ID folded: IDs are one without regard to case
+    " id TEXT NOT NULL,"
+    " start_day INTEGER NOT NULL,"
+    " start_time REAL NOT NULL,"
+    " end_day INTEGER NOT NULL,"
+    " end_time REAL NOT NULL,"
+    " description TEXT NOT NULL DEFAULT '',"
+    " color INTEGER NOT NULL,"
+    " bar_color INTEGER NOT NULL,"
+    " alarm_enabled INTEGER NOT NULL DEFAULT 0,"
+    " alarm_advance INTEGER NOT NULL DEFAULT 0,"
+    " data INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE appointment_schedules ("
+    " appt_key TEXT NOT NULL REFERENCES appointments(id_key) ON DELETE CASCADE,"
+    " position INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL,"
+    " PRIMARY KEY (appt_key, name_key))",
+    "CREATE INDEX appointment_schedules_by_name ON appointment_schedules (name_key)",
+    "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+};
+
+constexpr const char* CreateResources =
+    "CREATE TABLE resources (name_key TEXT PRIMARY KEY, name TEXT NOT NULL,"
+    " position INTEGER NOT NULL, shown INTEGER NOT NULL DEFAULT 1)";
+
+std::string Reason(int Rc) {
+  switch (Rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "it is locked by another program; close it there and try again";
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return "it is damaged or not a database";
+    case SQLITE_READONLY:
+      return "it may not be changed";
+    case SQLITE_FULL:
+      return "the disk is full";
+    case SQLITE_CANTOPEN:
+      return "it cannot be opened";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return "access is denied";
+    case SQLITE_IOERR:
+      return "the disk reported an error";
+    default:
+      return sqlite3_errstr(Rc);
+  }
+}
+
+std::string WriteDenied(const fs::path& File) {
+  if (access(File.c_str(), W_OK) != 0) return "the file is read-only";
+  // The journal of every write is made beside the file.
+  const fs::path Folder = File.parent_path().empty() ? fs::path(".") : File.parent_path();
+  if (access(Folder.c_str(), W_OK) != 0) return "its folder is read-only";
+  return {};
+}
+
+}  // namespace
+
+// ---- opening ----------------------------------------------------------------------------
+
+std::string TSqliteStore::Named() const { return "Scheduler database \"" + FPath + "\""; }
+
+void TSqliteStore::Fail(const std::string& What, int Rc) const {
+  std::string Message = Named() + " " + What + ": " + Reason(Rc);
+  if (FDb) {
+    const std::string Detail = sqlite3_errmsg(FDb);
+    if (!Detail.empty() && Detail != sqlite3_errstr(Rc)) Message += " (" + Detail + ")";
+  }
+  throw EStoreError(Message);
+}
+
+void TSqliteStore::Exec(const char* Sql) {
+  // Only the fixed texts of this file come here; values always go through bound parameters.
+  const int Rc = sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) Fail("cannot be written", Rc);
+}
+
+TSqliteStore::TSqliteStore(const std::string& Path, const TSqliteStoreOptions& Options)
+    : FPath(Path) {
+  if (Path.empty()) throw EStoreError("Scheduler database: no file name given");
+  std::error_code Ec;
+  const fs::path File(Path);
+  const auto Status = fs::status(File, Ec);
+  bool Make = !fs::exists(Status);
+  if (fs::is_directory(Status)) throw EStoreError(Named() + " is a folder, not a file");
+  if (Make) {
+    if (Options.ReadOnly) throw EStoreError(Named() + " does not exist");
+    if (!File.parent_path().empty()) {
+      fs::create_directories(File.parent_path(), Ec);
+      if (Ec) throw EStoreError(Named() + " cannot be made: its folder cannot be made (" +
+                                Ec.message() + ")");
+    }
+  } else if (Options.ReadOnly) {
+    FReadOnlyReason = "opened read-only";
+  } else {
+    FReadOnlyReason = WriteDenied(File);
+  }
+  // An empty file is what an interrupted first start leaves: it is made anew.
+  if (!Make && fs::is_regular_file(Status) && fs::file_size(File, Ec) == 0 && !Ec) {
+    if (ReadOnly()) throw EStoreError(Named() + " is empty and " + FReadOnlyReason);
+    Make = true;
+  }
+
+  const int Flags = ReadOnly() ? SQLITE_OPEN_READONLY
+                               : SQLITE_OPEN_READWRITE | (Make ? SQLITE_OPEN_CREATE : 0);
+  const int Rc = sqlite3_open_v2(Path.c_str(), &FDb, Flags, nullptr);
+  try {
+    if (Rc != SQLITE_OK) Fail("cannot be opened", Rc);
+    sqlite3_extended_result_codes(FDb, 1);
+    sqlite3_busy_timeout(FDb, Options.BusyTimeoutMs);
+    Exec("PRAGMA foreign_keys = ON");  // of this connection: nothing is written
+    if (Make) CreateSchema();
+    Check();
+  } catch (...) {
+    sqlite3_close(FDb);
+    FDb = nullptr;
+    if (Make && FCreated) fs::remove(File, Ec);  // nothing half-made stays behind
+    throw;
+  }
+}
+
+TSqliteStore::~TSqliteStore() { sqlite3_close(FDb); }
+
+void TSqliteStore::CreateSchema() {
+  FCreated = true;
+  Exec("BEGIN IMMEDIATE");
+  try {
+    // Another program may have made it meanwhile; then it is checked like any other.
+    TStatement Tables(*this, "SELECT COUNT(*) FROM sqlite_master");
+    if (Tables.Step() && Tables.Int(0) == 0) {
+      for (const char* Sql : CreateTables) Exec(Sql);
+      Exec(CreateResources);
+      Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
+      Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
+    } else {
+      FCreated = false;
+    }
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+// Everything the writes rely on is looked at before anything could be written.
+void TSqliteStore::Check() {
+  auto Int = [this](const char* Sql) {
+    TStatement S(*this, Sql);
+    return S.Step() ? S.Int(0) : 0;
+  };
+  {
+    TStatement Quick(*this, "PRAGMA quick_check(1)");
+    if (Quick.Step() && Quick.Text(0) != "ok")
+      throw EStoreError(Named() + " is damaged (" + Quick.Text(0) + ")");
+  }
+  const std::int64_t AppId = Int("PRAGMA application_id");
+  const std::int64_t Version = Int("PRAGMA user_version");
+  const std::int64_t Tables = Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
+  if (AppId != 0 && AppId != ApplicationId)
+    throw EStoreError(Named() + " belongs to another program");
+  if (Version > SchemaVersion)
+    throw EStoreError(Named() + " was written by a newer version of the scheduler (layout " +
+                      IntToStr(Version) + "; this version knows up to " +
+                      IntToStr(SchemaVersion) + "); it is left unchanged");
+  if (Version < 1) {
+    throw EStoreError(Named() + (Tables == 0 ? " holds no scheduler data"
+                                             : " is not a scheduler database (it holds other tables)"));
+  }
+  for (const TTableSpec* Table : Layout(static_cast<int>(Version))) {
+    TStatement Info(*this, "SELECT name, pk, \"notnull\", dflt_value IS NOT NULL"
+                           " FROM pragma_table_info(?1)");
+    Info.Bind(1, std::string(Table->Name));
+    std::vector<std::pair<std::string, bool>> Found;  // name, part of the primary key
+    bool Any = false;
+    while (Info.Step()) {
+      Any = true;
+      const std::string Name = Info.Text(0);
+      bool Known = false;
+      for (const TColumnSpec& C : Table->Columns) Known = Known || Name == C.Name;
+      // A column of its own that a write cannot leave out would make every write fail.
+      if (!Known && Info.Int(2) != 0 && Info.Int(3) == 0)
+        throw EStoreError(Named() + " does not have the layout of a scheduler database: table \"" +
+                          Table->Name + "\" has an unknown column \"" + Name + "\"");
+      Found.emplace_back(Name, Info.Int(1) != 0);
+    }
+    if (!Any)
+      throw EStoreError(Named() + " does not have the layout of a scheduler database: table \"" +
+                        Table->Name + "\" is missing");
+    for (const TColumnSpec& C : Table->Columns) {
+      bool Present = false, Key = false;
+      for (const auto& [Name, IsKey] : Found)
+        if (Name == C.Name) Present = true, Key = IsKey;
+      if (!Present || (C.Key && !Key))
+        throw EStoreError(Named() + " does not have the layout of a scheduler database: table \"" +
+                          Table->Name + "\" " + (Present ? "does not key on" : "lacks the column") +
+                          " \"" + C.Name + "\"");
+    }
+  }
+  FVersion = static_cast<int>(Version);
+}
+
+// Version 1 to 2: the resources table takes the place of schedule_names, every resource
+// shown, and the names any appointment uses join those that version 1 listed.
+void TSqliteStore::Migrate() {
+  if (FVersion == 1) {
+    Exec(CreateResources);
+    Exec("INSERT INTO resources (name_key, name, position, shown)"
+         " SELECT name_key, name, position, 1 FROM schedule_names");
+    Exec("INSERT OR IGNORE INTO resources (name_key, name, position, shown)"
+         " SELECT name_key, name, (SELECT COALESCE(MAX(position), 0) FROM resources) + MIN(rowid), 1"
+         " FROM appointment_schedules GROUP BY name_key ORDER BY MIN(rowid)");
+    Exec("DROP TABLE schedule_names");
+  }
+  Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
+  Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
+  FVersion = SchemaVersion;
+}
+
+// ---- reading ----------------------------------------------------------------------------
+
+namespace {
+
+const char* const ApptColumns =
+    "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"
+    " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.id_key";
+
+}  // namespace
+
+TStoredAppt TSqliteStore::ReadRow(TStatement& S) {
+  TStoredAppt A;
+  A.ID = S.Text(0);
+  A.StartDay = S.Int(1);
+  A.StartTime = S.Real(2);
+  A.EndDay = S.Int(3);
+  A.EndTime = S.Real(4);
+  A.Description = S.Text(5);
+  A.Color = static_cast<TColor>(S.Int(6));
+  A.BarColor = static_cast<TColor>(S.Int(7));
+  A.AlarmEnabled = S.Int(8) != 0;
+  A.AlarmAdvance = static_cast<int>(S.Int(9));
+  A.Data = static_cast<std::int32_t>(S.Int(10));
+  return A;
+}
+
+void TSqliteStore::ReadNames(TStoredAppt& Appt, const std::string& Key) {
+  TStatement S(*this, "SELECT name FROM appointment_schedules WHERE appt_key = ?1 ORDER BY position");
+  S.Bind(1, Key);
+  while (S.Step()) Appt.Schedules.push_back(S.Text(0));
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate Date,
+                                                 std::vector<TStoreProblem>& Problems) {
+  const std::string Sql =
+      std::string("SELECT ") + ApptColumns +
+      " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
+      " WHERE s.name_key = ?1 AND ((a.start_day <= ?2 AND a.end_day >= ?2)"
+      // One that ends before it starts covers no day: it is read on both of its days, so
+      // that it is named rather than lost from sight.
+      " OR (a.end_day < a.start_day AND ?2 IN (a.start_day, a.end_day)))"
+      " ORDER BY a.start_day, a.start_time, a.id_key";
+  TStatement S(*this, Sql.c_str());
+  S.Bind(1, TextKey(Name)).Bind(2, static_cast<std::int64_t>(Trunc(Date)));
+  std::vector<TStoredAppt> Result;
+  std::vector<std::string> Keys;
+  while (S.Step()) {
+    TStoredAppt A = ReadRow(S);
+    std::string Why;
+    if (!S.IsNumber(1) || !S.IsNumber(2) || !S.IsNumber(3) || !S.IsNumber(4))
+      Why = "its start or end is not a number";
+    else
+      Why = A.Problem();
+    if (!Why.empty()) {
+      Problems.push_back({A.ID, Named() + ": appointment \"" + A.ID + "\" is not shown: " + Why});
+      continue;
+    }
+    Result.push_back(std::move(A));
+    Keys.push_back(S.Text(11));
+  }
+  for (std::size_t I = 0; I < Result.size(); ++I) ReadNames(Result[I], Keys[I]);
+  return Result;
+}
+
+bool TSqliteStore::LoadAppt(const std::string& ID, TStoredAppt& Appt) {
+  const std::string Sql =
+      std::string("SELECT ") + ApptColumns + " FROM appointments a WHERE a.id_key = ?1";
+  TStatement S(*this, Sql.c_str());
+  S.Bind(1, TextKey(ID));
+  if (!S.Step()) return false;
+  TStoredAppt Found = ReadRow(S);
+  const std::string Key = S.Text(11);
+  ReadNames(Found, Key);
+  Appt = std::move(Found);
+  return true;
+}
+
+int TSqliteStore::ApptCount() {
+  TStatement S(*this, "SELECT COUNT(*) FROM appointments");
+  return S.Step() ? static_cast<int>(S.Int(0)) : 0;
+}
+
+std::vector<TStoredResource> TSqliteStore::Resources() {
+  TStatement S(*this, FVersion == 1 ? "SELECT name, 1 FROM schedule_names ORDER BY position"
+                                    : "SELECT name, shown FROM resources ORDER BY position");
+  std::vector<TStoredResource> Result;
+  while (S.Step()) Result.push_back({S.Text(0), S.Int(1) != 0});
+  return Result;
+}
+
+bool TSqliteStore::Seeded() {
+  TStatement S(*this, "SELECT 1 FROM store_meta WHERE key = 'seeded'");
+  return S.Step();
+}
+
+// ---- writing ----------------------------------------------------------------------------
+
+void TSqliteStore::SaveAppt(const TStoredAppt& Appt) {
+  if (Appt.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  TWrite W(*this);
+  WriteAppt(Appt);
+  W.Commit();
+}
+
+void TSqliteStore::AddResource(const std::string& Name, bool Shown) {
+  TStatement(*this,
+             "INSERT OR IGNORE INTO resources (name_key, name, position, shown)"
+             " VALUES (?1, ?2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), ?3)")
+      .Bind(1, TextKey(Name))
+      .Bind(2, Name)
+      .Bind(3, static_cast<std::int64_t>(Shown ? 1 : 0))
+      .Run();
+}
+
+void TSqliteStore::WriteAppt(const TStoredAppt& Appt) {
+  const std::string Key = TextKey(Appt.ID);
+  TStatement(*this,
+             "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
+             " description, color, bar_color, alarm_enabled, alarm_advance, data)"
+             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"
+             " ON CONFLICT (id_key) DO UPDATE SET id = excluded.id,"
+             " start_day = excluded.start_day, start_time = excluded.start_time,"
+             " end_day = excluded.end_day, end_time = excluded.end_time,"
+             " description = excluded.description, color = excluded.color,"
+             " bar_color = excluded.bar_color, alarm_enabled = excluded.alarm_enabled,"
+             " alarm_advance = excluded.alarm_advance, data = excluded.data")
+      .Bind(1, Key)
+      .Bind(2, Appt.ID)
+      .Bind(3, Appt.StartDay)
+      .Bind(4, static_cast<double>(Appt.StartTime))
+      .Bind(5, Appt.EndDay)
+      .Bind(6, static_cast<double>(Appt.EndTime))
+      .Bind(7, Appt.Description)
+      .Bind(8, static_cast<std::int64_t>(Appt.Color))
+      .Bind(9, static_cast<std::int64_t>(Appt.BarColor))
+      .Bind(10, static_cast<std::int64_t>(Appt.AlarmEnabled ? 1 : 0))
+      .Bind(11, static_cast<std::int64_t>(Appt.AlarmAdvance))
+      .Bind(12, static_cast<std::int64_t>(Appt.Data))
+      .Run();
+  TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
+  std::int64_t Position = 0;
+  for (const std::string& Name : Appt.Schedules) {
+    TStatement(*this,
+               "INSERT OR IGNORE INTO appointment_schedules (appt_key, position, name, name_key)"
+               " VALUES (?1, ?2, ?3, ?4)")
+        .Bind(1, Key)
+        .Bind(2, Position++)
+        .Bind(3, Name)
+        .Bind(4, TextKey(Name))
+        .Run();
+    AddResource(Name, true);
+  }
+}
+
+void TSqliteStore::DeleteAppt(const std::string& ID) {
+  TWrite W(*this);
+  const std::string Key = TextKey(ID);
+  TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
+  TStatement(*this, "DELETE FROM appointments WHERE id_key = ?1").Bind(1, Key).Run();
+  W.Commit();
+}
+
+void TSqliteStore::SetResourceShown(const std::string& Name, bool Shown) {
+  if (Name.empty()) return;
+  TWrite W(*this);
+  TStatement(*this, "UPDATE resources SET shown = ?2 WHERE name_key = ?1")
+      .Bind(1, TextKey(Name))
+      .Bind(2, static_cast<std::int64_t>(Shown ? 1 : 0))
+      .Run();
+  if (sqlite3_changes(FDb) == 0) AddResource(Name, Shown);
+  W.Commit();
+}
+
+bool TSqliteStore::Seed(const std::vector<TStoredResource>& Resources,
+                        const std::vector<TStoredAppt>& Appts) {
+  if (Seeded()) return false;
+  TWrite W(*this);
+  if (Seeded()) return false;  // another program seeded it meanwhile
+  for (const TStoredResource& R : Resources) AddResource(R.Name, R.Shown);
+  for (const TStoredAppt& A : Appts) WriteAppt(A);
+  TStatement(*this, "INSERT INTO store_meta (key, value) VALUES ('seeded', ?1)")
+      .Bind(1, FormatDateTime("yyyy-mm-dd", Date()))
+      .Run();
+  W.Commit();
+  return true;
+}
+
+}  // namespace kirva

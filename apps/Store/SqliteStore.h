@@ -1,0 +1,84 @@
+// The embedded store: one SQLite file holding the appointments, the names of the schedules
+// (resources) each belongs to, and the resources in their order.
+//
+// Opening checks the file and writes nothing: a file the user may not change opens
+// read-only; a damaged, locked, foreign or newer file is refused with a message and left as
+// it is. The layout of an older version is read as it is and brought up to date inside the
+// first write's transaction, so that it too changes only when the user changes something.
+// Every statement takes its values as bound parameters; names and IDs are found without
+// regard to letter case, with the folding the server uses (TextKey).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "apps/Store/SchedulerStore.h"
+
+struct sqlite3;
+
+namespace kirva {
+
+struct TSqliteStoreOptions {
+  // Opens read-only even when the file could be written.
+  bool ReadOnly = false;
+  // How long a statement waits for another program's lock before it fails.
+  int BusyTimeoutMs = 2000;
+};
+
+class TSqliteStore : public TSchedulerStore {
+public:
+  // The layout this version writes, and the application id in the file's header.
+  static constexpr int SchemaVersion = 2;
+  static constexpr int ApplicationId = 0x4B525641;  // "KRVA"
+
+  // Opens Path; a file that does not exist is made, with its folder and the tables.
+  // EStoreError when the file cannot be used.
+  explicit TSqliteStore(const std::string& Path, const TSqliteStoreOptions& Options = {});
+  ~TSqliteStore() override;
+  TSqliteStore(const TSqliteStore&) = delete;
+  TSqliteStore& operator=(const TSqliteStore&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  // The layout the file has now (older ones are brought up to date by the first write).
+  int FileSchemaVersion() const { return FVersion; }
+
+  std::string Location() const override { return FPath; }
+  bool ReadOnly() const override { return !FReadOnlyReason.empty(); }
+  std::string ReadOnlyReason() const override { return FReadOnlyReason; }
+  bool Created() const override { return FCreated; }
+
+  std::vector<TStoredAppt> LoadAppts(const std::string& Name, TDate Date,
+                                     std::vector<TStoreProblem>& Problems) override;
+  bool LoadAppt(const std::string& ID, TStoredAppt& Appt) override;
+  void SaveAppt(const TStoredAppt& Appt) override;
+  void DeleteAppt(const std::string& ID) override;
+  int ApptCount() override;
+  std::vector<TStoredResource> Resources() override;
+  void SetResourceShown(const std::string& Name, bool Shown) override;
+  bool Seed(const std::vector<TStoredResource>& Resources,
+            const std::vector<TStoredAppt>& Appts) override;
+  bool Seeded() override;
+
+private:
+  class TStatement;
+  class TWrite;
+
+  [[noreturn]] void Fail(const std::string& What, int Rc) const;
+  std::string Named() const;
+  void Exec(const char* Sql);
+  void Check();
+  void CreateSchema();
+  void Migrate();
+  void WriteAppt(const TStoredAppt& Appt);
+  void AddResource(const std::string& Name, bool Shown);
+  TStoredAppt ReadRow(TStatement& S);
+  void ReadNames(TStoredAppt& Appt, const std::string& Key);
+
+  std::string FPath;
+  sqlite3* FDb = nullptr;
+  int FVersion = 0;
+  bool FCreated = false;
+  std::string FReadOnlyReason;
+};
+
+}  // namespace kirva

@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Framework/Forms.h"
+#include "Framework/Graphics.h"
+#include "KRVAServer/KRVAServer.h"
+#include "apps/Store/OpenStore.h"
+#include "apps/Store/SqliteStore.h"
+#include "apps/Store/StoreAdapter.h"
+
+namespace kirva {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A connection of "another program": raw SQL on the file, beside the store's own.
+class TRawDb {
+public:
+  explicit TRawDb(const std::string& Path) {
+    if (sqlite3_open(Path.c_str(), &FDb) != SQLITE_OK) ADD_FAILURE() << "cannot open " << Path;
+  }
+  ~TRawDb() { sqlite3_close(FDb); }
+  void Exec(const std::string& Sql) {
+    char* Error = nullptr;
+    if (sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, &Error) != SQLITE_OK) {
+      ADD_FAILURE() << Sql << ": " << (Error ? Error : "?");
+      sqlite3_free(Error);
+    }
+  }
+  std::int64_t Int(const std::string& Sql) {
+    sqlite3_stmt* S = nullptr;
+    sqlite3_prepare_v2(FDb, Sql.c_str(), -1, &S, nullptr);
+    const std::int64_t V = sqlite3_step(S) == SQLITE_ROW ? sqlite3_column_int64(S, 0) : -1;
+    sqlite3_finalize(S);
+    return V;
+  }
+
+private:
+  sqlite3* FDb = nullptr;
+};
+
+// The layout the scheduler wrote before resources could be hidden, exactly as it made it.
+const char* const Version1Layout =
+    "CREATE TABLE appointments (id_key TEXT PRIMARY KEY, id TEXT NOT NULL,"
+    " start_day INTEGER NOT NULL, start_time REAL NOT NULL, end_day INTEGER NOT NULL,"
+    " end_time REAL NOT NULL, description TEXT NOT NULL DEFAULT '', color INTEGER NOT NULL,"
+    " bar_color INTEGER NOT NULL, alarm_enabled INTEGER NOT NULL DEFAULT 0,"
+    " alarm_advance INTEGER NOT NULL DEFAULT 0, data INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE appointment_schedules (appt_key TEXT NOT NULL REFERENCES"
+    " appointments(id_key) ON DELETE CASCADE, position INTEGER NOT NULL, name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL, PRIMARY KEY (appt_key, name_key));"
+    "CREATE INDEX appointment_schedules_by_name ON appointment_schedules (name_key);"
+    "CREATE TABLE schedule_names (name_key TEXT PRIMARY KEY, name TEXT NOT NULL,"
+    " position INTEGER NOT NULL);"
+    "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "PRAGMA user_version = 1;";
+
+std::string Bytes(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+constexpr int Day = 46000;
+
+// A fresh folder per test; the store's file lives inside it.
+class StoreTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    FDir = fs::temp_directory_path() / ("kirva-store-" + std::to_string(getpid()) + "-" +
+                                        Info->test_suite_name() + "-" + Info->name());
+    fs::remove_all(FDir);
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+  std::string DbPath() const { return (FDir / "sub" / "test.db").string(); }
+  std::string File(const std::string& Name) const {
+    fs::create_directories(FDir);
+    return (FDir / Name).string();
+  }
+
+  static TStoredAppt Appt(const std::string& ID, std::vector<std::string> Names, int FirstDay,
+                          int LastDay) {
+    TStoredAppt A;
+    A.ID = ID;
+    A.Schedules = std::move(Names);
+    A.StartDay = FirstDay;
+    A.EndDay = LastDay;
+    A.StartTime = EncodeTime(9, 0, 0, 0);
+    A.EndTime = EncodeTime(10, 30, 0, 0);
+    A.Description = "Meeting";
+    return A;
+  }
+
+  // The message of the EStoreError that opening Path raises; empty when it opened.
+  static std::string OpenError(const std::string& Path, TSqliteStoreOptions Options = {}) {
+    Options.BusyTimeoutMs = 50;
+    try {
+      TSqliteStore Store(Path, Options);
+    } catch (const EStoreError& E) {
+      return E.Message();
+    }
+    return {};
+  }
+
+  fs::path FDir;
+};
+
+TEST_F(StoreTest, RoundTripKeepsEveryFieldAndTextIsNeverSql) {
+  TStoredAppt A = Appt("Id-1", {"Room A", "Dr. O'Brien"}, Day, Day + 1);
+  A.Description = "O'Brien's \"review\"; DROP TABLE appointments; --\nsecond line, Grüße";
+  A.StartTime = EncodeTime(8, 15, 30, 250);
+  A.EndTime = EncodeTime(23, 59, 59, 0);
+  A.Color = RGB(1, 2, 3);
+  A.BarColor = clBtnFace;  // a system colour: negative as a 32-bit value
+  A.AlarmEnabled = true;
+  A.AlarmAdvance = 15;
+  A.Data = -7;
+  {
+    TSqliteStore Store(DbPath());  // makes the folder too
+    EXPECT_TRUE(Store.Created());
+    Store.SaveAppt(A);
+  }
+  TSqliteStore Store(DbPath());
+  EXPECT_FALSE(Store.Created());
+  EXPECT_FALSE(Store.ReadOnly());
+  // Names and IDs are found without regard to letter case; times come back exactly.
+  std::vector<TStoreProblem> Problems;
+  const auto Found = Store.LoadAppts("DR. o'brien", Day + 1, Problems);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0], A);
+  TStoredAppt C;
+  EXPECT_TRUE(Store.LoadAppt("ID-1", C));
+  EXPECT_EQ(C, A);
+  EXPECT_FALSE(Store.LoadAppt("Id-2", C));
+  EXPECT_EQ(Store.ApptCount(), 1);
+  EXPECT_TRUE(Problems.empty());
+}
+
+TEST_F(StoreTest, AnAppointmentBelongsToEveryDayOfItsSpan) {
+  TSqliteStore Store(DbPath());
+  Store.SaveAppt(Appt("Long", {"Van"}, Day, Day + 2));
+  std::vector<TStoreProblem> P;
+  const struct {
+    int Offset;
+    bool Expected;
+  } Cases[] = {{-1, false}, {0, true}, {1, true}, {2, true}, {3, false}};
+  for (const auto& C : Cases)
+    EXPECT_EQ(Store.LoadAppts("Van", Day + C.Offset, P).size(), C.Expected ? 1u : 0u) << C.Offset;
+  EXPECT_TRUE(Store.LoadAppts("Room", Day, P).empty());
+}
+
+TEST_F(StoreTest, SavingAgainReplacesValuesAndNamesAndDeleteTakesThemAlong) {
+  TSqliteStore Store(DbPath());
+  std::vector<TStoreProblem> P;
+  Store.SaveAppt(Appt("X", {"A", "B"}, Day, Day));
+  TStoredAppt Changed = Appt("x", {"B"}, Day + 1, Day + 1);  // the same ID in other letters
+  Changed.Description = "Moved";
+  Store.SaveAppt(Changed);
+  EXPECT_EQ(Store.ApptCount(), 1);
+  EXPECT_TRUE(Store.LoadAppts("A", Day, P).empty());
+  EXPECT_TRUE(Store.LoadAppts("B", Day, P).empty());
+  ASSERT_EQ(Store.LoadAppts("B", Day + 1, P).size(), 1u);
+  EXPECT_EQ(Store.LoadAppts("B", Day + 1, P)[0].Description, "Moved");
+
+  Store.SaveAppt(Appt("Y", {"A"}, Day, Day));
+  Store.DeleteAppt("nobody");
+  EXPECT_EQ(Store.ApptCount(), 2);
+  Store.DeleteAppt("X");
+  EXPECT_EQ(Store.ApptCount(), 1);
+  // A new appointment under the deleted ID starts without the old names.
+  Store.SaveAppt(Appt("X", {"C"}, Day, Day));
+  EXPECT_TRUE(Store.LoadAppts("B", Day + 1, P).empty());
+}
+
+TEST_F(StoreTest, ResourcesKeepTheirFirstOrderAndCaseAndTheirShownState) {
+  TSqliteStore Store(DbPath());
+  Store.SaveAppt(Appt("1", {"Room B", "Room A"}, Day, Day));
+  Store.SaveAppt(Appt("2", {"ROOM A", "Van"}, Day, Day));
+  Store.SaveAppt(Appt("1", {"Room A"}, Day, Day));  // re-saving moves nothing
+  Store.SetResourceShown("van", false);
+  Store.SetResourceShown("Desk", false);  // unknown: joins at the end
+  EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{
+                                   {"Room B", true}, {"Room A", true}, {"Van", false}, {"Desk", false}}));
+}
+
+TEST_F(StoreTest, TheSeedIsWrittenOncePerStore) {
+  const std::vector<TStoredResource> Resources{{"Room A", true}, {"Spare", false}};
+  {
+    TSqliteStore Store(DbPath());
+    EXPECT_FALSE(Store.Seeded());
+    EXPECT_TRUE(Store.Seed(Resources, {Appt("S1", {"Room A"}, Day, Day)}));
+    EXPECT_FALSE(Store.Seed(Resources, {Appt("S2", {"Room A"}, Day, Day)}));
+    EXPECT_EQ(Store.ApptCount(), 1);
+    EXPECT_EQ(Store.Resources(), Resources);
+    Store.DeleteAppt("S1");
+  }
+  TSqliteStore Store(DbPath());
+  EXPECT_TRUE(Store.Seeded());
+  EXPECT_FALSE(Store.Seed(Resources, {Appt("S3", {"Room A"}, Day, Day)}));  // emptied stays empty
+  EXPECT_EQ(Store.ApptCount(), 0);
+}
+
+// ---- files the store must not use, and must not change ---------------------------------
+
+TEST_F(StoreTest, UnusableFilesAreRefusedWithAClearMessageAndLeftAsTheyWere) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& Path)> Make;
+    const char* Expected;
+  };
+  const auto Sqlite = [](const std::string& Sql) {
+    return [Sql](const std::string& Path) { TRawDb(Path).Exec(Sql); };
+  };
+  const TCase Cases[] = {
+      {"text", [](const std::string& Path) {
+         std::ofstream(Path) << "this is not an SQLite database, only some text long enough";
+       }, "is damaged or not a database"},
+      {"foreign", Sqlite("CREATE TABLE invoices (n INTEGER)"),
+       "is not a scheduler database (it holds other tables)"},
+      {"other program", Sqlite(std::string(Version1Layout) + "PRAGMA application_id = 7;"),
+       "belongs to another program"},
+      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = 3;"),
+       "was written by a newer version of the scheduler (layout 3; this version knows up to 2)"},
+      // The meta table is right, the appointments lack their end.
+      {"wrong columns",
+       Sqlite("CREATE TABLE appointments (id_key TEXT PRIMARY KEY, id TEXT, start_day INTEGER,"
+              " start_time REAL, description TEXT);"
+              "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+              "PRAGMA user_version = 1;"),
+       "does not have the layout of a scheduler database: table \"appointments\" lacks the "
+       "column \"end_day\""},
+      {"missing table",
+       Sqlite("CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+              "PRAGMA user_version = 2;"),
+       "table \"appointments\" is missing"},
+      {"unkeyed", Sqlite([] {
+         std::string L = Version1Layout;
+         L.replace(L.find("id_key TEXT PRIMARY KEY"), 23, "id_key TEXT");
+         return L;
+       }()),
+       "table \"appointments\" does not key on \"id_key\""},
+  };
+  for (const TCase& C : Cases) {
+    const std::string Path = File(std::string(C.Name) + ".db");
+    C.Make(Path);
+    const std::string Before = Bytes(Path);
+    const std::string Message = OpenError(Path);
+    EXPECT_NE(Message.find("Scheduler database \"" + Path + "\""), std::string::npos) << C.Name;
+    EXPECT_NE(Message.find(C.Expected), std::string::npos) << C.Name << ": " << Message;
+    EXPECT_EQ(Bytes(Path), Before) << C.Name << ": the file was changed";
+    EXPECT_FALSE(fs::exists(Path + "-journal")) << C.Name;
+  }
+  EXPECT_NE(OpenError(FDir.string()).find("is a folder, not a file"), std::string::npos);
+}
+
+TEST_F(StoreTest, ADamagedFileIsRefused) {
+  const std::string Path = File("damaged.db");
+  {
+    TSqliteStore Store(Path);
+    for (int I = 0; I < 200; ++I)
+      Store.SaveAppt(Appt("A" + std::to_string(I), {"Room " + std::to_string(I % 7)}, Day, Day));
+  }
+  {
+    // Scribble over the pages after the first: the header still says SQLite.
+    std::fstream F(Path, std::ios::in | std::ios::out | std::ios::binary);
+    F.seekp(4096 + 100);
+    const std::string Junk(8192, '\x5A');
+    F.write(Junk.data(), static_cast<std::streamsize>(Junk.size()));
+  }
+  const std::string Before = Bytes(Path);
+  const std::string Message = OpenError(Path);
+  EXPECT_NE(Message.find("is damaged"), std::string::npos) << Message;
+  EXPECT_EQ(Bytes(Path), Before);
+}
+
+TEST_F(StoreTest, ALockedFileIsRefusedAndOpensOnceTheLockIsGone) {
+  {
+    TSqliteStore Store(DbPath());
+    Store.SaveAppt(Appt("A", {"Room"}, Day, Day));
+  }
+  TRawDb Other(DbPath());
+  Other.Exec("BEGIN EXCLUSIVE");
+  Other.Exec("DELETE FROM appointments");
+  const std::string Message = OpenError(DbPath());
+  EXPECT_NE(Message.find("is locked by another program"), std::string::npos) << Message;
+  Other.Exec("ROLLBACK");
+  EXPECT_EQ(OpenError(DbPath()), "");
+}
+
+TEST_F(StoreTest, OpeningAndReadingWriteNothing) {
+  {
+    TSqliteStore Store(DbPath());
+    Store.SaveAppt(Appt("A", {"Room"}, Day, Day));
+  }
+  const std::string Before = Bytes(DbPath());
+  const auto Time = fs::last_write_time(DbPath());
+  {
+    TSqliteStore Store(DbPath());
+    std::vector<TStoreProblem> P;
+    EXPECT_EQ(Store.LoadAppts("Room", Day, P).size(), 1u);
+    EXPECT_EQ(Store.Resources().size(), 1u);
+    (void)Store.Seeded();
+    EXPECT_EQ(Store.ApptCount(), 1);
+  }
+  EXPECT_EQ(Bytes(DbPath()), Before);
+  EXPECT_EQ(fs::last_write_time(DbPath()), Time);
+}
+
+TEST_F(StoreTest, AReadOnlyStoreServesReadsAndRefusesWrites) {
+  {
+    TSqliteStore Store(DbPath());
+    Store.SaveAppt(Appt("A", {"Room"}, Day, Day));
+  }
+  const std::string Before = Bytes(DbPath());
+  TSqliteStoreOptions Options;
+  Options.ReadOnly = true;
+  TSqliteStore Store(DbPath(), Options);
+  EXPECT_TRUE(Store.ReadOnly());
+  EXPECT_EQ(Store.ReadOnlyReason(), "opened read-only");
+  std::vector<TStoreProblem> P;
+  EXPECT_EQ(Store.LoadAppts("Room", Day, P).size(), 1u);
+  for (const auto& Write : std::vector<std::function<void()>>{
+           [&] { Store.SaveAppt(Appt("B", {"Room"}, Day, Day)); },
+           [&] { Store.DeleteAppt("A"); },
+           [&] { Store.SetResourceShown("Room", false); }}) {
+    try {
+      Write();
+      ADD_FAILURE() << "a read-only store wrote";
+    } catch (const EStoreError& E) {
+      EXPECT_EQ(E.Message(), "Scheduler database \"" + DbPath() +
+                                 "\" is read-only (opened read-only): the change is not saved");
+    }
+  }
+  EXPECT_EQ(Bytes(DbPath()), Before);
+  // Nothing there to open read-only.
+  EXPECT_NE(OpenError(File("none.db"), Options).find("does not exist"), std::string::npos);
+}
+
+// A file the user may not write opens read-only by itself. Root may write anything, so the
+// check runs as an ordinary user in a child process then.
+TEST_F(StoreTest, AFileTheUserMayNotWriteOpensReadOnly) {
+  {
+    TSqliteStore Store(DbPath());
+    Store.SaveAppt(Appt("A", {"Room"}, Day, Day));
+  }
+  chmod(DbPath().c_str(), 0444);
+  chmod(FDir.c_str(), 0755);
+  chmod((FDir / "sub").c_str(), 0755);
+  const std::string Before = Bytes(DbPath());
+  auto Check = [&]() -> int {
+    try {
+      TSqliteStore Store(DbPath());
+      std::vector<TStoreProblem> P;
+      if (!Store.ReadOnly() || Store.ReadOnlyReason() != "the file is read-only") return 2;
+      if (Store.LoadAppts("Room", Day, P).size() != 1u) return 3;
+      try {
+        Store.SaveAppt(Appt("B", {"Room"}, Day, Day));
+        return 4;
+      } catch (const EStoreError&) {
+      }
+      return 0;
+    } catch (...) {
+      return 5;
+    }
+  };
+  if (geteuid() != 0) {
+    EXPECT_EQ(Check(), 0);
+  } else {
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(6);
+      _exit(Check());
+    }
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+  }
+  EXPECT_EQ(Bytes(DbPath()), Before);
+  chmod(DbPath().c_str(), 0644);
+}
+
+TEST_F(StoreTest, AnEmptyFileIsMadeANewStore) {
+  const std::string Path = File("empty.db");
+  std::ofstream{Path};
+  TSqliteStore Store(Path);
+  EXPECT_TRUE(Store.Created());
+  EXPECT_EQ(Store.ApptCount(), 0);
+}
+
+// ---- the layout of the earlier scheduler ----------------------------------------------------
+
+TEST_F(StoreTest, AnEarlierSchedulersFileIsReadAsItIsAndMigratedByTheFirstWrite) {
+  const std::string Path = File("demo.db");
+  {
+    TRawDb Demo(Path);
+    Demo.Exec(Version1Layout);
+    // As the earlier scheduler stored them: names in schedule_names, one appointment
+    // shared by two of them, one resource that only an appointment names.
+    Demo.Exec("INSERT INTO appointments VALUES ('W1', 'W1', 46000, 0.375, 46000, 0.4375,"
+              " 'Planning', 12345, 536870912, 1, 15, 3);"
+              "INSERT INTO appointments VALUES ('W2', 'W2', 46001, 0.5, 46002, 0.25,"
+              " 'Two days', 536870912, 536870912, 0, 0, 0);"
+              "INSERT INTO appointment_schedules VALUES ('W1', 0, 'Room A', 'ROOM A');"
+              "INSERT INTO appointment_schedules VALUES ('W1', 1, 'Dr. Berger', 'DR. BERGER');"
+              "INSERT INTO appointment_schedules VALUES ('W2', 0, 'Van 1', 'VAN 1');"
+              "INSERT INTO schedule_names VALUES ('DR. BERGER', 'Dr. Berger', 1);"
+              "INSERT INTO schedule_names VALUES ('ROOM A', 'Room A', 2);"
+              "INSERT INTO store_meta VALUES ('seeded', '2025-12-09');");
+  }
+  const std::string Before = Bytes(Path);
+  {
+    TSqliteStore Store(Path);
+    EXPECT_EQ(Store.FileSchemaVersion(), 1);
+    EXPECT_TRUE(Store.Seeded());
+    EXPECT_EQ(Store.Resources(),
+              (std::vector<TStoredResource>{{"Dr. Berger", true}, {"Room A", true}}));
+    std::vector<TStoreProblem> P;
+    const auto Found = Store.LoadAppts("room a", 46000, P);
+    ASSERT_EQ(Found.size(), 1u);
+    EXPECT_EQ(Found[0].ID, "W1");
+    EXPECT_EQ(Found[0].Schedules, (std::vector<std::string>{"Room A", "Dr. Berger"}));
+    EXPECT_EQ(Found[0].StartTime, 0.375);
+    EXPECT_EQ(Found[0].Color, 12345);
+    EXPECT_TRUE(Found[0].AlarmEnabled);
+    EXPECT_EQ(Found[0].AlarmAdvance, 15);
+    EXPECT_EQ(Found[0].Data, 3);
+  }
+  EXPECT_EQ(Bytes(Path), Before) << "reading an earlier file changed it";
+
+  {
+    TSqliteStore Store(Path);
+    Store.SetResourceShown("Room A", false);  // the first change migrates
+    EXPECT_EQ(Store.FileSchemaVersion(), 2);
+    EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{
+                                     {"Dr. Berger", true}, {"Room A", false}, {"Van 1", true}}));
+  }
+  TRawDb Raw(Path);
+  EXPECT_EQ(Raw.Int("PRAGMA user_version"), 2);
+  EXPECT_EQ(Raw.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'schedule_names'"), 0);
+  TSqliteStore Store(Path);
+  EXPECT_EQ(Store.FileSchemaVersion(), 2);
+  EXPECT_EQ(Store.ApptCount(), 2);
+  std::vector<TStoreProblem> P;
+  EXPECT_EQ(Store.LoadAppts("Van 1", 46002, P).size(), 1u);
+}
+
+TEST_F(StoreTest, AMigrationThatCannotBeWrittenLeavesTheEarlierLayout) {
+  const std::string Path = File("demo.db");
+  TRawDb(Path).Exec(Version1Layout);
+  TSqliteStoreOptions Options;
+  Options.BusyTimeoutMs = 50;
+  TSqliteStore Store(Path, Options);
+  TRawDb Other(Path);
+  Other.Exec("BEGIN IMMEDIATE");  // another program is writing
+  EXPECT_THROW(Store.SaveAppt(Appt("A", {"Room"}, Day, Day)), EStoreError);
+  EXPECT_EQ(Store.FileSchemaVersion(), 1);
+  EXPECT_TRUE(Store.Resources().empty());  // still read from the earlier layout
+  Other.Exec("ROLLBACK");
+  Store.SaveAppt(Appt("A", {"Room"}, Day, Day));
+  EXPECT_EQ(Store.FileSchemaVersion(), 2);
+  EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{{"Room", true}}));
+}
+
+// ---- where the store lives --------------------------------------------------------------
+
+TEST_F(StoreTest, TheUsersStoreLivesInTheirDataFolder) {
+  const char* OldXdg = std::getenv("XDG_DATA_HOME");
+  const std::string SavedXdg = OldXdg ? OldXdg : "";
+  const std::string Home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("XDG_DATA_HOME", "/data/of/user", 1);
+  EXPECT_EQ(DefaultStorePath(), "/data/of/user/kirva-scheduler/scheduler.db");
+  setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the rules ask
+  setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(DefaultStorePath(), "/home/u/.local/share/kirva-scheduler/scheduler.db");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  EXPECT_THROW(DefaultStorePath(), EStoreError);
+  if (!Home.empty()) setenv("HOME", Home.c_str(), 1);
+  if (OldXdg) setenv("XDG_DATA_HOME", SavedXdg.c_str(), 1);
+
+  // The store named by "sqlite:" or by its file name alone is the same.
+  const auto Store = OpenSchedulerStore("sqlite:" + DbPath());
+  EXPECT_EQ(Store->Location(), DbPath());
+  EXPECT_TRUE(fs::exists(DbPath()));
+}
+
+}  // namespace
+}  // namespace kirva

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Framework/Forms.h"
+#include "Framework/Headless/HeadlessClock.h"
+#include "KRVAServer/KRVAServer.h"
+#include "apps/Store/SqliteStore.h"
+#include "apps/Store/StoreAdapter.h"
+
+namespace kirva {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Day = 46000;
+
+class TClient : public TKIRVAComponent {};
+
+// Another program writing the file: every write of the store fails while it goes on; reads
+// still work.
+class TLock {
+public:
+  explicit TLock(const std::string& Path) {
+    sqlite3_open(Path.c_str(), &FDb);
+    sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  }
+  ~TLock() { Release(); }
+  void Release() {
+    if (!FDb) return;
+    sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(FDb);
+    FDb = nullptr;
+  }
+
+private:
+  sqlite3* FDb = nullptr;
+};
+
+class StoreAdapterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    FDir = fs::temp_directory_path() /
+           ("kirva-adapter-" + std::to_string(getpid()) + "-" + Info->name());
+    fs::remove_all(FDir);
+    TSqliteStoreOptions Options;
+    Options.BusyTimeoutMs = 20;
+    FStore = std::make_unique<TSqliteStore>(DbPath(), Options);
+    FServer = std::make_unique<TKIRVAServer>();
+    FAdapter = std::make_unique<TStoreAdapter>(*FStore);
+    FAdapter->AttachServer(FServer.get());
+    FAdapter->OnError = [this](const std::string& M) { FErrors.push_back(M); };
+    FClient = std::make_unique<TClient>();
+    FClient->SetServer(FServer.get());
+  }
+  void TearDown() override {
+    FClient.reset();
+    FServer.reset();
+    FAdapter.reset();
+    FStore.reset();
+    fs::remove_all(FDir);
+  }
+  std::string DbPath() const { return (FDir / "test.db").string(); }
+
+  static TStoredAppt Appt(const std::string& ID, std::vector<std::string> Names, int FirstDay,
+                          int LastDay) {
+    TStoredAppt A;
+    A.ID = ID;
+    A.Schedules = std::move(Names);
+    A.StartDay = FirstDay;
+    A.EndDay = LastDay;
+    A.StartTime = EncodeTime(9, 0, 0, 0);
+    A.EndTime = EncodeTime(10, 30, 0, 0);
+    A.Description = "Meeting";
+    return A;
+  }
+  TStoredAppt Stored(const std::string& ID) {
+    TStoredAppt A;
+    EXPECT_TRUE(FStore->LoadAppt(ID, A)) << ID;
+    return A;
+  }
+
+  fs::path FDir;
+  std::unique_ptr<TSqliteStore> FStore;
+  std::unique_ptr<TKIRVAServer> FServer;
+  std::unique_ptr<TStoreAdapter> FAdapter;
+  std::unique_ptr<TClient> FClient;
+  std::vector<std::string> FErrors;
+};
+
+TEST_F(StoreAdapterTest, SchedulesLoadEachStoredAppointmentOnce) {
+  FStore->SaveAppt(Appt("Shared", {"A", "B"}, Day, Day));
+  FStore->SaveAppt(Appt("Long", {"A"}, Day, Day + 1));
+  FStore->SaveAppt(Appt("Other", {"B"}, Day, Day));
+
+  TKIRVASched* A = FClient->RetrieveSchedule("a", Day);
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->ApptCount(), 2);
+  TKIRVAAppt* Shared = FServer->FindAppt("Shared");
+  ASSERT_NE(Shared, nullptr);
+  EXPECT_EQ(Shared->ScheduleCount(), 2);
+  EXPECT_EQ(Shared->StartTime(), EncodeTime(9, 0, 0, 0));
+  EXPECT_FALSE(Shared->Modified());  // loading is no change
+
+  // The other resource and the next day reuse what is held.
+  EXPECT_EQ(FClient->RetrieveSchedule("B", Day)->ApptCount(), 2);
+  TKIRVASched* Next = FClient->RetrieveSchedule("A", Day + 1);
+  EXPECT_TRUE(Next->HasAppt(FServer->FindAppt("Long")));
+  EXPECT_EQ(FServer->ApptCount(), 3);
+  EXPECT_TRUE(FErrors.empty());
+}
+
+TEST_F(StoreAdapterTest, PostedAndDeletedAppointmentsReachTheStoreWithEveryField) {
+  FStore->SaveAppt(Appt("Old", {"A"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  TKIRVAAppt* Old = FServer->FindAppt("Old");
+  ASSERT_NE(Old, nullptr);
+  Old->SetDescription("Changed");
+  Old->SetColor(RGB(9, 8, 7));
+  Old->SetBarColor(clNavy);
+  Old->SetAlarmEnabled(true);
+  Old->SetAlarmAdvance(30);
+  Old->SetData(42);
+  Old->SetStartEnd(Day + 1, EncodeTime(14, 0, 0, 0), Day + 2, EncodeTime(1, 0, 0, 0));
+  Old->AddSchedule("B");  // adding a schedule posts
+  EXPECT_EQ(Stored("Old"), TStoredAppt::FromAppt(*Old));
+  EXPECT_EQ(Stored("Old").Schedules, (std::vector<std::string>{"A", "B"}));
+
+  Old->Delete();
+  TStoredAppt Gone;
+  EXPECT_FALSE(FStore->LoadAppt("Old", Gone));
+  EXPECT_TRUE(FErrors.empty());
+}
+
+TEST_F(StoreAdapterTest, RefreshReadsTheStoredAppointmentsBack) {
+  FStore->SaveAppt(Appt("R", {"A"}, Day, Day));
+  FStore->SaveAppt(Appt("Moves", {"A"}, Day, Day));
+  TKIRVASched* A = FClient->RetrieveSchedule("A", Day);
+  TKIRVAAppt* R = FServer->FindAppt("R");
+  TStoredAppt Newer = Appt("R", {"A"}, Day, Day);
+  Newer.Description = "Edited elsewhere";
+  FStore->SaveAppt(Newer);
+  R->Refresh();
+  EXPECT_EQ(R->Description(), "Edited elsewhere");
+  EXPECT_FALSE(R->Modified());
+
+  // Another program added one, moved one to another resource and deleted one.
+  FStore->SaveAppt(Appt("Added", {"A"}, Day, Day));
+  FStore->SaveAppt(Appt("Moves", {"B"}, Day, Day));
+  FStore->DeleteAppt("R");
+  A->Refresh();
+  EXPECT_TRUE(A->HasAppt(FServer->FindAppt("Added")));
+  EXPECT_EQ(R->ScheduleCount(), 0);
+  EXPECT_EQ(FServer->FindAppt("Moves")->GetSchedule(0), "B");
+  EXPECT_EQ(A->ApptCount(), 1);
+}
+
+TEST_F(StoreAdapterTest, RowsThatCannotBeShownAreSkippedAndNamedOnce) {
+  FStore->SaveAppt(Appt("Good", {"A"}, Day, Day));
+  struct TBad {
+    const char* ID;
+    const char* Sql;  // the row as another program left it
+    const char* Why;
+  } Bad[] = {
+      {"Backwards", "46000, 0.5, 46000, 0.25", "it ends before it starts (2025-12-09 12:00 to 2025-12-09 06:00)"},
+      {"DaysBack", "46001, 0.25, 46000, 0.5", "it ends before it starts"},
+      {"Text", "46000, 'nine', 46000, 0.5", "its start or end is not a number"},
+      {"Beyond", "46000, 0.25, 46000, 1.5", "its times are not times of day"},
+  };
+  {
+    sqlite3* Db = nullptr;
+    sqlite3_open(DbPath().c_str(), &Db);
+    for (const TBad& B : Bad) {
+      const std::string Key = TextKey(B.ID);
+      const std::string Sql =
+          "INSERT INTO appointments VALUES ('" + Key + "', '" + B.ID + "', " + B.Sql +
+          ", '', 0, 0, 0, 0, 0); INSERT INTO appointment_schedules VALUES ('" + Key +
+          "', 0, 'A', 'A');";
+      ASSERT_EQ(sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << Sql;
+    }
+    sqlite3_close(Db);
+  }
+  TKIRVASched* A = FClient->RetrieveSchedule("A", Day);
+  ASSERT_EQ(A->ApptCount(), 1);
+  EXPECT_EQ(A->GetAppt(0)->ID(), "Good");
+  ASSERT_EQ(FErrors.size(), std::size(Bad));
+  for (const TBad& B : Bad) {
+    bool Named = false;
+    for (const std::string& E : FErrors)
+      if (E.find("appointment \"" + std::string(B.ID) + "\" is not shown: " + B.Why) != std::string::npos &&
+          E.find(DbPath()) != std::string::npos)
+        Named = true;
+    EXPECT_TRUE(Named) << B.ID;
+  }
+  // Once: loading the schedule again says nothing new.
+  FClient->ReleaseSchedules();
+  FServer->Flush(true);
+  FClient->RetrieveSchedule("A", Day);
+  EXPECT_EQ(FErrors.size(), std::size(Bad));
+  EXPECT_EQ(FAdapter->Problems().size(), std::size(Bad));
+}
+
+TEST_F(StoreAdapterTest, ARefusedWriteIsReportedKeptShownAsUnsavedAndWrittenLater) {
+  FStore->SaveAppt(Appt("K", {"A"}, Day, Day));
+  FStore->SaveAppt(Appt("Doomed", {"B"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  FClient->RetrieveSchedule("B", Day);
+  TKIRVAAppt* K = FServer->FindAppt("K");
+  TLock Lock(DbPath());
+
+  K->SetDescription("Typed while locked");
+  K->Post();
+  ASSERT_EQ(FErrors.size(), 1u);
+  EXPECT_NE(FErrors[0].find("is locked by another program"), std::string::npos) << FErrors[0];
+  EXPECT_NE(FErrors[0].find("The change is kept and saved again later."), std::string::npos);
+  EXPECT_TRUE(FAdapter->IsPending("k"));
+  Application().ProcessMessages();
+  EXPECT_TRUE(K->Modified());  // shown as unsaved
+
+  // A new appointment and a deletion are kept too, in their order.
+  TKIRVAAppt* New = FServer->dbNewAppt("New");
+  New->SetStartEnd(Day, EncodeTime(11, 0, 0, 0), Day, EncodeTime(12, 0, 0, 0));
+  New->AddSchedule("A");
+  FServer->FindAppt("Doomed")->Delete();
+  EXPECT_FALSE(FAdapter->RetryPending());
+  EXPECT_EQ(FAdapter->PendingCount(), 3);
+
+  // The views let everything go, the cache frees it: the kept changes are what comes back.
+  FClient->ReleaseSchedules();
+  FServer->Flush(true);
+  EXPECT_EQ(FServer->ApptCount(), 0);
+  TKIRVASched* A = FClient->RetrieveSchedule("A", Day);
+  EXPECT_EQ(A->ApptCount(), 2);
+  EXPECT_EQ(FClient->RetrieveSchedule("B", Day)->ApptCount(), 0);  // deleted, if only here
+  EXPECT_EQ(FServer->FindAppt("K")->Description(), "Typed while locked");
+  FServer->FindAppt("K")->Refresh();  // the kept change is newer than the stored row
+  EXPECT_EQ(FServer->FindAppt("K")->Description(), "Typed while locked");
+
+  Lock.Release();
+  EXPECT_TRUE(FAdapter->RetryPending());
+  EXPECT_EQ(FAdapter->PendingCount(), 0);
+  EXPECT_EQ(Stored("K").Description, "Typed while locked");
+  EXPECT_EQ(Stored("New").StartTime, EncodeTime(11, 0, 0, 0));
+  TStoredAppt Gone;
+  EXPECT_FALSE(FStore->LoadAppt("Doomed", Gone));
+}
+
+TEST_F(StoreAdapterTest, AKeptChangeFollowsTheNextWriteThatSucceeds) {
+  FStore->SaveAppt(Appt("D", {"A"}, Day, Day));
+  FStore->SaveAppt(Appt("E", {"A"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  {
+    TLock Lock(DbPath());
+    FServer->FindAppt("D")->Delete();
+  }
+  EXPECT_TRUE(FAdapter->IsPending("D"));
+  EXPECT_EQ(FStore->ApptCount(), 2);
+  TKIRVAAppt* E = FServer->FindAppt("E");
+  E->SetDescription("Saved");
+  E->Post();
+  EXPECT_EQ(FAdapter->PendingCount(), 0);
+  EXPECT_EQ(FStore->ApptCount(), 1);
+}
+
+TEST_F(StoreAdapterTest, SaveAllWritesUnpostedChangesAndTheCacheWritesBeforeFreeing) {
+  FStore->SaveAppt(Appt("S", {"A"}, Day, Day));
+  FStore->SaveAppt(Appt("F", {"B"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  FClient->RetrieveSchedule("B", Day);
+  FServer->FindAppt("S")->SetDescription("Only marked modified");
+  EXPECT_TRUE(FAdapter->SaveAll());
+  EXPECT_EQ(Stored("S").Description, "Only marked modified");
+
+  FServer->FindAppt("F")->SetDescription("Freed by the cache");
+  FClient->ReleaseSchedule("B", Day);
+  FServer->Flush(true);
+  EXPECT_EQ(FServer->FindAppt("F"), nullptr);
+  EXPECT_EQ(Stored("F").Description, "Freed by the cache");
+
+  // Nothing can be written: SaveAll says so and keeps the change.
+  FServer->FindAppt("S")->SetDescription("Not yet");
+  TLock Lock(DbPath());
+  EXPECT_FALSE(FAdapter->SaveAll());
+  EXPECT_TRUE(FAdapter->IsPending("S"));
+  FAdapter->DiscardPending();
+  EXPECT_EQ(FAdapter->PendingCount(), 0);
+}
+
+TEST_F(StoreAdapterTest, AdapterAndServerMayGoInEitherOrder) {
+  FStore->SaveAppt(Appt("A1", {"A"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  TKIRVAAppt* A = FServer->FindAppt("A1");
+  A->SetDescription("changed");
+  A->Post();
+  FAdapter.reset();  // takes its handlers off the server
+  EXPECT_FALSE(FServer->OnPostAppt);
+  EXPECT_FALSE(FServer->OnFlush);
+  Application().ProcessMessages();  // work it posted finds it gone
+
+  FAdapter = std::make_unique<TStoreAdapter>(*FStore);
+  FAdapter->AttachServer(FServer.get());
+  FClient.reset();
+  FServer.reset();
+  EXPECT_EQ(FAdapter->Server(), nullptr);
+  FAdapter->DetachServer();
+  EXPECT_EQ(FStore->ApptCount(), 1);
+}
+
+}  // namespace
+}  // namespace kirva
