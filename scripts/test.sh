@@ -3,6 +3,8 @@
 # sanitizers) and runs every test. The normal build runs everything, including the tests
 # that drive LibreOffice, emf2svg, Wine, Xvfb and CUPS; the sanitizer build runs the unit
 # tests; with clang at hand the fuzzers of fuzz/ run 20 s each, and a finding fails the run.
+# The normal build's run also installs the suite into a staging prefix and, as Debian
+# packages, into the machine (removed again), and builds and runs examples/ against each.
 # Ends with CTest's summary; exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
