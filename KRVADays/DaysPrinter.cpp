@@ -8,6 +8,7 @@
 
 #include "Framework/Forms.h"
 #include "Framework/ImgList.h"
+#include "Framework/Metafile.h"
 #include "Framework/Printers.h"
 #include "KRVADays/Days.h"
 #include "KRVAServer/Appt.h"
@@ -617,6 +618,82 @@ TRect TKIRVADaysPrinter::GetApptRect(int Col, TKIRVAAppt* Appt, const TKIRVADays
 
 // ---- drawing -------------------------------------------------------------------------------
 
+namespace {
+// What a page's painter draws with; a base of the painter so that it exists before the
+// painter, which only keeps its address.
+struct TPageParts {
+  TDaysGridLayout PageLayout;
+  TDaysPaintSettings PageSettings;
+};
+}  // namespace
+
+// The grid painter with the printer's own picture rows.
+class TKIRVADaysPrinter::TPagePainter final : private TPageParts, public TDaysGridPainter {
+public:
+  TPagePainter(TKIRVADaysPrinter& Printer, const TKIRVADaysPageInfo& P)
+      : TPageParts{Printer.PageLayoutOf(P), Printer.PaintSettings()},
+        TDaysGridPainter(PageLayout, PageSettings),
+        FPrinter(Printer) {}
+
+  void CreatePicDrawList(const TRect& R, const TKIRVAAppt* Appt,
+                         TPicDrawList& List) const override {
+    FPrinter.CreatePicDrawList(R, Appt, List);
+  }
+  void FilterPicDrawList(const TRect& R, TPicDrawList& List, int& PicHeight) const override {
+    FPrinter.FilterPicDrawList(R, List, PicHeight);
+  }
+  void DrawListPics(TCanvas* Canvas, const TRect& R, const TPicDrawList& List) const override {
+    FPrinter.DrawListPics(Canvas, R, List);
+  }
+
+private:
+  TKIRVADaysPrinter& FPrinter;
+};
+
+TDaysPaintSettings TKIRVADaysPrinter::PaintSettings() {
+  TDaysPaintSettings S;
+  S.Sender = this;
+  S.Owner = this;
+  S.HdrAttr = FHdrAttr.get();
+  S.GroupHdrAttr = FGroupHdrAttr.get();
+  S.FancyRowHdrAttr = FFancyRowHdrAttr.get();
+  S.PrimeTime = FPrimeTime.get();
+  S.ApptAttr = FApptAttr.get();
+  S.ApptBar = FApptBar.get();
+  S.Thresholds = FThresholds.get();
+  S.Color = FColor;
+  S.GridLineColor = FGridLineColor;
+  S.ColTitleStyle = FColTitleStyle;
+  S.RowHdrType = FRowHdrType;
+  S.Granularity = std::max(FGranularity, 1);
+  S.TimeFormat = TimeFormat();
+  S.ShowPics = FShowPics;
+  S.ShowText = FShowText;
+  S.FormattedDesc = FFormattedDesc;
+  // Nothing is grabbed on paper: no handles, and no room kept for them.
+  S.MoveAppt = false;
+  S.SizeAppt = false;
+  // The screen's pen widths, scaled like everything else; the bar is in printer pixels.
+  S.StampStrokeWidth = std::max(ScreenToPrinter(2, false), 1);
+  S.StampStemWidth = std::max(ScreenToPrinter(FApptBar->Width() > 5 ? 2 : 1, true), 1);
+  S.ForPaper = true;
+  if (TKIRVAServer* Srv = Server()) {
+    S.CustomImages = Srv->CustomImages();
+    S.StateImages = Srv->StateImages();
+    S.StateImageMap = Srv->StateImageMap();
+  }
+  S.OnDrawCorner = &OnDrawCorner;
+  S.OnDrawColHdr = &OnDrawColHdr;
+  S.OnDrawGroupHdr = &OnDrawGroupHdr;
+  S.OnDrawRowHdr = &OnDrawRowHdr;
+  S.OnDrawMinorRowHdr = &OnDrawMinorRowHdr;
+  S.OnDrawMajorRowHdr = &OnDrawMajorRowHdr;
+  S.OnDrawDataCell = &OnDrawDataCell;
+  S.OnDrawAppt = &OnDrawAppt;
+  S.OnDrawApptBar = &OnDrawApptBar;
+  return S;
+}
+
 void TKIRVADaysPrinter::DrawBody(TCanvas* aCanvas, const TRect& aRect, int PageNum) {
   if (Aborted()) return;
   const TPrinterMeasure Old = Measure();
@@ -625,14 +702,230 @@ void TKIRVADaysPrinter::DrawBody(TCanvas* aCanvas, const TRect& aRect, int PageN
   SetMeasure(pmPixels);
   TryFinally(
       [&] {
-        const TKIRVADaysPageInfo* P = GetPageInfo(PageNum);
-        (void)P;
+        const TKIRVADaysPageInfo& P = *GetPageInfo(PageNum);
         aCanvas->Brush()->SetColor(FColor);
         aCanvas->FillRect(aRect);
-        // UNFINISHED: the grid, headers and appointments of the page are not drawn yet.
+        if (P.ShowColHdr && P.ShowRowHdr) DrawCorner(aCanvas, P);
+        if (P.ShowColHdr) {
+          if (FCols->Count() == 0) {
+            DrawEmptyColHdr(aCanvas, P);
+          } else {
+            DrawGroupHdrs(aCanvas, P);
+            for (int C = P.StartCol; C <= P.EndCol && C < FCols->Count() && !Aborted(); ++C)
+              DrawColGroupHdr(aCanvas, C, P, false);
+          }
+        }
+        if (P.ShowRowHdr) {
+          if (FRowHdrType == rhFancy) {
+            DrawFancyRowHdrs(aCanvas, P);
+          } else {
+            for (int R = P.StartRow; R <= P.EndRow && !Aborted(); ++R) DrawRowHdr(aCanvas, R, P);
+          }
+        }
+        for (int R = P.StartRow; R <= P.EndRow && !Aborted(); ++R)
+          for (int C = P.StartCol; C <= P.EndCol && C < FCols->Count() && !Aborted(); ++C)
+            DrawDataCell(aCanvas, C, R, P);
+        // At design time no appointment is printed.
+        if (!Designing() && !Aborted()) DrawAppts(aCanvas, false, P);
       },
       [&] { SetMeasure(Old); });
   TKIRVAPrinter::DrawBody(aCanvas, aRect, PageNum);
+}
+
+void TKIRVADaysPrinter::DrawCorner(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
+  TPagePainter(*this, P).DrawCorner(Canvas, agcTopLeft,
+                                    TRect{0, 0, FRowHdrWidth, CalcGroupColHdrsHeight()});
+}
+
+void TKIRVADaysPrinter::DrawEmptyColHdr(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
+  const int X0 = P.ShowRowHdr ? FRowHdrWidth : 0;
+  TPagePainter(*this, P).DrawEmptyColHdr(
+      Canvas, TRect{X0, 0, X0 + GetDataWidth(P.ShowRowHdr), CalcGroupColHdrsHeight()});
+}
+
+void TKIRVADaysPrinter::DrawGroupHdrs(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
+  if (CalcGroupHdrHeight() <= 0 || FCols->Count() == 0) return;
+  // A group that goes on over the next block of columns stops at the page's edge.
+  const int X0 = P.ShowRowHdr ? FRowHdrWidth : 0;
+  Canvas->SaveState();
+  TryFinally(
+      [&] {
+        Canvas->IntersectClipRect(
+            TRect{X0, 0, X0 + GetDataWidth(P.ShowRowHdr), CalcGroupHdrHeight()});
+        TPagePainter(*this, P).DrawGroupHdrs(Canvas, P.StartCol, P.EndCol);
+      },
+      [&] { Canvas->RestoreState(); });
+}
+
+void TKIRVADaysPrinter::DrawColGroupHdr(TCanvas* Canvas, int Col, const TKIRVADaysPageInfo& P,
+                                        bool GroupHdr) {
+  TPagePainter(*this, P).DrawColGroupHdr(Canvas, Col, GroupHdr);
+}
+
+void TKIRVADaysPrinter::DrawRowHdr(TCanvas* Canvas, int Row, const TKIRVADaysPageInfo& P) {
+  TPagePainter(*this, P).DrawRowHdr(Canvas, Row);
+}
+
+int TKIRVADaysPrinter::GetMajorTickLength() { return FRowHdrWidth; }
+
+int TKIRVADaysPrinter::GetMinorTickLength(TCanvas* Canvas) {
+  TFont Saved;
+  Saved.Assign(Canvas->Font());
+  Canvas->SetFont(FFancyRowHdrAttr->MinorFont());
+  const int W = Canvas->TextWidth("22:22a");
+  Canvas->SetFont(&Saved);
+  return W;
+}
+
+std::string TKIRVADaysPrinter::GetMinorLabel(int Row, const TKIRVADaysPageInfo& P) const {
+  // The page's last row stands for the control's last fully visible one.
+  return TPagePainter(const_cast<TKIRVADaysPrinter&>(*this), P)
+      .GetMinorLabel(Row, P.StartRow, P.EndRow);
+}
+
+void TKIRVADaysPrinter::DrawFancyRowHdrs(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
+  TPagePainter Painter(*this, P);
+  TDaysRulerRange Range;
+  Range.FirstRow = P.StartRow;
+  Range.LastRow = P.EndRow;
+  Range.LastFullRow = P.EndRow;
+  Range.MajorTick = GetMajorTickLength();
+  Range.MinorTick = GetMinorTickLength(Canvas);
+  Range.LabelBottomLimit = PageLayoutOf(P).RowTop(P.EndRow) + P.RowHeight - 1;
+  Painter.DrawFancyRowHdrs(Canvas, Range);
+}
+
+void TKIRVADaysPrinter::DrawDataCell(TCanvas* Canvas, int Col, int Row,
+                                     const TKIRVADaysPageInfo& P) {
+  TPagePainter(*this, P).DrawDataCell(Canvas, Col, Row);
+}
+
+void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPageInfo& P) {
+  if (Aborted()) return;
+  const int FirstCol = All ? 0 : P.StartCol;
+  const int LastCol = All ? FCols->Count() - 1 : P.EndCol;
+  const int FirstRow = All ? 0 : P.StartRow;
+  const int LastRow = All ? RowCount() - 1 : P.EndRow;
+  if (OnApptProgress && FDrawnAppts == 0) OnApptProgress(this, 0, GetApptCount());
+  ProcessMessages();
+  // Counts and schedules are read again at every step: messages are processed between
+  // appointments, and a handler may change what is there.
+  for (int C = FirstCol; C <= LastCol && C < FCols->Count() && !Aborted(); ++C) {
+    TKIRVADaysCol* Col = FCols->Items(C);
+    for (int I = 0; !Aborted(); ++I) {
+      TKIRVASched* Sched = Col->Schedule();
+      if (!Sched || I >= Sched->ApptCount()) break;
+      TKIRVAAppt* Appt = Sched->GetAppt(I);
+      int S = 0, E = 0;
+      CalcStartEndRows(Appt, Col->SchedDate(), S, E);
+      // An appointment shorter than a second on a row boundary covers no row and has no
+      // lane: there is nothing of it to draw.
+      if (E < S || S > LastRow || E < FirstRow) continue;
+      DrawAppt(Canvas, C, Appt, S, E, P);
+      ++FDrawnAppts;
+      if (OnApptProgress) OnApptProgress(this, FDrawnAppts, GetApptCount());
+      ProcessMessages();
+    }
+  }
+}
+
+void TKIRVADaysPrinter::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
+                                 int EndRow, const TKIRVADaysPageInfo& P) {
+  const TRect R = GetApptRect(Col, Appt, P);
+  if (IsRectEmpty(R)) return;
+  TBitmap Box(R.Width(), R.Height());
+  // Fonts given in points come out at the printer's size in the box.
+  Box.Canvas()->Font()->SetPixelsPerInch(Printer()->GetDeviceCaps(LOGPIXELSX));
+  DrawApptDetail(Box.Canvas(), TRect{0, 0, R.Width(), R.Height()}, Appt, Col, StartRow, EndRow);
+  TRect V;
+  if (!IntersectRect(V, R, PageGridRect(P))) return;
+  PrintBitmap(Canvas,
+              TRect{V.Left - R.Left, V.Top - R.Top, V.Right - R.Left, V.Bottom - R.Top}, V,
+              &Box);
+}
+
+void TKIRVADaysPrinter::DrawApptDetail(TCanvas* Canvas, const TRect& Rect, TKIRVAAppt* Appt,
+                                       int Col, int StartRow, int EndRow) {
+  TKIRVADaysPageInfo Any;
+  Any.RowHeight = 1;
+  Any.ColWidth = 1;
+  TPagePainter(*this, Any).DrawApptDetail(Canvas, Rect, Appt, false, Col, StartRow, EndRow);
+}
+
+TColor TKIRVADaysPrinter::GetApptDispColor(const TKIRVAAppt* Appt) const {
+  return Appt->Color() != clDefault ? Appt->Color() : FApptAttr->Color();
+}
+
+void TKIRVADaysPrinter::PrintBitmap(TCanvas* Canvas, const TRect& SrcRect, const TRect& DestRect,
+                                    const TBitmap* Bitmap) {
+  Canvas->CopyRect(DestRect, Bitmap, SrcRect);
+}
+
+void TKIRVADaysPrinter::CreatePicDrawList(const TRect& Rect, const TKIRVAAppt* Appt,
+                                          TPicDrawList& List) const {
+  if (!FShowPics) return;
+  const TKIRVAServer* Srv = Server();
+  if (!Srv) return;
+  int X = Rect.Left;
+  const int Y = Rect.Top;
+  const auto Add = [&](TCustomImageList* Images, int Index) {
+    List.push_back(TDrawPicInfo{Images, Index, X, Y});
+    X += ScreenToPrinter(Images->Width() + 2, true);
+  };
+  if (TCustomImageList* Custom = Srv->CustomImages()) {
+    const TCustomImageMap* Map = Appt->CustomImageMap();
+    for (int I = 0; Map && I < Map->Count(); ++I) Add(Custom, Map->GetImage(I));
+  }
+  TCustomImageList* States = Srv->StateImages();
+  const TStateImageMap* Map = Srv->StateImageMap();
+  if (States && Map) {
+    // The modified picture tells the screen's user about unsaved edits; paper has none.
+    const int Alarm = Map->GetImage(Appt->AlarmEnabled() ? spAlarmEnabled : spAlarmDisabled);
+    if (Alarm >= 0) Add(States, Alarm);
+    const int Shared = Map->GetImage(spShared);
+    if (Appt->Shared() && Shared >= 0) Add(States, Shared);
+  }
+}
+
+void TKIRVADaysPrinter::FilterPicDrawList(const TRect& Rect, TPicDrawList& List,
+                                          int& PicHeight) const {
+  const TKIRVADaysThresholds* Th = FThresholds.get();
+  if (Th->PicsAllOrNone() && !List.empty()) {
+    const TDrawPicInfo& Last = List.back();
+    if (Last.X + ScreenToPrinter(Last.ImageList->Width(), true) >= Rect.Right) List.clear();
+  }
+  PicHeight = 0;
+  int X = Rect.Left;
+  TPicDrawList Kept;
+  Kept.reserve(List.size());
+  for (TDrawPicInfo E : List) {
+    const int W = ScreenToPrinter(E.ImageList->Width() + 2, true);
+    const int H = ScreenToPrinter(E.ImageList->Height() + 2, false);
+    if ((Th->WholePicsOnly() && E.X + W >= Rect.Right) || E.Y + H >= Rect.Bottom) continue;
+    const int Former = E.X;
+    E.X = X;
+    X = Former + W + 2;
+    PicHeight = std::max(PicHeight, H + 2);
+    Kept.push_back(E);
+  }
+  List = std::move(Kept);
+}
+
+void TKIRVADaysPrinter::DrawListPics(TCanvas* Canvas, const TRect&,
+                                     const TPicDrawList& List) const {
+  for (const TDrawPicInfo& E : List) {
+    const int W = E.ImageList->Width(), H = E.ImageList->Height();
+    // The picture at its own (screen) size on the box's colour, then stretched to the
+    // printer's size without smoothing.
+    TBitmap Pic(W, H);
+    Pic.Canvas()->Brush()->SetColor(Canvas->Brush()->Color());
+    Pic.Canvas()->FillRect(TRect{0, 0, W, H});
+    E.ImageList->Draw(Pic.Canvas(), 0, 0, E.ImageIndex, true);
+    PrintBitmap(Canvas, TRect{0, 0, W, H},
+                TRect{E.X, E.Y, E.X + ScreenToPrinter(W + 2, true),
+                      E.Y + ScreenToPrinter(H + 2, false)},
+                &Pic);
+  }
 }
 
 }  // namespace kirva

@@ -22,10 +22,12 @@
 #include "KRVADays/DaysAttr.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysGrid.h"
+#include "KRVADays/DaysGridPaint.h"
 #include "KRVADays/DaysTypes.h"
 
 namespace kirva {
 
+class TBitmap;
 class TKIRVAAppt;
 class TKIRVADays;
 class TKIRVADaysPrinter;
@@ -146,6 +148,41 @@ public:
   // appointment map" when the column's map does not hold Appt.
   TRect GetApptRect(int Col, TKIRVAAppt* Appt, const TKIRVADaysPageInfo& P) const;
 
+  // The drawing of a page: the day view's elements through the grid painter, with nothing
+  // selected or focused, prime time as a plain fill, and picture sizes scaled from the
+  // screen to the printer.
+  void DrawCorner(TCanvas* Canvas, const TKIRVADaysPageInfo& P);
+  void DrawEmptyColHdr(TCanvas* Canvas, const TKIRVADaysPageInfo& P);
+  // One per run of equal group titles among the page's columns, clipped to the page's
+  // group band.
+  void DrawGroupHdrs(TCanvas* Canvas, const TKIRVADaysPageInfo& P);
+  void DrawColGroupHdr(TCanvas* Canvas, int Col, const TKIRVADaysPageInfo& P, bool GroupHdr);
+  void DrawRowHdr(TCanvas* Canvas, int Row, const TKIRVADaysPageInfo& P);
+  void DrawFancyRowHdrs(TCanvas* Canvas, const TKIRVADaysPageInfo& P);
+  std::string GetMinorLabel(int Row, const TKIRVADaysPageInfo& P) const;
+  // The width of "22:22a" in the minor font, on the page canvas: printer pixels.
+  virtual int GetMinorTickLength(TCanvas* Canvas);
+  virtual int GetMajorTickLength();
+  void DrawDataCell(TCanvas* Canvas, int Col, int Row, const TKIRVADaysPageInfo& P);
+  // The appointments of the page's columns and rows (All: of every column and row), each
+  // counted and announced through OnApptProgress, with the messages processed after each.
+  void DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPageInfo& P);
+  // Drawn whole into a bitmap at the printer's resolution; the part inside the page's grid
+  // is copied to the page.
+  void DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow, int EndRow,
+                const TKIRVADaysPageInfo& P);
+  void DrawApptDetail(TCanvas* Canvas, const TRect& Rect, TKIRVAAppt* Appt, int Col,
+                      int StartRow, int EndRow);
+  TColor GetApptDispColor(const TKIRVAAppt* Appt) const;
+  // A plain copy of SrcRect of Bitmap stretched into DestRect, without smoothing.
+  static void PrintBitmap(TCanvas* Canvas, const TRect& SrcRect, const TRect& DestRect,
+                          const TBitmap* Bitmap);
+  // Picture rows in printer pixels: the image lists hold screen-sized pictures.
+  void CreatePicDrawList(const TRect& Rect, const TKIRVAAppt* Appt, TPicDrawList& List) const;
+  void FilterPicDrawList(const TRect& Rect, TPicDrawList& List, int& PicHeight) const;
+  void DrawListPics(TCanvas* Canvas, const TRect& Rect, const TPicDrawList& List) const;
+  static void ClearPicDrawList(TPicDrawList& List) { List.clear(); }
+
 
   // ---- published properties ---------------------------------------------------------------
   TKIRVADaysPrinterPageLayout* PageLayout() const { return DaysPageLayout(); }
@@ -254,6 +291,9 @@ private:
   bool Loading() const { return ComponentState().Contains(csLoading); }
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   void ProcessMessages();
+  class TPagePainter;
+  // The painter's settings for this printer's pages.
+  TDaysPaintSettings PaintSettings();
 
   std::unique_ptr<TKIRVADaysApptAttr> FApptAttr;
   std::unique_ptr<TKIRVADaysApptBar> FApptBar;
