@@ -40,6 +40,14 @@ public:
   virtual void Post(std::function<void()> Work) = 0;
   // Runs what is pending, including work posted while it runs, and returns.
   virtual void ProcessMessages() = 0;
+
+  // A file descriptor (a database connection's socket) the event loop keeps an eye on:
+  // OnReadable runs on the user-interface thread whenever Fd has data to read, until
+  // StopWatch, so a client waiting for news from outside needs no thread and no polling.
+  // Ids are never 0; unknown ids are ignored; a handler may stop its own watch.
+  using TWatchId = std::uint64_t;
+  virtual TWatchId WatchReadable(int Fd, std::function<void()> OnReadable) = 0;
+  virtual void StopWatch(TWatchId Id) = 0;
 };
 
 // The clock in force: the headless manual clock unless an application installed another.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "Framework/Forms.h"
@@ -17,6 +18,8 @@ std::exception_ptr GPending;
 TQtClock::TQtClock(QObject* Parent) : QObject(Parent) {}
 
 TQtClock::~TQtClock() {
+  for (auto& [Id, N] : FWatches) delete N;
+  FWatches.clear();
   for (auto& [Id, E] : FTimers) delete E.Timer;
   FTimers.clear();
   for (QTimer* T : FDead) delete T;
@@ -36,6 +39,26 @@ std::uint32_t TQtClock::TickCount() {
   using namespace std::chrono;
   return static_cast<std::uint32_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TClockBackend::TWatchId TQtClock::WatchReadable(int Fd, std::function<void()> OnReadable) {
+  const TWatchId Id = FNextWatchId++;
+  auto* N = new QSocketNotifier(Fd, QSocketNotifier::Read, this);
+  FWatches[Id] = N;
+  connect(N, &QSocketNotifier::activated, this, [this, Id, OnReadable] {
+    if (FWatches.count(Id) && OnReadable) Guarded(OnReadable);
+  });
+  return Id;
+}
+
+void TQtClock::StopWatch(TWatchId Id) {
+  auto It = FWatches.find(Id);
+  if (It == FWatches.end()) return;
+  QSocketNotifier* N = It->second;
+  FWatches.erase(It);
+  N->setEnabled(false);
+  // Not deleted at once: the handler that stops its own watch runs inside the notifier.
+  N->deleteLater();
 }
 
 TClockBackend::TTimerId TQtClock::StartTimer(std::uint32_t IntervalMs,

@@ -12,6 +12,7 @@
 
 #include "Framework/Backend.h"
 
+class QSocketNotifier;
 class QTimer;
 
 namespace kirva {
@@ -31,6 +32,9 @@ public:
   // Qt's pending events first (paint, input, timers that are due), then the posted queue,
   // until both are empty; rethrows an exception that an event handler let escape.
   void ProcessMessages() override;
+  // On a QSocketNotifier, so a readable descriptor wakes Qt's own event loop.
+  TWatchId WatchReadable(int Fd, std::function<void()> OnReadable) override;
+  void StopWatch(TWatchId Id) override;
 
   int TimerCount() const { return static_cast<int>(FTimers.size()); }
   int PendingCount() const { return static_cast<int>(FQueue.size()); }
@@ -56,6 +60,8 @@ private:
   bool FDrainScheduled = false;
   int FTickDepth = 0;
   std::vector<QTimer*> FDead;
+  std::map<TWatchId, QSocketNotifier*> FWatches;
+  TWatchId FNextWatchId = 1;
 };
 
 }  // namespace kirva

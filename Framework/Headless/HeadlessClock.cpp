@@ -2,6 +2,8 @@
 
 #include "Framework/Forms.h"
 
+#include <poll.h>
+
 #include <cmath>
 #include <vector>
 
@@ -54,12 +56,55 @@ void THeadlessClock::StopTimer(TTimerId Id) { FTimers.erase(Id); }
 
 void THeadlessClock::Post(std::function<void()> Work) { FQueue.push_back(std::move(Work)); }
 
-void THeadlessClock::ProcessMessages() {
+void THeadlessClock::DrainQueue() {
   while (!FQueue.empty()) {
     auto Work = std::move(FQueue.front());
     FQueue.pop_front();
     if (Work) Guarded(Work);
   }
+}
+
+void THeadlessClock::ProcessMessages() {
+  DrainQueue();
+  // Each readable descriptor's handler once per call: one that leaves its data unread
+  // cannot keep the loop from returning.
+  if (!FWatches.empty() && RunReadable(0)) DrainQueue();
+}
+
+TClockBackend::TWatchId THeadlessClock::WatchReadable(int Fd, std::function<void()> OnReadable) {
+  const TWatchId Id = FNextWatchId++;
+  FWatches[Id] = TWatch{Fd, std::move(OnReadable)};
+  return Id;
+}
+
+void THeadlessClock::StopWatch(TWatchId Id) { FWatches.erase(Id); }
+
+bool THeadlessClock::RunReadable(int TimeoutMs) {
+  std::vector<pollfd> Fds;
+  std::vector<TWatchId> Ids;
+  for (const auto& [Id, W] : FWatches) {
+    Fds.push_back(pollfd{W.Fd, POLLIN, 0});
+    Ids.push_back(Id);
+  }
+  if (Fds.empty() || ::poll(Fds.data(), Fds.size(), TimeoutMs) <= 0) return false;
+  bool Ran = false;
+  for (std::size_t I = 0; I < Fds.size(); ++I) {
+    if (!(Fds[I].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    // A handler may stop any watch, its own included.
+    auto It = FWatches.find(Ids[I]);
+    if (It == FWatches.end()) continue;
+    auto OnReadable = It->second.OnReadable;
+    if (OnReadable) Guarded(OnReadable);
+    Ran = true;
+  }
+  return Ran;
+}
+
+bool THeadlessClock::WaitReadable(int TimeoutMs) {
+  DrainQueue();
+  const bool Ran = RunReadable(TimeoutMs < 0 ? 0 : TimeoutMs);
+  DrainQueue();
+  return Ran;
 }
 
 void THeadlessClock::Advance(std::uint32_t Ms) {
@@ -96,6 +141,7 @@ void THeadlessClock::Advance(std::uint32_t Ms) {
 void THeadlessClock::Reset() {
   FTimers.clear();
   FQueue.clear();
+  FWatches.clear();
 }
 
 // Never destroyed: timers owned by the application object stop themselves on the clock

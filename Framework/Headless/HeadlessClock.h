@@ -1,7 +1,8 @@
 // The headless clock and message queue: time stands still until a test moves it.
 //
 // Implements: Now and TickCount (settable), repeating timers fired by Advance in due
-// order, the posted-work queue run by ProcessMessages.
+// order, the posted-work queue run by ProcessMessages, and watched descriptors whose
+// handlers ProcessMessages runs when they are readable (WaitReadable waits for them).
 // Does not: run on its own. Nothing happens between a test's calls.
 #pragma once
 
@@ -22,6 +23,14 @@ public:
   void StopTimer(TTimerId Id) override;
   void Post(std::function<void()> Work) override;
   void ProcessMessages() override;
+  TWatchId WatchReadable(int Fd, std::function<void()> OnReadable) override;
+  void StopWatch(TWatchId Id) override;
+
+  // Waits up to TimeoutMs of real time until a watched descriptor is readable, runs the
+  // handlers of the readable ones and the posted work; true when one was readable. The only real waiting the headless
+  // clock does: a test of something outside the process (a database) needs it.
+  bool WaitReadable(int TimeoutMs);
+  int WatchCount() const { return static_cast<int>(FWatches.size()); }
 
   // Sets the date and time Now reports; the ticks stay.
   void SetNow(TDateTime Value);
@@ -34,7 +43,7 @@ public:
   void Advance(std::uint32_t Ms);
   int TimerCount() const { return static_cast<int>(FTimers.size()); }
   int PendingCount() const { return static_cast<int>(FQueue.size()); }
-  // Stops every timer and drops posted work; tests call it between cases. Timer components
+  // Stops every timer and watch and drops posted work; tests call it between cases. Timer components
   // still alive stay stopped until they are switched off and on or given a new Interval
   // or OnTimer.
   void Reset();
@@ -54,6 +63,15 @@ private:
   TTimerId FNextId = 1;
   std::map<TTimerId, TTimer> FTimers;
   std::deque<std::function<void()>> FQueue;
+  struct TWatch {
+    int Fd;
+    std::function<void()> OnReadable;
+  };
+  std::map<TWatchId, TWatch> FWatches;
+  TWatchId FNextWatchId = 1;
+  void DrainQueue();
+  // Runs the handler of every watched descriptor that is readable now, once each.
+  bool RunReadable(int TimeoutMs);
 };
 
 // The process's headless clock (in force unless another was installed).

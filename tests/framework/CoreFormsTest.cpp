@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -290,6 +292,42 @@ TEST_F(ClockTest, TimersDieWithTheirOwnerAndStopWithThem) {
   EXPECT_EQ(Handled, 3);
 }
 
+// ---- watched descriptors ---------------------------------------------------------------------
+
+TEST_F(ClockTest, AWatchedDescriptorRunsItsHandlerWhenReadableAndOnlyThen) {
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  int Runs = 0;
+  std::string Read;
+  const auto Id = HeadlessClock().WatchReadable(Pipe[0], [&] {
+    ++Runs;
+    char Buf[16];
+    const auto N = ::read(Pipe[0], Buf, sizeof Buf);
+    if (N > 0) Read.append(Buf, static_cast<std::size_t>(N));
+  });
+  HeadlessClock().ProcessMessages();
+  EXPECT_EQ(Runs, 0);
+  EXPECT_FALSE(HeadlessClock().WaitReadable(20));  // nothing written: waits, then gives up
+  ASSERT_EQ(::write(Pipe[1], "ab", 2), 2);
+  HeadlessClock().ProcessMessages();
+  EXPECT_EQ(Runs, 1);
+  EXPECT_EQ(Read, "ab");
+
+  // A handler that leaves its data unread runs once per call instead of holding the loop.
+  HeadlessClock().StopWatch(Id);
+  int Lazy = 0;
+  HeadlessClock().WatchReadable(Pipe[0], [&] { ++Lazy; });
+  ASSERT_EQ(::write(Pipe[1], "c", 1), 1);
+  EXPECT_TRUE(HeadlessClock().WaitReadable(1000));
+  HeadlessClock().ProcessMessages();
+  EXPECT_EQ(Lazy, 2);
+  EXPECT_EQ(Runs, 1);  // the stopped watch stays quiet
+  HeadlessClock().Reset();
+  EXPECT_EQ(HeadlessClock().WatchCount(), 0);
+  ::close(Pipe[0]);
+  ::close(Pipe[1]);
+}
+
 // ---- the application object ----------------------------------------------------------------
 
 class TFixedClock : public TClockBackend {
@@ -300,6 +338,8 @@ public:
   void StopTimer(TTimerId) override { ++Stopped; }
   void Post(std::function<void()> Work) override { Work(); }
   void ProcessMessages() override { ++Processed; }
+  TWatchId WatchReadable(int, std::function<void()>) override { return 1; }
+  void StopWatch(TWatchId) override {}
   TTimerId Started = 0;
   int Stopped = 0;
   int Processed = 0;

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDateTime>
 
+#include <unistd.h>
+
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Framework/DateUtils.h"
@@ -44,6 +47,27 @@ TEST_F(QtClockTest, TimersRepeatAndMayStopThemselves) {
   EXPECT_EQ(Clock().TimerCount(), 0);
   Clock().StopTimer(Id);  // already stopped: ignored
   Clock().StopTimer(987654);
+}
+
+TEST_F(QtClockTest, AWatchedDescriptorWakesTheEventLoop) {
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  std::string Read;
+  TClockBackend::TWatchId Id = 0;
+  Id = Clock().WatchReadable(Pipe[0], [&] {
+    char Buf[8];
+    const auto N = ::read(Pipe[0], Buf, sizeof Buf);
+    if (N > 0) Read.append(Buf, static_cast<std::size_t>(N));
+    Clock().StopWatch(Id);  // from its own handler
+  });
+  EXPECT_NE(Id, 0u);
+  ASSERT_EQ(::write(Pipe[1], "xy", 2), 2);
+  ASSERT_TRUE(test::WaitUntil([&] { return Read == "xy"; }, 2000));
+  ASSERT_EQ(::write(Pipe[1], "z", 1), 1);
+  test::WaitUntil([] { return false; }, 50);
+  EXPECT_EQ(Read, "xy");  // stopped: the second write is left unread
+  ::close(Pipe[0]);
+  ::close(Pipe[1]);
 }
 
 TEST_F(QtClockTest, TimerComponentTicksThroughQt) {
