@@ -357,10 +357,10 @@ void TCanvas::FrameRect(const TRect& R) {
   if (FBrush->Style() == bsClear || IsRectEmpty(R)) return;
   const TDeviceState S = State();
   const TRect DR = ToDevice(R);
-  D.FillRect({DR.Left, DR.Top, DR.Right, DR.Top + 1}, S);
-  D.FillRect({DR.Left, DR.Bottom - 1, DR.Right, DR.Bottom}, S);
-  D.FillRect({DR.Left, DR.Top, DR.Left + 1, DR.Bottom}, S);
-  D.FillRect({DR.Right - 1, DR.Top, DR.Right, DR.Bottom}, S);
+  D.FillRect({DR.Left, DR.Top, DR.Right, SatAdd(DR.Top, 1)}, S);
+  D.FillRect({DR.Left, SatAdd(DR.Bottom, -1), DR.Right, DR.Bottom}, S);
+  D.FillRect({DR.Left, DR.Top, SatAdd(DR.Left, 1), DR.Bottom}, S);
+  D.FillRect({SatAdd(DR.Right, -1), DR.Top, DR.Right, DR.Bottom}, S);
 }
 
 TColor TCanvas::Pixels(int X, int Y) const {

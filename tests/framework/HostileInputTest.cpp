@@ -42,6 +42,11 @@ TEST(HostileRects, AViewportOriginAtTheEdgeClampsWhatIsDrawnAndTheClip) {
   C.MoveTo(0, 0);
   C.LineTo(INT_MAX, INT_MAX);
   EXPECT_EQ(M.Record(1).Points[1], (TPoint{INT_MAX, -1}));
+  // A frame pushed onto the last row: its one-pixel edges stay on it.
+  C.SetViewportOrg(0, INT_MAX);
+  C.FrameRect({0, 0, 10, 10});
+  EXPECT_EQ(M.Record(2).Rect, (TRect{0, INT_MAX, 10, INT_MAX}));
+  C.SetViewportOrg(INT_MAX - 5, INT_MIN);
   // The device's bounds seen from an origin of INT_MIN: its negative has no int.
   const TRect Clip = C.ClipRect();
   EXPECT_EQ(Clip.Left, -(INT_MAX - 5));
