@@ -270,24 +270,58 @@ public:
   void DrawGrabHandle(TCanvas* Canvas, const TRect& Rect, TKIRVAAppt* Appt, bool TopHandle);
 
   // ---- selection and keys (DaysSelect.cpp) ------------------------------------------------
+  // Cells are selected by their column's schedule (name and day), so every column showing
+  // a selected schedule-day shows the same selected rows. P.X is a column, P.Y a row.
+  // A linear selection's start is the earlier of its two ends by (day, row).
   TPoint GetSelStart() const;
   TPoint GetSelEnd() const;
+  // (-1, -1) clears; any other point outside the grid is ignored.
   void SetSelStart(const TPoint& P);
+  // Extends to P when P lies on the same schedule-day, the neighbouring day of the same
+  // schedule, another schedule of the same day, or across consecutive days; otherwise the
+  // selection stays as it was. Points outside the grid are ignored.
   void SetSelEnd(const TPoint& P);
   void ClearSelection();
   bool ValidSelection() const;
   bool CellIsSelected(const TPoint& P) const;
   bool ColIsSelected(int Col) const;
   bool RowIsSelected(int Row) const;
+  // Column by column, rows increasing within a column.
+  TDynPointArray EnumSelCells() const;
+  TDynIntArray EnumSelCols() const;
+  TDynIntArray EnumSelRows() const;
   TPoint SelAnchor() const { return FSelAnchor; }
   TPoint SelExtent() const { return FSelExtent; }
   bool SelLinear() const { return FSelLinear; }
 
+  // Appointment navigation: each selects the appointment found, scrolls it into view and
+  // puts the selection and the focus on its first cell; nothing changes when none is found.
+  void SelFirstAppt();
+  void SelLastAppt();
+  void SelNextAppt();
+  void SelPrevAppt();
+  void SelFirstApptNextCol();
+  void SelFirstApptPrevCol();
+  // Scrolls Appt's first row in Col, then Col, into view (nothing for null or an
+  // unconnected column).
+  void ApptInView(TKIRVAAppt* Appt, int Col);
+  // Selects and focuses Appt's first cell in Col when Col's schedule holds Appt.
+  void SelApptCell(TKIRVAAppt* Appt, int Col);
+
   // ---- editing (DaysEdit.cpp) ---------------------------------------------------------------
+  // The editor is open.
   bool Editing() const;
+  // Without text display there is no in-place editing.
   bool CanEdit() const { return FOptions.Contains(agoShowText); }
+  // Opens the editor over Appt's text as column Col shows it. "Column index out of
+  // bounds" for a column that does not exist; nothing when the column does not show Appt,
+  // editing is off, or the box is too small and OnFailEditor does not enlarge it.
   void EditAppt(int Col, TKIRVAAppt* Appt);
+  // Writes the open editor's text back to its appointment and closes it.
   void FinishEditAppt();
+  // Typing a printable character over a selection of cells (no appointment selected)
+  // creates an appointment for the selected time in the selected schedules and opens the
+  // editor with that character.
   virtual void QuickEntry(char32_t Key);
 
   // ---- mouse, dragging and dropping (DaysMouse.cpp) -----------------------------------------
@@ -490,6 +524,28 @@ private:
   TKIRVASched* FReleasedSched = nullptr;
 
   // ---- selection state (DaysSelect.cpp) ---------------------------------------------------
+  enum class TSelKind : std::uint8_t { None, SingleDay, Linear, Comparative };
+  // The selection's two ends and what their columns show.
+  struct TSelInfo {
+    TPoint S, E;
+    std::string SN, EN;
+    std::int64_t SD = 0, ED = 0;
+    TSelKind Kind = TSelKind::None;
+    bool Valid = false;  // both ends are cells of the grid
+  };
+  TSelInfo SelInfo() const;
+  bool InGrid(const TPoint& P) const;
+  // Whether column Col's name is among those of the columns between the selection's ends
+  // (the comparative membership test: letter case ignored).
+  bool NameAmongSelCols(const TSelInfo& I, const std::string& Name) const;
+  bool ExactNameAmongSelCols(const TSelInfo& I, const std::string& Name) const;
+  // Walks the columns From, From + Step, ... until Pick yields an appointment, then selects
+  // it there.
+  template <typename TPick>
+  void SelApptWalk(int From, int Step, TPick Pick);
+  // The focused cell moved by a key: select it (extend with Shift), scroll it into view.
+  void KeyMove(TShiftState Shift);
+
   TPoint FSelAnchor{-1, -1};
   TPoint FSelExtent{-1, -1};
   bool FSelLinear = false;

@@ -199,9 +199,10 @@ TEST_F(DaysFrameTest, TheFocusIsReadOnlyWhileTheControlHasIt) {
   Days->SetFocusedCol(2);
   EXPECT_TRUE(Days->Focused());
   EXPECT_EQ(Days->FocusedCol(), 2);
-  EXPECT_EQ(ColChanges, 1);
+  // Gaining the focus announces both (the cell reads again), then the column changes.
+  EXPECT_EQ(ColChanges, 2);
   Days->SetFocusedRow(30);
-  EXPECT_EQ(RowChanges, 1);
+  EXPECT_EQ(RowChanges, 2);
   // Scrolled into view.
   EXPECT_LE(Days->TopRow(), 30);
   EXPECT_GE(Days->TopRow() + Days->FullVisibleRows() - 1, 30);

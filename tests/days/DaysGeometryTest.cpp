@@ -192,8 +192,9 @@ TEST_F(DaysGeometryTest, GroupsAreRunsOfEqualTitles) {
   Days->SetAutoSizeCols(false);
   Days->SetGrouping(grCustom);
   const char* Titles[] = {"A", "A", "B", "A"};
+  // Four rooms, so that selecting a cell selects one column.
   for (const char* T : Titles) {
-    TKIRVADaysCol* C = AddCol("Room", Day(0));
+    TKIRVADaysCol* C = AddCol("Room " + std::to_string(Days->Cols()->Count()), Day(0));
     C->SetWidth(110);
     C->SetGroupTitle(T);
   }

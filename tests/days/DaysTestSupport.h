@@ -61,6 +61,7 @@ public:
   using TKIRVADays::CreateParams;
   using TKIRVADays::Loaded;
   using TKIRVADays::Resize;
+  using TKIRVADays::DblClick;
   int Invalidates = 0;
 };
 
