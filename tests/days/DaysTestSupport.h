@@ -12,6 +12,7 @@
 #include "Framework/Headless/HeadlessClock.h"
 #include "Framework/Headless/HeadlessPrinter.h"
 #include "Framework/Headless/HeadlessWindows.h"
+#include "Framework/Metafile.h"
 #include "Framework/Printers.h"
 #include "KRVADays/KRVADays.h"
 #include "KRVAServer/KRVAServer.h"
@@ -221,6 +222,28 @@ protected:
   TPrinter PrinterObject{&HeadlessPrinter()};
   TPrinter* PreviousPrinter = nullptr;
   std::unique_ptr<TKIRVADaysPrinter> Printer;
+};
+
+// ---- reading what was painted --------------------------------------------------------------
+// The picture of the day view's last complete paint: what it drew into its paint buffer.
+inline const TMetafile& BufferPicture(TKIRVADays& Days) {
+  return static_cast<const THeadlessSurface&>(Days.PaintBuffer()->Surface()).Picture();
+}
+
+// Each record as one line ("polyline (74,0)-(74,30) pen 808080/1"), for exact comparisons.
+inline std::vector<std::string> Lines(const TMetafile& Picture) {
+  std::vector<std::string> L;
+  for (const TMetaRecord& R : Picture.Records()) L.push_back(R.Describe());
+  return L;
+}
+
+// A canvas recording into a picture, measured like the screen: one element drawn on it
+// reads back as exactly its records.
+struct TRecording {
+  TMetafile Picture;
+  TMetafileCanvas Canvas{&Picture, nullptr};
+  std::vector<std::string> Lines() const { return test::Lines(Picture); }
+  void Clear() { Picture.Clear(); }
 };
 
 }  // namespace kirva::test
