@@ -372,8 +372,10 @@ TEST_F(DaysPaintTest, ColumnTitlesByStyle) {
 
 TEST_F(DaysPaintTest, GroupHeadersSpanTheirWholeGroupAndFollowTheSelection) {
   Days->SetAutoSizeCols(false);
-  Days->SetGrouping(grResource);
-  for (const char* Name : {"A", "A", "B"}) AddCol(Name, Day(0))->SetWidth(200);
+  Days->SetGrouping(grDate);
+  AddCol("A", Day(0))->SetWidth(200);
+  AddCol("B", Day(0))->SetWidth(200);
+  AddCol("C", Day(1))->SetWidth(200);
   Days->SetLeftCol(1);
   ASSERT_EQ(Col(0)->GroupTitle(), Col(1)->GroupTitle());
   ASSERT_NE(Col(1)->GroupTitle(), Col(2)->GroupTitle());
