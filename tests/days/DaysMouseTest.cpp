@@ -17,14 +17,13 @@
 #include "Framework/Headless/HeadlessWindows.h"
 #include "KRVADays/Days.h"
 #include "KRVAServer/KRVAServer.h"
+#include "DaysTestSupport.h"
 
 namespace kirva {
 namespace {
 
-// Monday 3 January 2000 and the days after it.
-const TDateTime kMonday = EncodeDate(2000, 1, 3);
-TDateTime Day(int Offset) { return kMonday + Offset; }
-TDateTime T(int H, int M, int S = 0) { return EncodeTime(H, M, S, 0); }
+using test::Day;
+using test::T;
 // Date-times compared to the millisecond, the resolution the suite computes in.
 std::int64_t Ms(TDateTime V) { return std::llround(V * MSecsPerDay); }
 #define EXPECT_TIME(A, B) EXPECT_EQ(Ms(A), Ms(B))
