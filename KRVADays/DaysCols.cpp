@@ -238,6 +238,8 @@ TKIRVADaysCols::TKIRVADaysCols(TKIRVADays* Days)
 TKIRVADaysCols::TKIRVADaysCols(TKIRVADaysColsOwner* Printer)
     : TCollection(ColFactory()), FOwner(Printer) {}
 
+TKIRVADaysCols::~TKIRVADaysCols() { Clear(); }
+
 TPersistent* TKIRVADaysCols::GetOwner() const {
   if (FDays) return FDays;
   return FOwner ? FOwner->ColsPersistent() : nullptr;

@@ -94,6 +94,9 @@ public:
   explicit TKIRVADaysCols(TKIRVADays* Days);
   // A day printer's columns (the printer passes itself).
   explicit TKIRVADaysCols(TKIRVADaysColsOwner* Printer);
+  // Frees the columns while the collection is still whole: a column lets go of its
+  // schedule through its owner as it goes.
+  ~TKIRVADaysCols() override;
 
   TKIRVADays* Days() const { return FDays; }
   TKIRVADaysColsOwner* Owner() const { return FOwner; }
