@@ -480,7 +480,13 @@ TEST_F(DaysMouseTest, SizingIntoTheNextDayExtendsOverMidnightAndStaysInItsSchedu
   Days->SetSelAppt(A);
   Screen().ClearScreenDrawing(Days);
   Press(Days, BottomHandle(Days, 0, A));
+  // A pixel the new outline crosses, as it is before the outline comes.
+  const TPoint Crossed{Days->VirtualCellRect(0, 25).Right - 2,
+                       Days->VirtualCellRect(0, 25).Top + 5};
+  const TColor Before = Screen().ScreenPixel(Days, Crossed.X, Crossed.Y);
   Move(Days, Cell(Days, 1, 20));  // Tuesday 10:00
+  EXPECT_EQ(Screen().ScreenPixel(Days, Crossed.X, Crossed.Y), ~Before & 0xFFFFFF)
+      << "drawn inverted on the screen";
   // One outline segment per day: Monday to its last row, Tuesday from row 0.
   auto Shown = ShowingOn(Days);
   ASSERT_EQ(Shown.size(), 2u);
@@ -494,6 +500,7 @@ TEST_F(DaysMouseTest, SizingIntoTheNextDayExtendsOverMidnightAndStaysInItsSchedu
   Move(Days, Cell(Days, 3, 24));
   EXPECT_EQ(ShowingOn(Days).size(), 2u);
   EXPECT_EQ(Days->DragCoord().Col, 1);
+  EXPECT_EQ(Screen().ScreenPixel(Days, Crossed.X, Crossed.Y), ~Before & 0xFFFFFF);
   Release(Days, Cell(Days, 3, 24));
   EXPECT_TRUE(ShowingOn(Days).empty());
   EXPECT_TIME(A->EndDateTime(), Day(1) + T(10, 30));
