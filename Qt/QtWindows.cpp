@@ -676,7 +676,12 @@ TWindowHandle TQtWindowBackend::CreateWindow(TWinControl* Control, const TCreate
   // Qt may delete the widget with a parent of the application's (the backend lives on).
   QObject::connect(Widget, &QObject::destroyed, [this, Widget] { FByWidget.erase(Widget); });
   if (W.Kind == wkMemo || W.Kind == wkScrollBar) ApplyNativeStyle(W);
-  if (Params.Style & WS_VISIBLE) ShowWindow(H, true);
+  // A child Qt never saw hidden is shown with its parent; a hidden framework control must
+  // stay hidden then (the day view's in-place editor waits hidden over the grid).
+  if (Params.Style & WS_VISIBLE)
+    ShowWindow(H, true);
+  else if (!TopLevel)
+    Widget->hide();
   return H;
 }
 

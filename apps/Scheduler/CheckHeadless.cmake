@@ -2,7 +2,8 @@
 #
 # 1. Every file of EXPECT exists in OUT, is not empty and starts like its format.
 # 2. A run on a new database seeds it; a run on OUT/demo.db (the database of the run being
-#    checked) reuses it and holds exactly as many appointments as a fresh seed.
+#    checked) reuses it and holds exactly as many appointments as a fresh seed, and removes
+#    the pages of an earlier run it did not write again.
 
 foreach(_var PROGRAM OUT EXPECT)
   if(NOT DEFINED ${_var})
@@ -60,7 +61,16 @@ if(NOT _fresh_state STREQUAL "seeded now" OR _seed_count EQUAL 0)
   message(FATAL_ERROR "a new database was not seeded:\n${_fresh}")
 endif()
 
+# A page of an earlier, longer document in the same folder is not left to pass for this one's.
+file(WRITE "${OUT}/check/week_99.emf" "stale")
 run_scheduler(_again "${OUT}/demo.db")
+if(EXISTS "${OUT}/check/week_99.emf")
+  message(FATAL_ERROR "a page of an earlier run was left: ${OUT}/check/week_99.emf")
+endif()
+file(GLOB _parts "${OUT}/check/.*.part")
+if(_parts)
+  message(FATAL_ERROR "temporary files were left: ${_parts}")
+endif()
 store_line("${_again}" _count _state)
 if(NOT _state STREQUAL "reused")
   message(FATAL_ERROR "the second run seeded the database again:\n${_again}")

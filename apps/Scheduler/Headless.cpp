@@ -12,44 +12,52 @@ std::string Described(const std::string& FileName) {
   std::error_code Ec;
   const auto Size = std::filesystem::file_size(FileName, Ec);
   if (Ec) throw Exception("The file \"" + FileName + "\" was not written");
-  if (Size == 0) throw Exception("The file \"" + FileName + "\" was written empty");
-  return FileName + " (" + IntToStr(static_cast<std::int64_t>(Size)) + " bytes)";
+  return std::filesystem::absolute(FileName).string() + " (" +
+         IntToStr(static_cast<std::int64_t>(Size)) + " bytes)";
+}
+
+std::string OutFile(const TSchedulerApp& App, const std::string& Name) {
+  std::error_code Ec;
+  std::filesystem::create_directories(App.Options().OutDir, Ec);
+  if (Ec)
+    throw Exception("Cannot create the output folder \"" + App.Options().OutDir + "\": " +
+                    Ec.message());
+  return (std::filesystem::path(App.Options().OutDir) / Name).string();
 }
 
 }  // namespace
 
 int RenderToFiles(TSchedulerApp& App, const THeadlessExtras& Extras, std::ostream& Out) {
-  TScheduleView& View = App.View();
-  Out << "Day " << FormatDateTime("yyyy-mm-dd", View.Date()) << ", " << App.Resources().size()
-      << " resources:";
-  for (std::size_t I = 0; I < App.Resources().size(); ++I)
-    Out << (I ? ", " : " ") << App.Resources()[I];
-  Out << "\n";
-  Out << "Store " << App.Store().Location() << ": " << App.Store().ApptCount() << " appointments, "
-      << (App.SeededNow() ? "seeded now" : "reused") << "\n";
+  const std::vector<std::string> Shown = App.ShownResources();
+  if (Shown.empty()) throw Exception("The store shows no resource: nothing to render");
+  App.ShowWeek(Shown.front(), App.Date());
+  TDate First = 0, Last = 0;
+  App.ShownRange(First, Last);
+  Out << "Week " << FormatDateTime("yyyy-mm-dd", First) << " to "
+      << FormatDateTime("yyyy-mm-dd", Last) << " of " << Shown.front() << "\n";
+  Out << "Store " << App.Store().Location() << ": " << App.Store().ApptCount()
+      << " appointments, " << (App.SeededNow() ? "seeded now" : "reused")
+      << (App.Store().ReadOnly() ? ", read-only (" + App.Store().ReadOnlyReason() + ")" : "")
+      << "\n";
 
-  TWinControl* Control = View.Control();
-  Control->SetBounds(0, 0, HeadlessViewWidth, HeadlessViewHeight);
+  App.Days().SetBounds(0, 0, HeadlessViewWidth, HeadlessViewHeight);
   if (Extras.SavePng) {
-    const std::string Png = App.OutFile("scheduler.png");
-    if (!Extras.SavePng(Control, Png)) throw Exception("Cannot write \"" + Png + "\"");
-    Out << "Wrote " << Described(Png) << ": the view, " << HeadlessViewWidth << " x "
+    const std::string Png = OutFile(App, "scheduler.png");
+    WriteReplacing(Png, [&](const std::string& Temp) {
+      if (!Extras.SavePng(&App.Days(), Temp)) throw Exception("Cannot write \"" + Png + "\"");
+    });
+    Out << "Wrote " << Described(Png) << ": the day view, " << HeadlessViewWidth << " x "
         << HeadlessViewHeight << "\n";
   }
-  const std::string Emf = App.OutFile("scheduler.emf");
-  App.SaveViewEmf(Emf, HeadlessViewWidth, HeadlessViewHeight);
-  Out << "Wrote " << Described(Emf) << ": the view's recorded drawing\n";
-
-  const int Pages = App.PreparePages();
-  for (const std::string& Page : App.SavePages(App.OutFile("agenda")))
+  const int Pages = App.PreparePages("KIRVA Scheduler: " + Shown.front());
+  for (const std::string& Page : App.SavePages(OutFile(App, "week")))
     Out << "Wrote " << Described(Page) << ": printed page\n";
-  if (!Extras.PdfFile.empty()) {
-    // An earlier run's file must not pass for this one's.
-    std::error_code Ec;
-    std::filesystem::remove(Extras.PdfFile, Ec);
-    App.PrintPages("KIRVA Scheduler agenda");
-    Out << "Wrote " << Described(Extras.PdfFile) << ": " << Pages << " printed pages\n";
+  if (Extras.PrintPdf) {
+    const std::string Pdf = OutFile(App, "week.pdf");
+    WriteReplacing(Pdf, [&](const std::string& Temp) { Extras.PrintPdf(App, Temp); });
+    Out << "Wrote " << Described(Pdf) << ": " << Pages << " printed pages\n";
   }
+  for (const std::string& M : App.Adapter().Messages()) Out << "Note: " << M << "\n";
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// Rendering the scheduler to files, for machines without a display (CI, containers).
+// Rendering the scheduler to files, for machines without a display (CI, containers): the
+// current week of the first shown resource, as the day view shows it and as it prints.
 #pragma once
 
 #include <functional>
@@ -13,16 +14,16 @@ namespace kirva {
 struct THeadlessExtras {
   // Writes the view's control as PNG; false when it could not.
   std::function<bool(TWinControl* Control, const std::string& FileName)> SavePng;
-  // The printed document's file (a printer current for the pages); empty: none.
-  std::string PdfFile;
+  // Prints the prepared document to a PDF file (on the printer current for the pages).
+  std::function<void(TSchedulerApp& App, const std::string& FileName)> PrintPdf;
 };
 
 // The size the view is rendered at.
-inline constexpr int HeadlessViewWidth = 960;
-inline constexpr int HeadlessViewHeight = 640;
+inline constexpr int HeadlessViewWidth = 1100;
+inline constexpr int HeadlessViewHeight = 760;
 
-// Writes scheduler.png (with SavePng), scheduler.emf, agenda_N.emf and the PDF, prints the
-// summary of what was written to Out and returns the exit code.
+// Writes scheduler.png (with SavePng), week_N.emf and week.pdf (with PrintPdf) into the
+// output folder, prints where they are to Out and returns the exit code.
 int RenderToFiles(TSchedulerApp& App, const THeadlessExtras& Extras, std::ostream& Out);
 
 }  // namespace kirva

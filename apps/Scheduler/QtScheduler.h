@@ -1,5 +1,5 @@
-// The scheduler on the Qt backend: a window with the view and a few buttons, the rendering
-// of the view to PNG, and the PDF printer that the printed agenda goes to.
+// The scheduler on the Qt backend: the main window, or without a display the rendering of
+// the day view to PNG and of the printed week to PDF.
 #pragma once
 
 #include <string>

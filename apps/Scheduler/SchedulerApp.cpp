@@ -1,24 +1,29 @@
 #include "apps/Scheduler/SchedulerApp.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <random>
+#include <regex>
 #include <system_error>
 
 #include "Framework/Metafile.h"
-#include "apps/Scheduler/AgendaPrint.h"
-#include "apps/Scheduler/AgendaView.h"
+#include "Framework/Printers.h"
 #include "apps/Scheduler/Seed.h"
 #include "apps/Store/OpenStore.h"
 
 namespace kirva {
+
+namespace fs = std::filesystem;
 
 // ---- options ----------------------------------------------------------------------------
 
 std::string SchedulerUsage() {
   return "Usage: kirva-scheduler [options]\n"
          "\n"
-         "Shows the appointments of a day per resource. With a display it opens a window;\n"
-         "without one (no DISPLAY and no WAYLAND_DISPLAY), or with --headless, it renders\n"
-         "the view and the printed pages to files and exits.\n"
+         "The front desk's appointments: resources side by side on a day, or one resource\n"
+         "across a week. With a display it opens a window; without one (no DISPLAY and no\n"
+         "WAYLAND_DISPLAY), or with --headless, it renders the current week to files and exits.\n"
          "\n"
          "Options:\n"
          "  --date YYYY-MM-DD  the day to show (default: today)\n"
@@ -26,11 +31,12 @@ std::string SchedulerUsage() {
          "  --db PATH          the appointment database (default: the user's own,\n"
          "                     $XDG_DATA_HOME/kirva-scheduler/scheduler.db); made and\n"
          "                     filled with sample appointments when it does not exist\n"
+         "  --read-only        open the database without changing it\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
          "\n"
-         "Files written without a display: DIR/scheduler.png (with Qt), DIR/scheduler.emf,\n"
-         "DIR/agenda_1.emf, ... (one printed page per resource) and, with Qt, DIR/agenda.pdf.\n";
+         "Files written without a display: DIR/scheduler.png (the window's day view, with Qt),\n"
+         "DIR/week_1.emf, ... (the printed pages of the week) and, with Qt, DIR/week.pdf.\n";
 }
 
 TDate ParseIsoDate(const std::string& Text) {
@@ -69,6 +75,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
       O.Help = true;
     } else if (Name == "--headless") {
       O.Headless = true;
+    } else if (Name == "--read-only") {
+      O.ReadOnly = true;
     } else if (Name == "--date") {
       O.Date = ParseIsoDate(TakeValue());
       O.HasDate = true;
@@ -81,7 +89,7 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
     } else {
       throw EUsageError("Unknown option \"" + A + "\"");
     }
-    if (HasValue && (Name == "--help" || Name == "-h" || Name == "--headless"))
+    if (HasValue && (Name == "--help" || Name == "-h" || Name == "--headless" || Name == "--read-only"))
       throw EUsageError("Option " + Name + " takes no value");
   }
   return O;
@@ -91,120 +99,184 @@ std::string TSchedulerOptions::DatabasePath() const {
   return DbPath.empty() ? DefaultStorePath() : DbPath;
 }
 
-// ---- the agenda as the program's view ---------------------------------------------------
-
-namespace {
-
-class TAgendaScheduleView : public TScheduleView {
-public:
-  explicit TAgendaScheduleView(TKIRVAServer* Server) : FView(std::make_unique<TAgendaView>()) {
-    FView->SetServer(Server);
-    FView->SetBounds(0, 0, 960, 640);
-  }
-  TWinControl* Control() override { return FView.get(); }
-  TDate Date() const override { return FView->Date(); }
-  void SetDate(TDate Value) override { FView->SetDate(Value); }
-  void SetResources(const std::vector<std::string>& Value) override { FView->SetResources(Value); }
-  void PaintTo(TCanvas& Canvas, const TRect& Area) override { FView->PaintTo(Canvas, Area); }
-  TAgendaView& Agenda() { return *FView; }
-
-private:
-  std::unique_ptr<TAgendaView> FView;
-};
-
-class TAgendaSchedulePrint : public TSchedulePrint {
-public:
-  TAgendaSchedulePrint(TKIRVAServer* Server, TAgendaView& View) : FPrint(Server), FView(View) {}
-  void Prepare(const std::vector<std::string>& Resources, TDate Date) override {
-    TAgendaStyle Style = FView.Style();
-    Style.DateFormat = FView.DateFormat();
-    Style.TimeFormat = FView.TimeFormat();
-    FPrint.Prepare(Resources, Date, Style);
-  }
-  int PageCount() const override { return FPrint.PageCount(); }
-  std::vector<std::string> SaveToFiles(const std::string& Stem) override {
-    return FPrint.SaveToFiles(Stem);
-  }
-  void Print(const std::string& Title) override { FPrint.Print(Title); }
-
-private:
-  TAgendaPrint FPrint;
-  TAgendaView& FView;
-};
-
-}  // namespace
-
-std::unique_ptr<TScheduleView> CreateScheduleView(TKIRVAServer* Server) {
-  return std::make_unique<TAgendaScheduleView>(Server);
+TDate WeekStart(TDate Date) {
+  // DayOfWeek counts from Sunday (1); the week starts on Monday.
+  const int Dow = DayOfWeek(Date);
+  return Trunc(Date) - (Dow == 1 ? 6 : Dow - 2);
 }
 
-std::unique_ptr<TSchedulePrint> CreateSchedulePrint(TKIRVAServer* Server, TScheduleView& View) {
-  return std::make_unique<TAgendaSchedulePrint>(Server,
-                                                static_cast<TAgendaScheduleView&>(View).Agenda());
+void WriteReplacing(const std::string& FileName,
+                    const std::function<void(const std::string&)>& Write) {
+  const fs::path Final(FileName);
+  std::error_code Ec;
+  if (!Final.parent_path().empty()) fs::create_directories(Final.parent_path(), Ec);
+  static std::mt19937_64 Random{std::random_device{}()};
+  const fs::path Temp = Final.parent_path() / ("." + Final.filename().string() + "." +
+                                               std::to_string(getpid()) + "-" +
+                                               std::to_string(Random() % 1000000) + ".part");
+  try {
+    Write(Temp.string());
+    if (!fs::exists(Temp) || fs::file_size(Temp) == 0)
+      throw Exception("The file \"" + FileName + "\" could not be written");
+    fs::rename(Temp, Final);
+  } catch (const fs::filesystem_error& E) {
+    fs::remove(Temp, Ec);
+    throw Exception("The file \"" + FileName + "\" could not be written: " + E.code().message());
+  } catch (...) {
+    fs::remove(Temp, Ec);
+    throw;
+  }
 }
 
 // ---- application ------------------------------------------------------------------------
 
 TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Options) {
-  FStore = OpenSchedulerStore(Options.DatabasePath());
+  TStoreOpenOptions Open;
+  Open.ReadOnly = Options.ReadOnly;
+  FStore = OpenSchedulerStore(Options.DatabasePath(), Open);
   if (FStore->Created()) FSeededNow = FStore->Seed(SampleResources(), SampleAppts(kirva::Date()));
+  FResources = FStore->Resources();
   FServer = std::make_unique<TKIRVAServer>();
   FAdapter = std::make_unique<TStoreAdapter>(*FStore);
   FAdapter->AttachServer(FServer.get());
-  for (const TStoredResource& R : FStore->Resources())
-    if (R.Shown) FResources.push_back(R.Name);
-  FView = CreateScheduleView(FServer.get());
-  FView->SetDate(Options.HasDate ? Options.Date : kirva::Date());
-  FView->SetResources(FResources);
+
+  FDays = std::make_unique<TKIRVADays>();
+  FDays->SetBounds(0, 0, 960, 640);
+  TKIRVADaysOptions DaysOptions = FDays->Options();
+  for (auto O : {agoShowPics, agoShowText, agoShowApptHints, agoShowColHdrHints, agoShowSelHint,
+                 agoSnapMove, agoSnapSize})
+    DaysOptions.Include(O);
+  // A store that takes no changes gets a view that offers none.
+  for (auto O : {agoSizeAppt, agoMoveAppt, agoEditing, agoQuickEntry})
+    if (FStore->ReadOnly())
+      DaysOptions.Exclude(O);
+    else
+      DaysOptions.Include(O);
+  FDays->SetOptions(DaysOptions);
+  FDays->SetGranularity(30);
+  FDays->PrimeTime()->SetColor(RGB(255, 251, 232));  // office hours, quietly
+  FDays->ApptAttr()->SetColor(RGB(255, 250, 215));  // appointments without a colour of their own
+  FDays->SetServer(FServer.get());
+  FPrinter = std::make_unique<TKIRVADaysPrinter>();
+  FPrinter->SetServer(FServer.get());
+  // Rows no lower than about 4 mm, in the printer's measure (hundredths of an inch).
+  FPrinter->SetMinRowHeight(16);
+  ShowDay(Options.HasDate ? Options.Date : kirva::Date());
+  FDays->TimeToTop(EncodeTime(8, 0, 0, 0));
 }
 
 TSchedulerApp::~TSchedulerApp() {
   // Clients first: they give their schedules back to the server; then the server, whose
-  // events still point at the store.
-  FPrint.reset();
-  FView.reset();
+  // events still point at the adapter.
+  ReleaseView();
   FServer.reset();
   FAdapter.reset();
   FStore.reset();
 }
 
 void TSchedulerApp::ReleaseView() {
-  FPrint.reset();
-  FView.reset();
+  FPrinter.reset();
+  FDays.reset();
 }
 
-std::string TSchedulerApp::OutFile(const std::string& Name) const {
-  std::error_code Ec;
-  std::filesystem::create_directories(FOptions.OutDir, Ec);
-  if (Ec)
-    throw Exception("Cannot create the output folder \"" + FOptions.OutDir + "\": " + Ec.message());
-  return (std::filesystem::path(FOptions.OutDir) / Name).string();
+std::vector<std::string> TSchedulerApp::ShownResources() const {
+  std::vector<std::string> Names;
+  for (const TStoredResource& R : FResources)
+    if (R.Shown) Names.push_back(R.Name);
+  return Names;
 }
 
-void TSchedulerApp::SaveViewEmf(const std::string& FileName, int Width, int Height) {
-  TMetafile Picture;
-  Picture.SetSize(Width, Height);
-  {
-    TMetafileCanvas Canvas(&Picture, &GraphicsBackend().ScreenMetrics());
-    FView->PaintTo(Canvas, Rect(0, 0, Width, Height));
-  }
-  Picture.SaveToFile(FileName);
+void TSchedulerApp::SetResourceShown(const std::string& Name, bool Shown) {
+  for (TStoredResource& R : FResources)
+    if (SameText(R.Name, Name) && R.Shown != Shown) {
+      R.Shown = Shown;
+      try {
+        FStore->SetResourceShown(R.Name, Shown);
+      } catch (const EStoreError& E) {
+        if (FAdapter->OnError) FAdapter->OnError(E.Message());
+      }
+      if (!ShowingWeek()) ApplyResources();
+    }
 }
 
-int TSchedulerApp::PreparePages() {
-  if (!FPrint) FPrint = CreateSchedulePrint(FServer.get(), *FView);
-  FPrint->Prepare(FResources, FView->Date());
-  return FPrint->PageCount();
+void TSchedulerApp::ApplyResources() {
+  TStringList Names;
+  for (const std::string& Name : ShownResources()) Names.Add(Name);
+  FDays->Template()->SetCompNames(&Names);
+}
+
+void TSchedulerApp::ShowDay(TDate Date) {
+  TKIRVADaysTemplate* T = FDays->Template();
+  T->SetCompDate(Trunc(Date));
+  ApplyResources();
+  T->SetActiveTemplate(agtComparative);
+}
+
+void TSchedulerApp::ShowWeek(const std::string& Resource, TDate Date) {
+  TKIRVADaysTemplate* T = FDays->Template();
+  T->SetLinearName(Resource);
+  T->SetLinearStartDate(WeekStart(Date));
+  T->SetLinearDayCount(7);
+  T->SetActiveTemplate(agtLinear);
+}
+
+bool TSchedulerApp::ShowingWeek() const {
+  return FDays->Template()->ActiveTemplate() == agtLinear;
+}
+
+TDate TSchedulerApp::Date() const {
+  return ShowingWeek() ? FDays->Template()->LinearStartDate() : FDays->Template()->CompDate();
+}
+
+void TSchedulerApp::GotoDate(TDate Date) {
+  if (ShowingWeek())
+    ShowWeek(FDays->Template()->LinearName(), Date);
+  else
+    ShowDay(Date);
+}
+
+void TSchedulerApp::ShownRange(TDate& First, TDate& Last) const {
+  First = Date();
+  Last = ShowingWeek() ? FDays->Template()->LinearEndDate() : First;
+}
+
+int TSchedulerApp::PreparePages(const std::string& Title) {
+  FPrinter->FreeDoc();
+  FPrinter->SetTitle(Title);
+  FPrinter->SetProperties(FDays.get());
+  FPrinter->SetCols(FDays->Cols());  // the columns shown, not the settings, make the range
+  FPrinter->Prepare();
+  return FPrinter->GetPageCount();
 }
 
 std::vector<std::string> TSchedulerApp::SavePages(const std::string& Stem) {
-  if (!FPrint) PreparePages();
-  return FPrint->SaveToFiles(Stem);
+  std::vector<std::string> Written;
+  const int Count = FPrinter->GetPageCount();
+  for (int I = 0; I < Count; ++I) {
+    const std::string Name = Stem + "_" + std::to_string(I + 1) + ".emf";
+    WriteReplacing(Name, [&](const std::string& Temp) { FPrinter->GetPage(I)->SaveToFile(Temp); });
+    Written.push_back(Name);
+  }
+  // Pages past this document's end are an earlier run's, and would pass for this one's.
+  const fs::path StemPath(Stem);
+  const fs::path Folder = StemPath.parent_path().empty() ? fs::path(".") : StemPath.parent_path();
+  const std::string Prefix = StemPath.filename().string() + "_";
+  std::error_code Ec;
+  for (const auto& Entry : fs::directory_iterator(Folder, Ec)) {
+    const std::string Name = Entry.path().filename().string();
+    if (Name.size() <= Prefix.size() + 4 || Name.compare(0, Prefix.size(), Prefix) != 0 ||
+        Name.substr(Name.size() - 4) != ".emf")
+      continue;
+    const std::string Number = Name.substr(Prefix.size(), Name.size() - Prefix.size() - 4);
+    if (Number.empty() || Number.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (Number.size() > 6 || std::stoi(Number) > Count) fs::remove(Entry.path(), Ec);
+  }
+  return Written;
 }
 
-void TSchedulerApp::PrintPages(const std::string& Title) {
-  if (!FPrint) PreparePages();
-  FPrint->Print(Title);
+bool TSchedulerApp::SaveAll() {
+  if (FDays && FDays->Editing()) FDays->FinishEditAppt();
+  return FAdapter->SaveAll();
 }
 
 }  // namespace kirva

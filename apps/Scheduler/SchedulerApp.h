@@ -1,18 +1,14 @@
 // The scheduler program: its options, and the application object that ties the store, the
-// schedule server, the view and the printed document together.
-//
-// The program needs only a few things of what it shows, collected in TScheduleView and
-// TSchedulePrint; CreateScheduleView and CreateSchedulePrint decide which control and which
-// printer that is (today the agenda; the day-view grid and its printer take their place
-// there, and nothing else of the program changes).
+// schedule server, the day view and the day printer together. The windowed front end
+// (SchedulerWindow.h) and the file renderer (Headless.h) both drive this one object.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Framework/Controls.h"
 #include "Framework/DateUtils.h"
+#include "KRVADays/KRVADays.h"
 #include "KRVAServer/KRVAServer.h"
 #include "apps/Store/SchedulerStore.h"
 #include "apps/Store/StoreAdapter.h"
@@ -32,6 +28,7 @@ struct TSchedulerOptions {
   TDate Date = 0;
   std::string OutDir = "out";
   std::string DbPath;  // empty: the user's own (DefaultStorePath)
+  bool ReadOnly = false;
 
   // Raises EUsageError for an unknown option, a missing value or a bad date.
   static TSchedulerOptions Parse(const std::vector<std::string>& Args);
@@ -41,37 +38,21 @@ struct TSchedulerOptions {
 std::string SchedulerUsage();
 // YYYY-MM-DD, a real calendar date; EUsageError otherwise.
 TDate ParseIsoDate(const std::string& Text);
+// The Monday of Date's week.
+TDate WeekStart(TDate Date);
 
-// What the program needs of the control it shows.
-class TScheduleView {
-public:
-  virtual ~TScheduleView() = default;
-  virtual TWinControl* Control() = 0;
-  virtual TDate Date() const = 0;
-  virtual void SetDate(TDate Value) = 0;
-  virtual void SetResources(const std::vector<std::string>& Value) = 0;
-  // Paints what the control shows onto any canvas (the recorded picture of the view).
-  virtual void PaintTo(TCanvas& Canvas, const TRect& Area) = 0;
-};
-
-// What the program needs of the printed document.
-class TSchedulePrint {
-public:
-  virtual ~TSchedulePrint() = default;
-  virtual void Prepare(const std::vector<std::string>& Resources, TDate Date) = 0;
-  virtual int PageCount() const = 0;
-  virtual std::vector<std::string> SaveToFiles(const std::string& Stem) = 0;
-  virtual void Print(const std::string& Title) = 0;
-};
-
-std::unique_ptr<TScheduleView> CreateScheduleView(TKIRVAServer* Server);
-// The document is recorded on the printer current when it is created.
-std::unique_ptr<TSchedulePrint> CreateSchedulePrint(TKIRVAServer* Server, TScheduleView& View);
+// Writes a file through a temporary name beside it, renamed into place once complete, so
+// that a reader (or another run sharing the folder) never sees it empty or half-written.
+// Write gets the temporary name; an exception from it removes the temporary file.
+void WriteReplacing(const std::string& FileName, const std::function<void(const std::string&)>& Write);
 
 class TSchedulerApp {
 public:
-  // Opens (and when it was made just now, seeds) the store, makes the server and the view for the date
-  // of the options or today.
+  // The granularities the user chooses from, in minutes per row.
+  static constexpr int Granularities[] = {5, 10, 15, 30, 60};
+
+  // Opens (and when it was made just now, seeds) the store, makes the server, the day
+  // view (its resources side by side on the date of the options or today) and the printer.
   explicit TSchedulerApp(const TSchedulerOptions& Options);
   ~TSchedulerApp();
 
@@ -79,34 +60,52 @@ public:
   TSchedulerStore& Store() { return *FStore; }
   TStoreAdapter& Adapter() { return *FAdapter; }
   TKIRVAServer& Server() { return *FServer; }
-  TScheduleView& View() { return *FView; }
-  const std::vector<std::string>& Resources() const { return FResources; }
+  TKIRVADays& Days() { return *FDays; }
+  TKIRVADaysPrinter& Printer() { return *FPrinter; }
   bool SeededNow() const { return FSeededNow; }
 
-  // The output folder, made when missing; and a file in it.
-  std::string OutFile(const std::string& Name) const;
+  // Every resource the store lists, in its order, shown or not.
+  const std::vector<TStoredResource>& Resources() const { return FResources; }
+  std::vector<std::string> ShownResources() const;
+  // Shows or hides a resource's column and remembers it in the store (a refused write is
+  // reported through the adapter; the view changes all the same).
+  void SetResourceShown(const std::string& Name, bool Shown);
 
-  // The view's picture as an enhanced metafile of Width x Height.
-  void SaveViewEmf(const std::string& FileName, int Width, int Height);
-  // Makes the document of the view's date and resources on the current printer (the
-  // printer current when this is first called); returns its page count.
-  int PreparePages();
-  // The prepared document saved as Stem_1.emf, …; returns the names written.
+  // The shown resources side by side on one day.
+  void ShowDay(TDate Date);
+  // One resource across the seven days of Date's week.
+  void ShowWeek(const std::string& Resource, TDate Date);
+  bool ShowingWeek() const;
+  // The day shown (comparative) or the first day of the week shown (linear).
+  TDate Date() const;
+  // The same layout on another date.
+  void GotoDate(TDate Date);
+  // The first and last day shown.
+  void ShownRange(TDate& First, TDate& Last) const;
+
+  // Lays the shown range out on the current printer's pages; returns the page count. Any
+  // progress handler and cancelling goes through Printer()'s events and AbortPrint.
+  int PreparePages(const std::string& Title);
+  // The prepared document as Stem_1.emf, …, each written whole under its final name, and
+  // the pages of an earlier, longer document under Stem removed. Returns the names written.
   std::vector<std::string> SavePages(const std::string& Stem);
-  // Prints the prepared document on the current printer.
-  void PrintPages(const std::string& Title);
 
-  // Frees the view while the windows backend it was made on is still in place.
+  // Writes what waits to be written; false when the store refuses (kept to retry).
+  bool SaveAll();
+
+  // Frees the view and the printer while the windows backend they were made on is there.
   void ReleaseView();
 
 private:
+  void ApplyResources();
+
   TSchedulerOptions FOptions;
   std::unique_ptr<TSchedulerStore> FStore;
   std::unique_ptr<TStoreAdapter> FAdapter;
   std::unique_ptr<TKIRVAServer> FServer;
-  std::unique_ptr<TScheduleView> FView;
-  std::unique_ptr<TSchedulePrint> FPrint;
-  std::vector<std::string> FResources;
+  std::unique_ptr<TKIRVADays> FDays;
+  std::unique_ptr<TKIRVADaysPrinter> FPrinter;
+  std::vector<TStoredResource> FResources;
   bool FSeededNow = false;
 };
 

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "apps/Scheduler/SchedulerApp.h"
+
+namespace kirva {
+namespace {
+
+TEST(SchedulerOptions, ParsesTheCommandLine) {
+  const auto O = TSchedulerOptions::Parse({"--date", "2024-02-29", "--out=dir", "--db", "x.db",
+                                           "--headless", "--read-only"});
+  EXPECT_TRUE(O.HasDate);
+  EXPECT_EQ(O.Date, EncodeDate(2024, 2, 29));
+  EXPECT_EQ(O.OutDir, "dir");
+  EXPECT_EQ(O.DatabasePath(), "x.db");
+  EXPECT_TRUE(O.Headless);
+  EXPECT_TRUE(O.ReadOnly);
+  EXPECT_TRUE(TSchedulerOptions::Parse({"--help"}).Help);
+
+  const std::vector<std::vector<std::string>> Bad = {
+      {"--date", "2023-02-29"}, {"--date", "2024-2-9"}, {"--date", "tomorrow"}, {"--date"},
+      {"--db"}, {"--db="}, {"--out", ""}, {"--frobnicate"}, {"--headless=yes"}, {"--read-only=1"}};
+  for (const auto& Args : Bad)
+    EXPECT_THROW(TSchedulerOptions::Parse(Args), EUsageError) << Args[0];
+}
+
+TEST(SchedulerFiles, WeeksStartOnMonday) {
+  // 2026-03-09 is a Monday.
+  for (int Offset = 0; Offset < 7; ++Offset)
+    EXPECT_EQ(WeekStart(EncodeDate(2026, 3, 9) + Offset), EncodeDate(2026, 3, 9)) << Offset;
+  EXPECT_EQ(WeekStart(EncodeDate(2026, 3, 8)), EncodeDate(2026, 3, 2));
+}
+
+TEST(SchedulerFiles, AFileIsReplacedOnlyWhenWrittenWhole) {
+  const auto Dir = std::filesystem::temp_directory_path() / ("kirva-files-" + std::to_string(getpid()));
+  std::filesystem::remove_all(Dir);
+  const std::string Name = (Dir / "out" / "a.txt").string();
+  WriteReplacing(Name, [](const std::string& Temp) { std::ofstream(Temp) << "first"; });
+  // A writer that fails halfway, or writes nothing, leaves the earlier file and no litter.
+  EXPECT_THROW(WriteReplacing(Name,
+                              [](const std::string& Temp) {
+                                std::ofstream(Temp) << "half";
+                                throw Exception("disk gone");
+                              }),
+               Exception);
+  EXPECT_THROW(WriteReplacing(Name, [](const std::string& Temp) { std::ofstream{Temp}; }), Exception);
+  std::ifstream In(Name);
+  std::string Text;
+  In >> Text;
+  EXPECT_EQ(Text, "first");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir / "out"), {}), 1);
+  std::filesystem::remove_all(Dir);
+}
+
+}  // namespace
+}  // namespace kirva
