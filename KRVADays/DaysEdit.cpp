@@ -39,6 +39,10 @@ void TInPlaceApptEditor::KeyDown(TKey& Key, TShiftState Shift) {
 }
 
 void TInPlaceApptEditor::DoExit() {
+  // Still shown: the user took the focus elsewhere (another control, a widget that is not
+  // ours, another application), and it stays there. Hidden: Escape or the view closed the
+  // editor, and the focus goes back to the view when nothing else took it.
+  const bool Closed = !Visible();
   TryFinally(
       [&] {
         TMemo::DoExit();
@@ -46,9 +50,7 @@ void TInPlaceApptEditor::DoExit() {
       },
       [&] {
         FCancelled = false;
-        // The focus went to another control: it stays there. Only when it went nowhere
-        // (the editor was hidden with nothing to take it) does the view take it back.
-        if (!Screen().ActiveControl() && FDays->CanFocus()) FDays->SetFocus();
+        if (Closed && !Screen().ActiveControl() && FDays->CanFocus()) FDays->SetFocus();
       });
 }
 
