@@ -567,5 +567,14 @@ TEST_F(DaysSelectTest, FocusedCellReadsOnlyWhileFocusedAndItsEventsFollowTheFocu
   EXPECT_EQ(Log, (std::vector<std::string>{"col -1", "row -1", "col 2", "row 7"}));
 }
 
+TEST_F(DaysSelectTest, LeavingTheViewHidesItsHint) {
+  Linear("Ann", kMonday, 1);
+  Input.MouseMove(Days.get(), 200, 100);
+  Days->HintWindow()->StartEndHint(Day(0), Day(0), test::T(9, 0), test::T(10, 0), 200, 100);
+  ASSERT_TRUE(Days->HintWindow()->IsVisible());
+  Input.MouseMove(Other.get(), 10, 10);
+  EXPECT_FALSE(Days->HintWindow()->IsVisible());
+}
+
 }  // namespace
 }  // namespace kirva
