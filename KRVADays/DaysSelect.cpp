@@ -32,6 +32,10 @@ struct TSelKey {
   }
 };
 
+TSelKey SelKey(const TKIRVADaysCols& Cols, const TPoint& P) {
+  return TSelKey{Trunc(Cols.Items(P.X)->SchedDate()), P.Y, P.X};
+}
+
 // The granularities a row can have, finest first.
 constexpr int kGranularitySteps[] = {1, 2, 3, 4, 5, 6, 10, 12, 15, 20, 30, 60};
 
@@ -57,20 +61,14 @@ bool TKIRVADays::InGrid(const TPoint& P) const {
 }
 
 TPoint TKIRVADays::GetSelStart() const {
-  if (FSelLinear && InGrid(FSelAnchor) && InGrid(FSelExtent)) {
-    const TSelKey A{Trunc(FCols->Items(FSelAnchor.X)->SchedDate()), FSelAnchor.Y, FSelAnchor.X};
-    const TSelKey X{Trunc(FCols->Items(FSelExtent.X)->SchedDate()), FSelExtent.Y, FSelExtent.X};
-    return A < X ? FSelAnchor : FSelExtent;
-  }
+  if (FSelLinear && InGrid(FSelAnchor) && InGrid(FSelExtent))
+    return SelKey(*FCols, FSelAnchor) < SelKey(*FCols, FSelExtent) ? FSelAnchor : FSelExtent;
   return TPoint{std::min(FSelAnchor.X, FSelExtent.X), std::min(FSelAnchor.Y, FSelExtent.Y)};
 }
 
 TPoint TKIRVADays::GetSelEnd() const {
-  if (FSelLinear && InGrid(FSelAnchor) && InGrid(FSelExtent)) {
-    const TSelKey A{Trunc(FCols->Items(FSelAnchor.X)->SchedDate()), FSelAnchor.Y, FSelAnchor.X};
-    const TSelKey X{Trunc(FCols->Items(FSelExtent.X)->SchedDate()), FSelExtent.Y, FSelExtent.X};
-    return A < X ? FSelExtent : FSelAnchor;
-  }
+  if (FSelLinear && InGrid(FSelAnchor) && InGrid(FSelExtent))
+    return SelKey(*FCols, FSelAnchor) < SelKey(*FCols, FSelExtent) ? FSelExtent : FSelAnchor;
   return TPoint{std::max(FSelAnchor.X, FSelExtent.X), std::max(FSelAnchor.Y, FSelExtent.Y)};
 }
 

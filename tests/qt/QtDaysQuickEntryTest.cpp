@@ -88,6 +88,16 @@ TEST(QtDaysQuickEntry, TypingIntoASelectedRangeOpensTheRealEditorWithTheLetter) 
   EXPECT_FALSE(Host->hasFocus());
   EXPECT_FALSE(Edit->isVisible());
 
+  // Escape in the real edit box discards, and the view has the focus again.
+  Days.EditAppt(0, A);
+  ASSERT_TRUE(test::WaitUntil([&] { return Edit->hasFocus(); }));
+  QTest::keyClicks(Edit, "ned");
+  EXPECT_EQ(Days.Editor()->Text(), "nedPlan");
+  QTest::keyClick(Edit, Qt::Key_Escape);
+  EXPECT_FALSE(Days.Editing());
+  EXPECT_EQ(A->Description(), "Plan");
+  EXPECT_TRUE(test::WaitUntil([&] { return Host->hasFocus(); }));
+
   Days.SetServer(nullptr);
 }
 
