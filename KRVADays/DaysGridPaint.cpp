@@ -453,13 +453,26 @@ TColor TDaysGridPainter::GetApptDispColor(const TKIRVAAppt* Appt, bool Selected)
 void TDaysGridPainter::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
                                 int EndRow, const TRect& R, const TRect& VisibleArea) const {
   if (IsRectEmpty(R)) return;
-  // Drawn whole and copied in part: a box scrolled half out of view keeps its layout.
-  TBitmap Box(R.Width(), R.Height());
-  DrawApptDetail(Box.Canvas(), TRect{0, 0, R.Width(), R.Height()}, Appt,
-                 Appt == FSettings->SelAppt, Col, StartRow, EndRow);
+  // Drawn whole and copied in part: a box scrolled half out of view keeps its layout. One
+  // bitmap serves every box of a painter: it only grows, each box takes its top-left part
+  // (clipped to it, so a handler's drawing stays inside as on a bitmap of its own) and is
+  // drawn afresh there, with the canvas's tools as a new bitmap has them.
+  if (!FBox) FBox = std::make_unique<TBitmap>();
+  if (FBox->Width() < R.Width() || FBox->Height() < R.Height())
+    FBox->SetSize(std::max(FBox->Width(), R.Width()), std::max(FBox->Height(), R.Height()));
+  TCanvas* Box = FBox->Canvas();
+  const TRect Whole{0, 0, R.Width(), R.Height()};
+  Box->SetClipRect(Whole);
+  static const TFont NewFont;
+  static const TPen NewPen;
+  static const TBrush NewBrush;
+  Box->SetFont(&NewFont);
+  Box->SetPen(&NewPen);
+  Box->SetBrush(&NewBrush);
+  DrawApptDetail(Box, Whole, Appt, Appt == FSettings->SelAppt, Col, StartRow, EndRow);
   TRect V;
   if (!IntersectRect(V, R, VisibleArea)) return;
-  Canvas->CopyRect(V, &Box,
+  Canvas->CopyRect(V, FBox.get(),
                    TRect{V.Left - R.Left, V.Top - R.Top, V.Right - R.Left, V.Bottom - R.Top});
 }
 

@@ -31,6 +31,7 @@
 //     picture): derive from TDaysGridPainter and override CreatePicDrawList,
 //     FilterPicDrawList and DrawListPics; DrawApptDetail calls them.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,7 @@ private:
 
   const TDaysGridLayout* FLayout;
   const TDaysPaintSettings* FSettings;
+  mutable std::unique_ptr<TBitmap> FBox;  // where DrawAppt draws each box
 };
 
 }  // namespace kirva

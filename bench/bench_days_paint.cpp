@@ -1,0 +1,322 @@
+// Painting the day view through the Qt backend into a 1280 x 800 image.
+//
+// FirstFrame/<set>: from the parsed events of a shared set (bench/data) to the first
+// complete frame: a server serving them from OnNeedAppts, a view of one column per day of
+// the set (30-minute rows, the top row at 06:00), every schedule loaded and laid out, the
+// frame painted. Counters: ms; peer_ratio_a / peer_ratio_b are the web calendar's figures
+// of bench/data/README.md (runs A and B) divided by ms (the goal for week-10000: 50).
+//
+// Repaint/{scroll,selection}: on the loaded week-10000 view, one row scrolled or the
+// selected cell moved, then the frame repainted. Counter ms (the goal: within 16.7).
+//
+// Full200: a week with exactly 200 appointments in view, repainted whole, against QPainter
+// drawing the same rectangles, lines, pixels, pictures and texts straight into an image in
+// the same run. Counters: view_ms, qpainter_ms, ratio = view_ms / qpainter_ms (the goal:
+// at most 2).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "BenchData.h"
+#include "Framework/Metafile.h"
+#include "KRVADays/KRVADays.h"
+#include "Qt/KIRVAQt.h"
+
+using namespace kirva;
+using namespace kirva::bench;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+const TDateTime kMonday = EncodeDate(2025, 6, 2);
+
+double MsSince(TClock::time_point Start) {
+  return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+}
+
+// A view that can be painted into any device, as the platform paints a window.
+class TBenchDays : public TKIRVADays {
+public:
+  using TKIRVADays::TKIRVADays;
+  using TKIRVADays::PaintWindow;
+};
+
+// One column per day from Monday, on a server that serves Events.
+struct TWeek {
+  TWeek(const std::vector<TBenchEvent>& Events, int Days) {
+    Server = std::make_unique<TKIRVAServer>();
+    ServeBenchEvents(*Server, Events);
+    View = std::make_unique<TBenchDays>();
+    View->SetBorderStyle(bsNone);
+    View->SetBounds(0, 0, kWidth, kHeight);
+    View->SetServer(Server.get());
+    View->Cols()->BeginUpdate();
+    for (int D = 0; D < Days; ++D) View->Cols()->Add()->SetSchedule("Room", kMonday + D);
+    View->Cols()->EndUpdate();
+    View->SetTopRow(12);
+  }
+  ~TWeek() {
+    View.reset();
+    Server.reset();
+  }
+  void Paint(TBitmap& Frame) {
+    View->PaintWindow(Frame.Surface().Device(), TRect{0, 0, kWidth, kHeight});
+    // The drawing is done when the image's painter lets go of it.
+    if (auto* D = dynamic_cast<TQtPainterDevice*>(&Frame.Surface().Device())) D->Flush();
+  }
+  std::unique_ptr<TKIRVAServer> Server;
+  std::unique_ptr<TBenchDays> View;
+};
+
+const std::vector<TBenchEvent>& Events(const std::string& Name) {
+  static std::map<std::string, std::vector<TBenchEvent>> Cache;
+  auto It = Cache.find(Name);
+  if (It == Cache.end()) It = Cache.emplace(Name, LoadBenchEvents(Name)).first;
+  return It->second;
+}
+
+void FirstFrame(benchmark::State& State, const char* Set, int Days, double PeerA,
+                double PeerB) {
+  const std::vector<TBenchEvent>& E = Events(Set);
+  TBitmap Frame(kWidth, kHeight);
+  double Total = 0;
+  int Runs = 0;
+  for (auto _ : State) {
+    const auto Start = TClock::now();
+    TWeek W(E, Days);
+    W.Paint(Frame);
+    const double Ms = MsSince(Start);
+    State.SetIterationTime(Ms / 1000.0);
+    Total += Ms;
+    ++Runs;
+  }
+  const double Ms = Total / Runs;
+  State.counters["ms"] = Ms;
+  State.counters["peer_ratio_a"] = PeerA / Ms;
+  State.counters["peer_ratio_b"] = PeerB / Ms;
+}
+
+// The peer's figures (events to first painted frame), runs A and B.
+BENCHMARK_CAPTURE(FirstFrame, day_100, "events-100.json", 1, 154, 100)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstFrame, day_1000, "events-1000.json", 1, 1114, 603)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstFrame, day_5000, "events-5000.json", 1, 5627, 2180)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstFrame, week_1000, "events-week-1000.json", 7, 806, 504)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstFrame, week_10000, "events-week-10000.json", 7, 8502, 3754)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void Repaint(benchmark::State& State, bool Scroll) {
+  TWeek W(Events("events-week-10000.json"), 7);
+  TBitmap Frame(kWidth, kHeight);
+  W.Paint(Frame);
+  int I = 0;
+  double Total = 0;
+  for (auto _ : State) {
+    const auto Start = TClock::now();
+    ++I;
+    if (Scroll) {
+      W.View->SetTopRow(12 + I % 2);
+    } else {
+      W.View->SetSelStart(Point(I % 7, 20));
+      W.View->SetSelEnd(Point(I % 7, 21));
+    }
+    W.Paint(Frame);
+    const double Ms = MsSince(Start);
+    State.SetIterationTime(Ms / 1000.0);
+    Total += Ms;
+  }
+  State.counters["ms"] = Total / I;
+  State.counters["frame_budget_ratio"] = (1000.0 / 60.0) / (Total / I);
+}
+BENCHMARK_CAPTURE(Repaint, scroll, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Repaint, selection, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 200 appointments of a week, all inside the view (06:00 to 21:30): per day 14 hours of
+// two overlapping lanes, and four more at 20:00 on the first four days.
+std::vector<TBenchEvent> TwoHundred() {
+  std::vector<TBenchEvent> E;
+  int Id = 0;
+  const auto Add = [&](int Day, int H1, int M1, int H2, int M2) {
+    E.push_back({std::to_string(++Id), kMonday + Day + EncodeTime(H1, M1, 0, 0),
+                 kMonday + Day + EncodeTime(H2, M2, 0, 0), "Meeting " + std::to_string(Id)});
+  };
+  for (int D = 0; D < 7; ++D)
+    for (int H = 6; H < 20; ++H) {
+      Add(D, H, 0, H + 1, 0);
+      Add(D, H, 30, H + 1, 0);
+    }
+  for (int D = 0; D < 4; ++D) Add(D, 20, 0, 21, 0);
+  return E;
+}
+
+// The same picture as plain QPainter calls: what the view's drawing amounts to, recorded
+// once from its own element drawing and replayed without the framework.
+class TRawPicture {
+public:
+  explicit TRawPicture(TKIRVADays& View) {
+    TMetafile Pic;
+    {
+      TMetafileCanvas C(&Pic, nullptr);
+      C.Brush()->SetColor(View.Color());
+      C.FillRect(View.ClientRect());
+      View.DrawCorner(&C, agcTopLeft);
+      for (int Col = View.LeftCol(); Col <= View.RightCol(); ++Col)
+        View.DrawColGroupHdr(&C, Col, false);
+      if (View.VisibleScrollBars().Contains(vsbVert)) View.DrawCorner(&C, agcTopRight);
+      View.DrawFancyRowHdrs(&C);
+      for (int Row = View.TopRow(); Row <= View.BottomRow(); ++Row)
+        for (int Col = View.LeftCol(); Col <= View.RightCol(); ++Col)
+          View.DrawDataCell(&C, Col, Row);
+      for (int Col = View.LeftCol(); Col <= View.RightCol(); ++Col) {
+        TKIRVASched* S = View.Cols()->Items(Col)->Schedule();
+        for (int I = 0; S && I < S->ApptCount(); ++I) {
+          TKIRVAAppt* A = S->GetAppt(I);
+          int SR, ER;
+          View.CalcStartEndRows(A, SR, ER, View.Cols()->Items(Col)->SchedDate());
+          const TRect R = View.GetApptRect(Col, A);
+          C.SetViewportOrg(R.Left, R.Top);
+          View.DrawApptDetail(&C, TRect{0, 0, R.Width(), R.Height()}, A, false, Col, SR, ER);
+          ++Appts;
+        }
+      }
+    }
+    Records = Pic.Records();
+    for (const TMetaRecord& R : Records) {
+      if (R.Kind == mrText) FontOf(R.State.Font);
+      if (R.Kind == mrBitmap) Images.emplace(&R, ToQImage(R.Image));
+    }
+  }
+
+  void Draw(QImage& Target) {
+    QPainter P(&Target);
+    for (const TMetaRecord& R : Records) {
+      switch (R.Kind) {
+        case mrFillRect:
+          P.fillRect(Q(R.Rect), QColor(QRgb(PixelFromColor(R.State.Brush.Color))));
+          break;
+        case mrPolyline: {
+          QPen Pen(QColor(QRgb(PixelFromColor(R.State.Pen.Color))));
+          Pen.setWidth(R.State.Pen.Width > 1 ? R.State.Pen.Width : 0);
+          P.setPen(Pen);
+          std::vector<QPoint> Pts;
+          for (const TPoint& Pt : R.Points) Pts.emplace_back(Pt.X, Pt.Y);
+          P.drawPolyline(Pts.data(), static_cast<int>(Pts.size()));
+          break;
+        }
+        case mrPixel:
+          P.setPen(QColor(QRgb(PixelFromColor(R.Color))));
+          P.drawPoint(R.Points[0].X, R.Points[0].Y);
+          break;
+        case mrText: {
+          const TFontEntry& F = FontOf(R.State.Font);
+          P.setFont(F.Font);
+          P.setPen(QColor(QRgb(PixelFromColor(R.State.Font.Color))));
+          if (R.HasTextClip) P.setClipRect(Q(R.TextClip));
+          P.drawText(R.Points[0].X, R.Points[0].Y + F.Ascent, QString::fromUtf8(R.Text.c_str()));
+          if (R.HasTextClip) P.setClipping(false);
+          break;
+        }
+        case mrBitmap:
+          P.drawImage(Q(R.Rect), Images.at(&R));
+          break;
+        case mrRectangle:
+        case mrPolygon:
+          break;
+      }
+    }
+  }
+
+  int Appts = 0;
+
+private:
+  struct TFontEntry {
+    QFont Font;
+    int Ascent = 0;
+  };
+  static QRect Q(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
+  static QImage ToQImage(const TPixelImage& I) {
+    QImage Q(I.Width, I.Height, QImage::Format_ARGB32);
+    for (int Y = 0; Y < I.Height; ++Y)
+      for (int X = 0; X < I.Width; ++X) Q.setPixel(X, Y, I.At(X, Y));
+    return Q;
+  }
+  const TFontEntry& FontOf(const TFontData& D) {
+    const auto Key = std::make_tuple(D.Name, D.Height, D.Style.Contains(fsBold));
+    auto It = Fonts.find(Key);
+    if (It == Fonts.end()) {
+      TFontEntry E;
+      E.Font = QFont(QString::fromStdString(D.Name));
+      E.Font.setPixelSize(D.Height < 0 ? -D.Height : std::max(D.Height * 4 / 5, 1));
+      E.Font.setBold(D.Style.Contains(fsBold));
+      E.Ascent = QFontMetrics(E.Font).ascent();
+      It = Fonts.emplace(Key, E).first;
+    }
+    return It->second;
+  }
+  std::vector<TMetaRecord> Records;
+  std::map<const TMetaRecord*, QImage> Images;
+  std::map<std::tuple<std::string, int, bool>, TFontEntry> Fonts;
+};
+
+void Full200(benchmark::State& State) {
+  const std::vector<TBenchEvent> E = TwoHundred();
+  TWeek W(E, 7);
+  TBitmap Frame(kWidth, kHeight);
+  int Drawn = 0;
+  W.View->OnDrawAppt = [&](TObject*, TCanvas*, TRect, TKIRVAAppt*, bool) { ++Drawn; };
+  W.Paint(Frame);
+  const int Visible = Drawn;
+  W.View->OnDrawAppt = nullptr;
+  TRawPicture Raw(*W.View);
+  QImage Target(kWidth, kHeight, QImage::Format_RGB32);
+  double ViewMs = 0, RawMs = 0;
+  int Runs = 0;
+  for (auto _ : State) {
+    auto Start = TClock::now();
+    W.View->Invalidate();
+    W.Paint(Frame);
+    const double V = MsSince(Start);
+    Start = TClock::now();
+    Raw.Draw(Target);
+    const double R = MsSince(Start);
+    State.SetIterationTime((V + R) / 1000.0);
+    ViewMs += V;
+    RawMs += R;
+    ++Runs;
+  }
+  State.counters["appts"] = Visible;
+  State.counters["raw_appts"] = Raw.Appts;
+  State.counters["view_ms"] = ViewMs / Runs;
+  State.counters["qpainter_ms"] = RawMs / Runs;
+  State.counters["ratio"] = ViewMs / RawMs;
+}
+BENCHMARK(Full200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication App(argc, argv);
+  InstallQtBackend();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
