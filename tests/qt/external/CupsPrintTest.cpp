@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <QPrinterInfo>
 
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include "Framework/Printers.h"
+#include "KRVADays/KRVADays.h"
+#include "KRVAServer/KRVAServer.h"
 #include "PdfUtil.h"
 #include "PrintDoc.h"
 #include "Processes.h"
@@ -113,29 +116,78 @@ protected:
         if (E.path().extension() == ".pdf") R.insert(E.path().string());
     return R;
   }
+  // Starts the daemon and adds the cups-pdf queue KIRVA-PDF; null (with the test failed or
+  // Skipped set) when that cannot be done here.
+  TQtPrinterDevice* MakeQueue() {
+    test::App();
+    if (test::FindProgram("cupsd").empty() || test::FindProgram("lpadmin").empty())
+      return Need("CUPS (cupsd, lpadmin) is not installed");
+    if (!fs::exists("/usr/lib/cups/backend/cups-pdf"))
+      return Need("printer-driver-cups-pdf is not installed");
+    if (test::FindProgram("pdfinfo").empty()) return Need("poppler-utils (pdfinfo) is not installed");
+    // Not a missing program but the account: cups-pdf runs only under a root daemon.
+    if (geteuid() != 0) {
+      Skipped = "a CUPS daemon of our own runs the cups-pdf backend only as root";
+      return nullptr;
+    }
+    if (!StartDaemon()) {
+      ADD_FAILURE() << "cupsd did not start";
+      return nullptr;
+    }
+    std::string Ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+    if (!fs::exists(Ppd)) Ppd = "/usr/share/cups/model/CUPS-PDF_opt.ppd";
+    if (test::RunProgram(test::FindProgram("lpadmin"),
+                         {"-h", test::GCupsDir + "/cups.sock", "-p", "KIRVA-PDF", "-E", "-v",
+                          "cups-pdf:/", "-P", Ppd}) != 0) {
+      ADD_FAILURE() << "lpadmin could not add the queue";
+      return nullptr;
+    }
+    if (!QPrinterInfo::availablePrinterNames().contains("KIRVA-PDF")) {
+      ADD_FAILURE() << "Qt does not see the queue";
+      return nullptr;
+    }
+    return QtPrinters().Queue("KIRVA-PDF");
+  }
+  TQtPrinterDevice* Need(const std::string& What) {
+    if (test::RequireExternal())
+      ADD_FAILURE() << What;
+    else
+      Skipped = What;
+    return nullptr;
+  }
+  static std::vector<std::string> OutDirs() {
+    const passwd* Me = getpwuid(geteuid());
+    return {std::string(Me ? Me->pw_dir : "/root") + "/PDF", "/var/spool/cups-pdf/ANONYMOUS"};
+  }
+  // The job runs through the filters and the backend: waits until the daemon has no job
+  // left and the backend's new file is there (up to a minute); empty when none came.
+  std::string WaitForPdf(const std::set<std::string>& Before, std::string& Jobs) {
+    const std::string Sock = test::GCupsDir + "/cups.sock";
+    std::string Found;
+    Jobs = "?";
+    for (int I = 0; I < 600 && (Found.empty() || !Jobs.empty()); ++I) {
+      test::RunProgram(test::FindProgram("lpstat"), {"-h", Sock, "-o", "KIRVA-PDF"}, &Jobs);
+      for (const auto& F : PdfFiles(OutDirs()))
+        if (!Before.count(F)) Found = F;
+      if (Found.empty() || !Jobs.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!Found.empty()) Made.push_back(Found);
+    return Found;
+  }
   test::TChildProcess Daemon;
   std::vector<std::string> Made;
+  std::string Skipped;
 };
 
-TEST_F(QtCupsTest, DocumentPrintedThroughACupsPdfQueue) {
-  test::App();
-  KIRVA_NEED(!test::FindProgram("cupsd").empty() && !test::FindProgram("lpadmin").empty(),
-             "CUPS (cupsd, lpadmin) is not installed");
-  KIRVA_NEED(fs::exists("/usr/lib/cups/backend/cups-pdf"), "printer-driver-cups-pdf is not installed");
-  KIRVA_NEED(!test::FindProgram("pdfinfo").empty(), "poppler-utils (pdfinfo) is not installed");
-  // Not a missing program but the account: cups-pdf runs only under a root daemon.
-  if (geteuid() != 0) GTEST_SKIP() << "a CUPS daemon of our own runs the cups-pdf backend only as root";
-  ASSERT_TRUE(StartDaemon()) << "cupsd did not start";
-  std::string Ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
-  if (!fs::exists(Ppd)) Ppd = "/usr/share/cups/model/CUPS-PDF_opt.ppd";
-  ASSERT_EQ(test::RunProgram(test::FindProgram("lpadmin"),
-                             {"-h", test::GCupsDir + "/cups.sock", "-p", "KIRVA-PDF", "-E", "-v",
-                              "cups-pdf:/", "-P", Ppd}),
-            0);
-  ASSERT_TRUE(QPrinterInfo::availablePrinterNames().contains("KIRVA-PDF"));
+#define KIRVA_QUEUE_OR_SKIP(Queue)                 \
+  TQtPrinterDevice* Queue = MakeQueue();           \
+  if (!Queue) {                                    \
+    if (!Skipped.empty()) GTEST_SKIP() << Skipped; \
+    return;                                        \
+  }
 
-  TQtPrinterDevice* Queue = QtPrinters().Queue("KIRVA-PDF");
-  ASSERT_NE(Queue, nullptr);
+TEST_F(QtCupsTest, DocumentPrintedThroughACupsPdfQueue) {
+  KIRVA_QUEUE_OR_SKIP(Queue);
   TPrinter P(Queue);
   const std::vector<std::string> Printers = P.Printers();
   EXPECT_NE(std::find(Printers.begin(), Printers.end(), "KIRVA-PDF"), Printers.end());
@@ -144,30 +196,18 @@ TEST_F(QtCupsTest, DocumentPrintedThroughACupsPdfQueue) {
   EXPECT_GT(P.GetDeviceCaps(PHYSICALWIDTH), P.GetDeviceCaps(LOGPIXELSX) * 8);
   EXPECT_GE(P.GetDeviceCaps(PHYSICALWIDTH), P.PageWidth());
 
-  const passwd* Me = getpwuid(geteuid());
-  const std::vector<std::string> OutDirs{std::string(Me ? Me->pw_dir : "/root") + "/PDF",
-                                         "/var/spool/cups-pdf/ANONYMOUS"};
-  const auto Before = PdfFiles(OutDirs);
+  const auto Before = PdfFiles(OutDirs());
   P.SetTitle("KIRVA CUPS three pages");
   test::PrintPages(P, test::MakeThreePages(*Queue));
-
-  // The job runs through the filters and the backend: wait until the daemon has no job
-  // left and the backend's file is there.
-  const std::string Sock = test::GCupsDir + "/cups.sock";
-  std::string Found, Jobs = "?";
-  for (int I = 0; I < 600 && (Found.empty() || !Jobs.empty()); ++I) {  // up to a minute
-    test::RunProgram(test::FindProgram("lpstat"), {"-h", Sock, "-o", "KIRVA-PDF"}, &Jobs);
-    for (const auto& F : PdfFiles(OutDirs))
-      if (!Before.count(F)) Found = F;
-    if (Found.empty() || !Jobs.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  std::string Jobs;
+  const std::string Found = WaitForPdf(Before, Jobs);
   ASSERT_FALSE(Found.empty()) << "no PDF from the queue; see " << test::GCupsDir << "/log/error_log";
-  Made.push_back(Found);
   EXPECT_EQ(Jobs, "") << "the job did not finish";
   EXPECT_EQ(PdfInfoPages(Found), 3);
 
   // An aborted job never reaches the queue.
-  const auto AfterFirst = PdfFiles(OutDirs);
+  const std::string Sock = test::GCupsDir + "/cups.sock";
+  const auto AfterFirst = PdfFiles(OutDirs());
   P.SetTitle("KIRVA CUPS aborted");
   P.BeginDoc();
   P.Canvas()->TextOut(100, 100, "never printed");
@@ -177,7 +217,7 @@ TEST_F(QtCupsTest, DocumentPrintedThroughACupsPdfQueue) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   test::RunProgram(test::FindProgram("lpstat"), {"-h", Sock, "-o", "KIRVA-PDF"}, &Jobs);
   EXPECT_EQ(Jobs, "");
-  for (const auto& F : PdfFiles(OutDirs))
+  for (const auto& F : PdfFiles(OutDirs()))
     if (!AfterFirst.count(F)) {
       Made.push_back(F);
       ADD_FAILURE() << "the aborted job printed " << F;
@@ -185,6 +225,62 @@ TEST_F(QtCupsTest, DocumentPrintedThroughACupsPdfQueue) {
   const int Pid = Daemon.Pid();
   Daemon.Stop();
   EXPECT_NE(kill(Pid, 0), 0);  // the daemon we started is gone
+}
+
+// A week prepared by the day printer on the queue's own capabilities and printed through
+// it: the queue's PDF has the document's pages, each with its grid drawn.
+TEST_F(QtCupsTest, DayPrinterWeekPrintedThroughACupsPdfQueue) {
+  KIRVA_QUEUE_OR_SKIP(Queue);
+  TPrinter Target(Queue);
+  TPrinter* Previous = SetPrinter(&Target);
+  const TDateTime Monday = EncodeDate(2025, 6, 2);
+  TKIRVAServer Server;
+  Server.OnNeedAppts = [&](TObject*, TKIRVASched* S) {
+    const int Day = static_cast<int>(Trunc(S->SchedDate()) - Monday);
+    TKIRVAAppt* A = Server.dbNewAppt("A" + std::to_string(Day));
+    A->SetStartEnd(S->SchedDate(), EncodeTime(9, 0, 0, 0), S->SchedDate(), EncodeTime(12, 0, 0, 0));
+    A->SetDescription("Review" + std::to_string(Day));
+    A->AddSchedule(S->SchedName());
+  };
+  std::string Found, Jobs;
+  int Pages = 0;
+  {
+    TKIRVADaysPrinter Printer;
+    Printer.SetServer(&Server);
+    TKIRVADays Days;
+    Printer.SetProperties(&Days);
+    Printer.SetGranularity(60);
+    Printer.SetMinRowHeight(1);
+    Printer.PageLayout()->SetColsPerPage(4);
+    for (int D = 0; D < 7; ++D) Printer.Cols()->Add()->SetSchedule("Room", Monday + D);
+    Printer.SetTitle("KIRVA CUPS week");
+    Printer.Prepare();
+    Pages = Printer.GetPageCount();
+    const auto Before = PdfFiles(OutDirs());
+    Printer.Print();
+    Found = WaitForPdf(Before, Jobs);
+  }
+  SetPrinter(Previous);
+  ASSERT_GE(Pages, 2);
+  ASSERT_FALSE(Found.empty()) << "no PDF from the queue; see " << test::GCupsDir << "/log/error_log";
+  EXPECT_EQ(Jobs, "") << "the job did not finish";
+  EXPECT_EQ(PdfInfoPages(Found), Pages);
+  // cups-pdf distils the job again and keeps no text mapping, so the pages are compared by
+  // their ink instead: every page of the week carries its grid and appointments.
+  for (int Page = 1; Page <= Pages; ++Page) {
+    const std::string Png = test::GCupsDir + "/page";
+    ASSERT_EQ(test::RunProgram(test::FindProgram("pdftoppm"),
+                               {"-r", "20", "-png", "-f", std::to_string(Page), "-l",
+                                std::to_string(Page), "-singlefile", Found, Png}),
+              0);
+    QImage Img(QString::fromStdString(Png + ".png"));
+    ASSERT_FALSE(Img.isNull()) << Page;
+    int Ink = 0;
+    for (int Y = 0; Y < Img.height(); ++Y)
+      for (int X = 0; X < Img.width(); ++X)
+        if (qGray(Img.pixel(X, Y)) < 200) ++Ink;
+    EXPECT_GT(Ink, Img.width() * Img.height() / 50) << "page " << Page << " is nearly blank";
+  }
 }
 
 }  // namespace
