@@ -231,10 +231,23 @@ public:
 
   // Keys go to the focused control. KeyDown returns the key left after the control's
   // handling (0 when consumed): a backend with native widgets passes only what is left on.
+  // After KeyDown the backend calls KeyPress for each character the key types, whatever
+  // KeyDown returned: as on the platform, where the character is made before the key is
+  // dispatched, a handler that takes the key does not stop its character (it clears that
+  // in KeyPress). Only a key the framework itself takes — Tab moving the focus, any key
+  // while a drag runs — types nothing: KeyPress drops the character that follows it. A key
+  // pressed with Alt types no character (the platform makes it a menu key).
   static std::uint16_t KeyDown(TWinControl* Control, std::uint16_t Key, TShiftState Shift);
   // A typed character (a Unicode code point); returns what is left (0 when consumed).
   static char32_t KeyPress(TWinControl* Control, char32_t Key);
   static std::uint16_t KeyUp(TWinControl* Control, std::uint16_t Key, TShiftState Shift);
+
+  // The user asked to close the top-level window of Control (the window manager's close
+  // button or key). The backend closes, hides and frees nothing itself: the control's
+  // OnClose decides (TCloseAction: stay, hide — the default — or free the control). The
+  // backend must not touch the window afterwards without looking it up again: the handler
+  // may have destroyed it.
+  static void CloseRequested(TWinControl* Control);
 
   // The platform moved the input focus to NewFocus (nullptr: to no control of ours).
   static void FocusChanged(TWinControl* NewFocus);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <unordered_map>
+#include <utility>
 
 #include "Framework/Forms.h"
 
@@ -1081,6 +1082,10 @@ void TWinControl::KeyDown(TKey& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
 
+void TWinControl::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
 void TWinControl::KeyPress(char32_t& Key) {
   if (OnKeyPress) OnKeyPress(this, Key);
 }
@@ -1155,6 +1160,29 @@ namespace {
 bool Receives(const TWinControl* C) {
   return C && !IsDestroying(C) && C->HandleAllocated();
 }
+
+// Hears that a component went while a handler ran, so that the caller stops touching it.
+class TFreeWatch : public TComponent {
+public:
+  explicit TFreeWatch(TComponent* Watched) : FWatched(Watched) { FreeNotification(Watched); }
+  ~TFreeWatch() override {
+    if (FWatched) RemoveFreeNotification(FWatched);
+  }
+  bool Gone() const { return FWatched == nullptr; }
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FWatched) FWatched = nullptr;
+  }
+
+private:
+  TComponent* FWatched;
+};
+
+// The character that follows a key the framework took itself (Tab moving the focus, a key
+// during a drag) is dropped, so that it reaches neither the old control nor the new one.
+bool GDropNextChar = false;
 
 bool ReceivesInput(const TWinControl* C) {
   if (!Receives(C)) return false;
@@ -1284,15 +1312,18 @@ TCursor TWindowDispatch::CursorAt(TWinControl* Control, const TPoint& Pos) {
 
 std::uint16_t TWindowDispatch::KeyDown(TWinControl* Control, std::uint16_t Key,
                                        TShiftState Shift) {
+  GDropNextChar = false;
   auto& Drag = TDragManager::Get();
   if (Drag.InProgress()) {
     // The drag has the keyboard: Escape cancels it, Ctrl may change what a drop does.
+    GDropNextChar = true;
     if (Key == VK_ESCAPE) Drag.Done(false);
     else if (Key == VK_CONTROL || Key == VK_SHIFT || Key == VK_MENU) Drag.Refresh();
     return 0;
   }
   if (!ReceivesInput(Control)) return Key;
   if (Key == VK_TAB && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && !Control->WantTabs()) {
+    GDropNextChar = true;
     TWinControl* Top = Control;
     while (Top->Parent()) Top = Top->Parent();
     Top->SelectNext(Control, !Shift.Contains(ssShift), true);
@@ -1304,6 +1335,7 @@ std::uint16_t TWindowDispatch::KeyDown(TWinControl* Control, std::uint16_t Key,
 }
 
 char32_t TWindowDispatch::KeyPress(TWinControl* Control, char32_t Key) {
+  if (std::exchange(GDropNextChar, false)) return 0;
   if (TDragManager::Get().InProgress()) return 0;
   if (!ReceivesInput(Control)) return Key;
   Control->KeyPress(Key);
@@ -1311,6 +1343,7 @@ char32_t TWindowDispatch::KeyPress(TWinControl* Control, char32_t Key) {
 }
 
 std::uint16_t TWindowDispatch::KeyUp(TWinControl* Control, std::uint16_t Key, TShiftState Shift) {
+  GDropNextChar = false;  // a character after the release is not the key's
   auto& Drag = TDragManager::Get();
   if (Drag.InProgress()) {
     if (Key == VK_CONTROL || Key == VK_SHIFT || Key == VK_MENU) Drag.Refresh();
@@ -1320,6 +1353,22 @@ std::uint16_t TWindowDispatch::KeyUp(TWinControl* Control, std::uint16_t Key, TS
   TKey K = Key;
   Control->KeyUp(K, Shift);
   return K;
+}
+
+void TWindowDispatch::CloseRequested(TWinControl* Control) {
+  if (!Receives(Control)) return;
+  TCloseAction Action = caHide;
+  {
+    // The handler may delete the control itself; then there is nothing left to do.
+    TFreeWatch Watch(Control);
+    Control->DoClose(Action);
+    if (Watch.Gone()) return;
+  }
+  switch (Action) {
+    case caNone: break;
+    case caHide: Control->SetVisible(false); break;
+    case caFree: delete Control; break;
+  }
 }
 
 void TWindowDispatch::FocusChanged(TWinControl* NewFocus) {

@@ -157,6 +157,13 @@ using TMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
+// What becomes of a top-level window the user asked to close.
+enum TCloseAction : std::uint8_t {
+  caNone,  // stays open
+  caHide,  // hidden (Visible false); the control and its window live on
+  caFree   // the control is deleted when the handler returns: only for one made with new
+};
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y,
                                           TDragState State, bool& Accept)>;
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
@@ -434,6 +441,9 @@ public:
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
+  // The user asked to close this top-level window (the window manager's close button or
+  // key); Action starts as caHide.
+  TCloseEvent OnClose;
 
 protected:
   friend class TWindowDispatch;
@@ -456,6 +466,8 @@ protected:
   virtual void KeyDown(TKey& Key, TShiftState Shift);
   virtual void KeyPress(char32_t& Key);
   virtual void KeyUp(TKey& Key, TShiftState Shift);
+  // Fires OnClose.
+  virtual void DoClose(TCloseAction& Action);
   virtual void DoEnter();
   virtual void DoExit();
   // Whether the control takes Tab itself instead of leaving it to focus navigation.

@@ -11,14 +11,22 @@
 //       resolution of the device drawn on, system colours from the application palette,
 //       TBitmap surfaces on QImage, copied, blended and disabled bitmaps
 //   [x] windows: a host QWidget per framework window, painted from a buffer image that
-//       direct (inverted) drawing also goes into; mouse (buttons, double clicks, capture),
-//       wheel, keys mapped to virtual key codes and typed characters, focus in/out,
+//       direct (inverted) drawing also goes into; on a screen with a device pixel ratio
+//       above 1 the buffer holds the device pixels (fills cover them exactly, one-pixel
+//       pens stay one device pixel thick, text and wide pens are rendered at the device's
+//       resolution; the framework's coordinates and metrics do not change), and it is made
+//       again when the window moves to a screen of another ratio; mouse (buttons, double
+//       clicks, capture), wheel, keys mapped to virtual key codes and typed characters (each
+//       character follows its KeyDown also when a handler took the key, except after Tab
+//       navigation; Alt with a key types nothing, in an edit box too), focus in/out,
 //       enter/leave, resize, cursors, client/screen mapping, the control under a screen
 //       point (the framework's drag and drop), capture lost when the window is hidden or
 //       its top-level window deactivated; TScrollBar on QScrollBar (the handler's
 //       corrected position is what the bar shows; the wheel goes to the framework), TMemo
 //       on a QPlainTextEdit without or with a single border (CR LF line ends, MaxLength),
-//       THintWindow as a tool-tip window that never takes the focus
+//       THintWindow as a tool-tip window that never takes the focus; a top-level window the
+//       user closes (window manager's button or key) is not closed by Qt: the control's
+//       OnClose decides (stay, hide, free)
 //   [x] printers: every CUPS queue Qt lists, plus PDF-file printers an application adds;
 //       capabilities from the QPrinter (resolution, paper, printable area); a queue's job
 //       is spooled as PDF and handed to CUPS at EndDoc, so Abort sends nothing; bitmaps
@@ -26,14 +34,14 @@
 //   [x] placing a top-level framework control into a Qt layout, running it in a window in
 //       one call, rendering a control or a metafile page to PNG, image lists from PNGs
 // Does not (yet):
-//   [ ] device pixel ratios above 1: windows are painted at their logical size and scaled
 //   [ ] raster pen modes (XOR, NOT-XOR …) on printers: PDF has none, they draw as copies
 //   [ ] text is placed glyph by glyph at the framework's advances (one glyph run per call):
 //       no kerning, ligatures or shaping of complex scripts, as the framework lays text
 //       out itself
 //   [ ] input methods (composed characters arrive only as the key events Qt delivers)
-//   [ ] closing a framework top-level window from the window manager is not reported;
-//       the wheel over a memo scrolls the editor natively
+//   [ ] the wheel over a memo scrolls the editor natively
+//   [ ] at a fractional device pixel ratio (1.25, 1.5) the device pixels of neighbouring
+//       pixels differ in number; bitmaps (TBitmap) keep one pixel per framework pixel
 //   [ ] print options of a queue (copies, duplex, tray) stay at the queue's defaults
 #pragma once
 

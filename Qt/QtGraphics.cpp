@@ -10,6 +10,7 @@
 #include <QPolygon>
 #include <QScreen>
 
+#include <cmath>
 #include <cstring>
 
 namespace kirva {
@@ -191,9 +192,11 @@ QPainter* TQtPainterDevice::Begin(const TDeviceState& S, TPenMode Mode) {
   if (R.Skip) return nullptr;
   QPainter* P = Painter();
   if (!P) return nullptr;
+  // Device pixels: a figure drawn in framework coordinates sets the scale itself.
+  if (FExact) P->setWorldTransform(QTransform());
   if (S.Clipped) {
     if (IsRectEmpty(S.Clip)) return nullptr;
-    P->setClipRect(QtRect(S.Clip));
+    P->setClipRect(DevRect(S.Clip));
   } else {
     P->setClipping(false);
   }
@@ -208,11 +211,30 @@ QPainter* TQtPainterDevice::Begin(const TDeviceState& S, TPenMode Mode) {
   return P;
 }
 
+int TQtPainterDevice::Dev(int V) const {
+  const double K = Scale();
+  return K == 1.0 ? V : static_cast<int>(std::floor(V * K + 0.5));
+}
+
+QRect TQtPainterDevice::DevRect(const TRect& R) const {
+  const int L = Dev(R.Left), T = Dev(R.Top);
+  return QRect(L, T, Dev(R.Right) - L, Dev(R.Bottom) - T);
+}
+
+QRect TQtPainterDevice::DevRect(const QRect& R) const {
+  return DevRect(TRect{R.left(), R.top(), R.left() + R.width(), R.top() + R.height()});
+}
+
+void TQtPainterDevice::UseFrameworkCoordinates(QPainter& P) const {
+  const double K = Scale();
+  if (FExact && K != 1.0) P.setWorldTransform(QTransform::fromScale(K, K));
+}
+
 void TQtPainterDevice::FillRect(const TRect& R, const TDeviceState& S) {
   if (S.Brush.Style == bsClear || IsRectEmpty(R)) return;
   QPainter* P = Begin(S, pmCopy);
   if (!P) return;
-  P->fillRect(QtRect(R), QtColor(S.Brush.Color));
+  P->fillRect(DevRect(R), QtColor(S.Brush.Color));
 }
 
 void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen) {
@@ -234,28 +256,31 @@ void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points
     return;
   }
   // Pixel by pixel, the end point of each segment left out (it starts the next one), the
-  // style's pattern running on across the segments.
+  // style's pattern running on across the segments. Each pixel the line covers becomes the
+  // device pixels from its own corner to the next pixel's, so that at any scale the line is
+  // one device pixel thick, connected, and covers every device pixel once.
   std::vector<QRect> Runs;
   std::vector<QPoint> Dots;
-  int Phase = 0;
-  for (std::size_t I = 0; I + 1 < Points.size(); ++I) {
-    const TPoint A = Points[I];
-    const TPoint B = Points[I + 1];
-    if (A == B) continue;
-    if (Pattern.empty() && A.Y == B.Y) {
-      Runs.push_back(A.X < B.X ? QRect(A.X, A.Y, B.X - A.X, 1) : QRect(B.X + 1, A.Y, A.X - B.X, 1));
-      continue;
+  const bool Scaled = Scale() != 1.0;
+  // Device pixels from A to B, B left out (a walk of the same stepper in device space).
+  auto DeviceSegment = [&](QPoint A, QPoint B) {
+    if (A == B) return;
+    if (A.y() == B.y()) {
+      Runs.push_back(A.x() < B.x() ? QRect(A.x(), A.y(), B.x() - A.x(), 1)
+                                   : QRect(B.x() + 1, A.y(), A.x() - B.x(), 1));
+      return;
     }
-    if (Pattern.empty() && A.X == B.X) {
-      Runs.push_back(A.Y < B.Y ? QRect(A.X, A.Y, 1, B.Y - A.Y) : QRect(A.X, B.Y + 1, 1, A.Y - B.Y));
-      continue;
+    if (A.x() == B.x()) {
+      Runs.push_back(A.y() < B.y() ? QRect(A.x(), A.y(), 1, B.y() - A.y())
+                                   : QRect(A.x(), B.y() + 1, 1, A.y() - B.y()));
+      return;
     }
-    const int DX = std::abs(B.X - A.X), DY = std::abs(B.Y - A.Y);
-    const int SX = B.X > A.X ? 1 : -1, SY = B.Y > A.Y ? 1 : -1;
+    const int DX = std::abs(B.x() - A.x()), DY = std::abs(B.y() - A.y());
+    const int SX = B.x() > A.x() ? 1 : -1, SY = B.y() > A.y() ? 1 : -1;
     const int Major = std::max(DX, DY), Minor = std::min(DX, DY);
-    int X = A.X, Y = A.Y, Err = Major / 2;
+    int X = A.x(), Y = A.y(), Err = Major / 2;
     for (int K = 0; K < Major; ++K) {
-      if (PenDashOn(Pattern, Phase++)) Dots.emplace_back(X, Y);
+      Dots.emplace_back(X, Y);
       Err -= Minor;
       const bool MinorStep = Err < 0;
       if (MinorStep) Err += Major;
@@ -267,6 +292,40 @@ void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points
         if (MinorStep) X += SX;
       }
     }
+  };
+  auto ToDevice = [&](int X, int Y) { return QPoint(Dev(X), Dev(Y)); };
+  int Phase = 0;
+  for (std::size_t I = 0; I + 1 < Points.size(); ++I) {
+    const TPoint A = Points[I];
+    const TPoint B = Points[I + 1];
+    if (A == B) continue;
+    if (Pattern.empty()) {
+      DeviceSegment(ToDevice(A.X, A.Y), ToDevice(B.X, B.Y));
+      continue;
+    }
+    const int DX = std::abs(B.X - A.X), DY = std::abs(B.Y - A.Y);
+    const int SX = B.X > A.X ? 1 : -1, SY = B.Y > A.Y ? 1 : -1;
+    const int Major = std::max(DX, DY), Minor = std::min(DX, DY);
+    int X = A.X, Y = A.Y, Err = Major / 2;
+    for (int K = 0; K < Major; ++K) {
+      const bool On = PenDashOn(Pattern, Phase++);
+      const int FromX = X, FromY = Y;
+      Err -= Minor;
+      const bool MinorStep = Err < 0;
+      if (MinorStep) Err += Major;
+      if (DX >= DY) {
+        X += SX;
+        if (MinorStep) Y += SY;
+      } else {
+        Y += SY;
+        if (MinorStep) X += SX;
+      }
+      if (!On) continue;
+      if (Scaled)
+        DeviceSegment(ToDevice(FromX, FromY), ToDevice(X, Y));
+      else
+        Dots.emplace_back(FromX, FromY);
+    }
   }
   for (const QRect& R : Runs) P.fillRect(R, Color);
   for (const QPoint& D : Dots) P.fillRect(QRect(D, QSize(1, 1)), Color);
@@ -276,6 +335,7 @@ void TQtPainterDevice::StrokeWide(QPainter& P, const std::vector<TPoint>& Points
                                   const TPenData& Pen, bool Closed) {
   const TRop Rop = RopOf(Pen.Mode);
   QPen QP(RopColor(Rop, Pen.Color), Pen.Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  UseFrameworkCoordinates(P);
   P.setPen(QP);
   P.setBrush(Qt::NoBrush);
   QPolygonF Poly;
@@ -288,6 +348,7 @@ void TQtPainterDevice::StrokeWide(QPainter& P, const std::vector<TPoint>& Points
   } else {
     P.drawPolyline(Poly);
   }
+  if (FExact) P.setWorldTransform(QTransform());
 }
 
 void TQtPainterDevice::Polyline(const std::vector<TPoint>& Points, const TDeviceState& S) {
@@ -309,7 +370,9 @@ void TQtPainterDevice::Polygon(const std::vector<TPoint>& Points, const TDeviceS
     for (const TPoint& Pt : Points) Poly << QPoint(Pt.X, Pt.Y);
     P->setPen(Qt::NoPen);
     P->setBrush(RopColor(RopOf(S.Pen.Mode), S.Brush.Color));
+    UseFrameworkCoordinates(*P);
     P->drawPolygon(Poly, Qt::OddEvenFill);
+    if (FExact) P->setWorldTransform(QTransform());
   }
   if (S.Pen.Style == psClear) return;
   std::vector<TPoint> Closed = Points;
@@ -326,21 +389,24 @@ void TQtPainterDevice::Rectangle(const TRect& R, const TDeviceState& S) {
   if (!P) return;
   const TRop Rop = RopOf(S.Pen.Mode);
   const bool Pen = S.Pen.Style != psClear;
+  const bool ThinSolid = S.Pen.Width <= 1 && PenDashPattern(S.Pen.Style).empty();
+  // In device pixels; a one-pixel border is one device pixel on the outer edge.
+  const QRect All = DevRect(R);
   if (S.Brush.Style != bsClear) {
-    const QRect All = QtRect(R);
-    const QRect Inner = Pen ? All.adjusted(1, 1, -1, -1) : All;
+    QRect Inner = All;
+    if (Pen) Inner = ThinSolid ? All.adjusted(1, 1, -1, -1) : DevRect(QtRect(R).adjusted(1, 1, -1, -1));
     if (!Inner.isEmpty()) P->fillRect(Inner, RopColor(Rop, S.Brush.Color));
   }
   if (!Pen) return;
-  const int W = R.Width(), H = R.Height();
-  if (S.Pen.Width <= 1 && PenDashPattern(S.Pen.Style).empty()) {
+  if (ThinSolid) {
     // The border pixels, each exactly once (inverting twice must give the picture back).
     const QColor C = RopColor(Rop, S.Pen.Color);
-    P->fillRect(QRect(R.Left, R.Top, W, 1), C);
-    if (H > 1) P->fillRect(QRect(R.Left, R.Bottom - 1, W, 1), C);
+    const int W = All.width(), H = All.height();
+    P->fillRect(QRect(All.left(), All.top(), W, 1), C);
+    if (H > 1) P->fillRect(QRect(All.left(), All.top() + H - 1, W, 1), C);
     if (H > 2) {
-      P->fillRect(QRect(R.Left, R.Top + 1, 1, H - 2), C);
-      if (W > 1) P->fillRect(QRect(R.Right - 1, R.Top + 1, 1, H - 2), C);
+      P->fillRect(QRect(All.left(), All.top() + 1, 1, H - 2), C);
+      if (W > 1) P->fillRect(QRect(All.left() + W - 1, All.top() + 1, 1, H - 2), C);
     }
     return;
   }
@@ -364,14 +430,15 @@ void TQtPainterDevice::SetPixel(const TPoint& Pt, TColor Color, const TDeviceSta
   QPainter* P = Begin(S, pmCopy);
   if (!P) return;
   P->setCompositionMode(QPainter::CompositionMode_Source);
-  P->fillRect(QRect(Pt.X, Pt.Y, 1, 1), QtColor(Color));
+  P->fillRect(DevRect(TRect{Pt.X, Pt.Y, Pt.X + 1, Pt.Y + 1}), QtColor(Color));
 }
 
 TColor TQtPainterDevice::GetPixel(const TPoint& P) const {
   const_cast<TQtPainterDevice*>(this)->Flush();
   const QImage* Img = Picture();
-  if (!Img || P.X < 0 || P.Y < 0 || P.X >= Img->width() || P.Y >= Img->height()) return 0x1FFFFFFF;
-  return ColorFromPixel(Img->pixel(P.X, P.Y));
+  const int X = Dev(P.X), Y = Dev(P.Y);
+  if (!Img || P.X < 0 || P.Y < 0 || X >= Img->width() || Y >= Img->height()) return 0x1FFFFFFF;
+  return ColorFromPixel(Img->pixel(X, Y));
 }
 
 void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const std::vector<int>& Dx,
@@ -380,10 +447,12 @@ void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const st
   if (!P) return;
   if (TextClip) {
     if (IsRectEmpty(*TextClip)) return;
-    P->setClipRect(QtRect(*TextClip), S.Clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    P->setClipRect(DevRect(*TextClip), S.Clipped ? Qt::IntersectClip : Qt::ReplaceClip);
   }
-  if (Opaque && !IsRectEmpty(*Opaque)) P->fillRect(QtRect(*Opaque), QtColor(S.Brush.Color));
+  if (Opaque && !IsRectEmpty(*Opaque)) P->fillRect(DevRect(*Opaque), QtColor(S.Brush.Color));
   if (Text.empty()) return;
+  // The glyphs are placed in framework pixels and rendered at the device's resolution.
+  UseFrameworkCoordinates(*P);
   const std::u32string Chars = DecodeUtf8(Text);
   std::vector<int> Own;
   const std::vector<int>* Adv = &Dx;
@@ -430,6 +499,7 @@ void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const st
     if (S.Font.Style.Contains(fsStrikeOut))
       P->fillRect(QRect(Pt.X, Baseline - M.strikeOutPos(), X - Pt.X, Thick), Ink);
   }
+  if (FExact) P->setWorldTransform(QTransform());
 }
 
 void TQtPainterDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
@@ -445,9 +515,9 @@ void TQtPainterDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Sourc
     const QImage Opaque(Img.constBits(), Img.width(), Img.height(), Img.bytesPerLine(),
                         QImage::Format_RGB32);
     P->setCompositionMode(QPainter::CompositionMode_Source);
-    P->drawImage(QtRect(Dest), Opaque, QtRect(SrcRect));
+    P->drawImage(DevRect(Dest), Opaque, QtRect(SrcRect));
   } else {
-    P->drawImage(QtRect(Dest), Img, QtRect(SrcRect));
+    P->drawImage(DevRect(Dest), Img, QtRect(SrcRect));
   }
 }
 
@@ -462,8 +532,9 @@ TQtImageDevice::~TQtImageDevice() { Flush(); }
 TDeviceCaps TQtImageDevice::Caps() const {
   TDeviceCaps C;
   C.LogPixelsX = C.LogPixelsY = FPixelsPerInch;
-  C.HorzRes = C.PhysicalWidth = FImage ? FImage->width() : 0;
-  C.VertRes = C.PhysicalHeight = FImage ? FImage->height() : 0;
+  // The framework's pixels, however many device pixels the image has.
+  C.HorzRes = C.PhysicalWidth = FImage ? qRound(FImage->width() / FScale) : 0;
+  C.VertRes = C.PhysicalHeight = FImage ? qRound(FImage->height() / FScale) : 0;
   return C;
 }
 
@@ -474,9 +545,10 @@ void TQtImageDevice::Flush() {
   }
 }
 
-void TQtImageDevice::SetImage(QImage* Image) {
+void TQtImageDevice::SetImage(QImage* Image, double Scale) {
   Flush();
   FImage = Image;
+  FScale = Scale > 0 ? Scale : 1.0;
 }
 
 QPainter* TQtImageDevice::Painter() {

@@ -61,6 +61,13 @@ private:
 // one-pixel lines pixel by pixel, as the platform does, so that inverted figures drawn twice
 // vanish and frames fall exactly on their pixels; the others (printers) draw the same
 // shapes as vectors.
+//
+// An exact device may have more device pixels than the framework's pixels (Scale > 1: a
+// window on a high-density screen). Fills and bitmaps then cover the device pixels of
+// their pixels; one-pixel pens stay one device pixel thick, as a cosmetic pen does (a
+// line on the first device row or column of its pixels, a rectangle's border on its outer
+// edge, the brush filling the rest); text and wide pens are drawn at the device's
+// resolution. The framework's coordinates and text metrics do not change with Scale.
 class TQtPainterDevice : public TCanvasDevice {
 public:
   TQtPainterDevice(QPaintDevice* MetricsDevice, bool Exact);
@@ -84,6 +91,8 @@ public:
   // Ends the painter so that the picture can be read, resized or shown.
   virtual void Flush() {}
   bool Exact() const { return FExact; }
+  // Device pixels per framework pixel along each axis (exact devices only).
+  virtual double Scale() const { return 1.0; }
 
 protected:
   // The painter to draw with, or null when there is nothing to draw on.
@@ -94,6 +103,12 @@ protected:
 
 private:
   QPainter* Begin(const TDeviceState& S, TPenMode Mode);
+  // A framework coordinate or rectangle in device pixels (the identity at Scale 1).
+  int Dev(int V) const;
+  QRect DevRect(const TRect& R) const;
+  QRect DevRect(const QRect& R) const;
+  // Draws in framework coordinates from here on (Begin leaves device pixels).
+  void UseFrameworkCoordinates(QPainter& P) const;
   void StrokeThin(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen);
   void StrokeWide(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen,
                   bool Closed);
@@ -109,8 +124,10 @@ public:
 
   TDeviceCaps Caps() const override;
   void Flush() override;
-  // Points the device at another image (after the old one was flushed).
-  void SetImage(QImage* Image);
+  double Scale() const override { return FScale; }
+  // Points the device at another image (after the old one was flushed), which has Scale
+  // device pixels per framework pixel.
+  void SetImage(QImage* Image, double Scale = 1.0);
   QImage* Image() const { return FImage; }
 
 protected:
@@ -120,6 +137,7 @@ protected:
 private:
   QImage* FImage;
   int FPixelsPerInch;
+  double FScale = 1.0;
   std::optional<QPainter> FPainter;
 };
 

@@ -1,6 +1,7 @@
 #include "Qt/QtWindows.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLayout>
@@ -15,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <climits>
+#include <cmath>
 
 #include "Framework/StdCtrls.h"
 #include "Qt/QtClock.h"
@@ -192,12 +194,13 @@ void DispatchEnterLeave(TWindowHandle H, bool Enter) {
   });
 }
 
-// The key goes to the framework first: KeyDown, then one KeyPress per typed character.
-// Returns what the native widget still has to do: nothing, the whole event, or the
+// The key goes to the framework first: KeyDown, then one KeyPress per typed character,
+// whatever KeyDown did (the framework itself drops the character of a key it took for
+// focus navigation); a key with Alt types nothing, as on the platform, where it is a menu
+// key. Returns what the native widget still has to do: nothing, the whole event, or the
 // characters the handlers left (replaced ones included).
 struct TKeyResult {
   bool PassEvent = false;
-  bool KeyConsumed = false;  // KeyDown took the key
   std::u32string Chars;
 };
 
@@ -211,9 +214,10 @@ TKeyResult DispatchKeyDown(TWindowHandle H, QKeyEvent* E) {
   const TShiftState S = ShiftStateOf(E->modifiers(), Qt::NoButton);
   TKey Left = VK;
   if (VK) Run([&] { Left = TWindowDispatch::KeyDown(C, VK, S); });
-  R.KeyConsumed = VK != 0 && Left == 0;
-  bool Unchanged = !R.KeyConsumed;
-  const std::u32string Typed = E->text().toStdU32String();
+  // A key KeyDown took is not the native widget's any more; its characters still follow.
+  bool Unchanged = !(VK != 0 && Left == 0);
+  const std::u32string Typed =
+      (E->modifiers() & Qt::AltModifier) ? std::u32string() : E->text().toStdU32String();
   for (char32_t Ch : Typed) {
     if (!GBackend->Find(H)) return TKeyResult{};  // the handler destroyed the window
     char32_t Out = Ch;
@@ -223,6 +227,16 @@ TKeyResult DispatchKeyDown(TWindowHandle H, QKeyEvent* E) {
   }
   R.PassEvent = Unchanged && GBackend->Find(H);
   return R;
+}
+
+// The user asked to close one of our top-level windows: the control decides, Qt closes
+// nothing (the event is refused), so nothing is hidden or freed behind the framework's back.
+void DispatchClose(TWindowHandle H, QCloseEvent* E) {
+  E->ignore();
+  TQtWindow* W = GBackend ? GBackend->Find(H) : nullptr;
+  if (!W || !W->Control || W->Parent != 0 || W->Embedded || W->Kind == wkHint) return;
+  TWinControl* C = W->Control;
+  Run([&] { TWindowDispatch::CloseRequested(C); });
 }
 
 void DispatchKeyUp(TWindowHandle H, QKeyEvent* E) {
@@ -299,6 +313,8 @@ protected:
       keyPressEvent(static_cast<QKeyEvent*>(E));
       return true;
     }
+    // On a screen of another pixel density the picture is made again at its device pixels.
+    if (E->type() == QEvent::ScreenChangeInternal) Geometry();
     return QWidget::event(E);
   }
   void paintEvent(QPaintEvent* E) override {
@@ -313,7 +329,10 @@ protected:
     if (!W) return;
     if (W->Device) W->Device->Flush();
     if (W->Frame > 0) DrawFrame(P, rect(), W->Frame);
-    if (!W->Buffer.isNull()) P.drawImage(QPoint(W->Frame, W->Frame), W->Buffer);
+    // The picture holds the device pixels of the client area: drawn into its logical
+    // rectangle, each lands on its own device pixel.
+    if (!W->Buffer.isNull())
+      P.drawImage(QRect(QPoint(W->Frame, W->Frame), W->Client), W->Buffer);
   }
   void resizeEvent(QResizeEvent*) override { Geometry(); }
   void moveEvent(QMoveEvent*) override { Geometry(); }
@@ -334,6 +353,7 @@ protected:
   void leaveEvent(QEvent*) override { DispatchEnterLeave(FHandle, false); }
   void keyPressEvent(QKeyEvent* E) override { DispatchKeyDown(FHandle, E); }
   void keyReleaseEvent(QKeyEvent* E) override { DispatchKeyUp(FHandle, E); }
+  void closeEvent(QCloseEvent* E) override { DispatchClose(FHandle, E); }
   void focusInEvent(QFocusEvent*) override {
     if (GBackend) GBackend->ReportFocus(FHandle);
   }
@@ -368,6 +388,7 @@ protected:
   // The wheel scrolls what the bar belongs to, through the framework (as on the platform,
   // where a scroll bar control does not turn the wheel into positions itself).
   void wheelEvent(QWheelEvent* E) override { DispatchWheel(FHandle, E); }
+  void closeEvent(QCloseEvent* E) override { DispatchClose(FHandle, E); }
   void enterEvent(QEnterEvent* E) override {
     QScrollBar::enterEvent(E);
     DispatchEnterLeave(FHandle, true);
@@ -476,6 +497,7 @@ protected:
     if (R.PassEvent) {
       if ((E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) && Memo && !Memo->WantReturns())
         return;
+      if (Typing && (E->modifiers() & Qt::AltModifier)) return;  // Alt types nothing
       if (Typing && Room(E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter ? 2 : 1) <= 0) return;
       QPlainTextEdit::keyPressEvent(E);
       return;
@@ -483,14 +505,14 @@ protected:
     // Only what the handlers left (or put in its place) is typed.
     for (char32_t C : R.Chars) {
       if (isReadOnly()) break;
-      // A key the handlers took (Enter ending an edit, say) types no control character.
-      if (R.KeyConsumed && C < 0x20) continue;
+      // A key the handlers took still types its character, as on the platform: a handler
+      // that wants no line end clears the character in KeyPress.
       if (C != '\b' && Room(C == '\r' ? 2 : 1) <= 0) break;
       if (C == '\r') {
         if (!Memo || Memo->WantReturns()) insertPlainText(QStringLiteral("\n"));
       } else if (C == '\b') {
         textCursor().deletePreviousChar();
-      } else if (C == '\t' || C >= 0x20) {
+      } else if (C == '\t' || (C >= 0x20 && C != 0x7F)) {
         insertPlainText(QString::fromUcs4(&C, 1));
       }
     }
@@ -499,6 +521,7 @@ protected:
     DispatchKeyUp(FHandle, E);
     QPlainTextEdit::keyReleaseEvent(E);
   }
+  void closeEvent(QCloseEvent* E) override { DispatchClose(FHandle, E); }
   void mousePressEvent(QMouseEvent* E) override {
     DispatchMouse(FHandle, QEvent::MouseButtonPress, E, ToWidget(E));
     if (GBackend && GBackend->Find(FHandle)) QPlainTextEdit::mousePressEvent(E);
@@ -753,7 +776,7 @@ void TQtWindowBackend::WindowStyleChanged(TWindowHandle Handle) {
       W->Frame = Frame;
       ResizeBuffer(*W);
     }
-    W->Dirty = QRect(QPoint(0, 0), W->Buffer.size());
+    W->Dirty = QRect(QPoint(0, 0), W->Client);
     W->Widget->update();
   } else {
     ApplyNativeStyle(*W);
@@ -794,20 +817,26 @@ void TQtWindowBackend::ResizeBuffer(TQtWindow& W) {
   if (!W.Widget || !W.Device) return;
   const QSize Client(std::max(0, W.Widget->width() - 2 * W.Frame),
                      std::max(0, W.Widget->height() - 2 * W.Frame));
-  if (!W.Buffer.isNull() && W.Buffer.size() == Client) return;
+  // Painted at the screen's device pixels, so that lines and text are sharp where a pixel of
+  // the framework is more than one of the screen's.
+  const double Scale = std::max(1.0, W.Widget->devicePixelRatioF());
+  if (!W.Buffer.isNull() && W.Client == Client && W.Scale == Scale) return;
   if (W.Buffer.isNull() && Client.isEmpty()) return;
   W.Device->Flush();
+  auto Device = [Scale](int V) { return static_cast<int>(std::floor(V * Scale + 0.5)); };
   QImage N;
   if (!Client.isEmpty()) {
-    N = QImage(Client, QImage::Format_RGB32);
+    N = QImage(Device(Client.width()), Device(Client.height()), QImage::Format_RGB32);
     N.fill(QtColor(ColorToRGB(W.Control ? W.Control->Color() : clWindow)));
-    if (!W.Buffer.isNull()) {
+    if (!W.Buffer.isNull() && W.Scale == Scale) {
       QPainter P(&N);
       P.drawImage(0, 0, W.Buffer);
     }
   }
   W.Buffer = N;
-  W.Device->SetImage(&W.Buffer);
+  W.Client = Client;
+  W.Scale = Scale;
+  W.Device->SetImage(&W.Buffer, Scale);
   W.Dirty = QRect(QPoint(0, 0), Client);
   W.Widget->update();
 }
@@ -819,7 +848,7 @@ void TQtWindowBackend::InvalidateRect(TWindowHandle Handle, const TRect& R) {
     W->Widget->update();
     return;
   }
-  const QRect Q = QRect(R.Left, R.Top, R.Width(), R.Height()) & QRect(QPoint(0, 0), W->Buffer.size());
+  const QRect Q = QRect(R.Left, R.Top, R.Width(), R.Height()) & QRect(QPoint(0, 0), W->Client);
   if (Q.isEmpty()) return;
   W->Dirty |= Q;
   W->Widget->update(Q.translated(W->Frame, W->Frame));
@@ -827,7 +856,7 @@ void TQtWindowBackend::InvalidateRect(TWindowHandle Handle, const TRect& R) {
 
 void TQtWindowBackend::PaintPending(TQtWindow& W) {
   if (W.Painting || W.Dirty.isEmpty() || W.Buffer.isNull() || !W.Control) return;
-  const QRect D = W.Dirty & QRect(QPoint(0, 0), W.Buffer.size());
+  const QRect D = W.Dirty & QRect(QPoint(0, 0), W.Client);
   W.Dirty = QRect();
   if (D.isEmpty()) return;
   const TWindowHandle H = W.Handle;

@@ -36,7 +36,10 @@ struct TQtWindow {
   int Frame = 0;
   bool Embedded = false;  // a top-level window placed into a Qt application's widget
   // Custom and hint windows: the picture of the client area and the device drawing on it.
+  // The picture has Scale device pixels per pixel of the client area's Client size.
   QImage Buffer;
+  QSize Client;
+  double Scale = 1.0;
   std::unique_ptr<TQtImageDevice> Device;
   QRect Dirty;  // client coordinates
   bool Painting = false;

@@ -669,14 +669,16 @@ TKey THeadlessInput::KeyUp(TKey Key, TShiftState Shift) {
 
 void THeadlessInput::PressKey(TKey Key, TShiftState Shift) {
   const TShiftState S = FModifiers + Shift;
-  const TKey Left = KeyDown(Key, Shift);
+  KeyDown(Key, Shift);
+  // The character follows whatever KeyDown did; the framework drops the one of a key it
+  // took itself (Tab moving the focus).
   char32_t Ch = 0;
   const bool Ctrl = S.Contains(ssCtrl);
   const bool Alt = S.Contains(ssAlt);
   if (Key == VK_RETURN) Ch = U'\r';
   else if (Key == VK_ESCAPE) Ch = 27;
   else if (Key == VK_BACK) Ch = U'\b';
-  else if (Key == VK_TAB) Ch = Left ? U'\t' : 0;  // navigation eats the character
+  else if (Key == VK_TAB) Ch = U'\t';
   else if (Key == VK_SPACE && !Ctrl && !Alt) Ch = U' ';
   else if (Key >= 'A' && Key <= 'Z') {
     if (Ctrl && !Alt) Ch = static_cast<char32_t>(Key - 'A' + 1);
@@ -686,6 +688,13 @@ void THeadlessInput::PressKey(TKey Key, TShiftState Shift) {
   }
   if (Ch && !Alt) KeyPress(Ch);
   KeyUp(Key, Shift);
+}
+
+void THeadlessInput::CloseWindow(TWinControl* Control) {
+  if (!Control) return;
+  TWinControl* Top = Control;
+  while (Top->Parent()) Top = Top->Parent();
+  TWindowDispatch::CloseRequested(Top);
 }
 
 void THeadlessInput::TypeText(const std::string& Text) {

@@ -20,6 +20,8 @@
 //       the input driver
 //   [x] settable system metrics (scroll bars 16 pixels, drag threshold 5, double click
 //       500 ms) and desktop (1024 x 768)
+//   [x] the user's keys (a character follows its KeyDown as on the platform) and the
+//       user's request to close a top-level window (the driver's CloseWindow)
 // Does not:
 //   [ ] clip a parent's painting by its children, or a window by the windows above it
 //   [ ] detect double clicks from timing (the driver's DblClick says so explicitly)
@@ -207,11 +209,15 @@ public:
   char32_t KeyPress(char32_t Key);
   TKey KeyUp(TKey Key, TShiftState Shift = {});
   // Down, the character the key types (Enter, Escape, Backspace, Tab, Space, letters and
-  // digits; none with Ctrl or Alt except Ctrl+letter's control character), up.
+  // digits; none with Ctrl or Alt except Ctrl+letter's control character), up. The
+  // character follows also when KeyDown took the key.
   void PressKey(TKey Key, TShiftState Shift = {});
   // Each character of the UTF-8 Text as a key press (down and up around letters and
   // digits, a typed character for everything).
   void TypeText(const std::string& Text);
+
+  // The user asks the window manager to close Control's top-level window.
+  void CloseWindow(TWinControl* Control);
 
   void Focus(TWinControl* Control) { Control->SetFocus(); }
   TWinControl* Focused() const { return FWindows->FocusedControl(); }

@@ -293,13 +293,20 @@ TEST_F(QtWindowsTest, MemoEditsNativelyAndLosesTheFocus) {
   EXPECT_EQ(Memo->Text(), "Hello there\r\nxab");
   Memo->SetMaxLength(0);
 
-  // Enter taken by a key handler (an editor that ends on Enter) types no line end.
+  // Enter taken by a key handler still types its line end, as on the platform and on the
+  // headless backend; clearing the character in KeyPress is what stops it.
   Memo->OnKeyDown = [](TObject*, TKey& Key, TShiftState) {
     if (Key == VK_RETURN) Key = 0;
   };
   QTest::keyClick(Edit, Qt::Key_Return);
-  EXPECT_EQ(Memo->Text(), "Hello there\r\nxab");
+  EXPECT_EQ(Memo->Text(), "Hello there\r\nxab\r\n");
+  Memo->OnKeyPress = [](TObject*, char32_t& Key) {
+    if (Key == U'\r') Key = 0;
+  };
+  QTest::keyClick(Edit, Qt::Key_Return);
+  EXPECT_EQ(Memo->Text(), "Hello there\r\nxab\r\n");
   Memo->OnKeyDown = nullptr;
+  Memo->OnKeyPress = nullptr;
 
   Ctl->SetFocus();
   EXPECT_FALSE(Memo->Focused());
@@ -310,7 +317,7 @@ TEST_F(QtWindowsTest, MemoEditsNativelyAndLosesTheFocus) {
   auto* Borderless = qobject_cast<QPlainTextEdit*>(QtWindows().HostWidget(Memo));
   ASSERT_NE(Borderless, nullptr);
   EXPECT_EQ(Borderless->frameShape(), QFrame::NoFrame);
-  EXPECT_EQ(Borderless->toPlainText(), "Hello there\nxab");
+  EXPECT_EQ(Borderless->toPlainText(), "Hello there\nxab\n");
 }
 
 TEST_F(QtWindowsTest, HintWindowAppearsAndHidesUnderRealTimers) {
