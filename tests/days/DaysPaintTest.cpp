@@ -451,6 +451,8 @@ TEST_F(DaysPaintTest, GridRowHeadersShowTheTimeCentredAndTheSelectionAndFocus) {
   std::vector<std::pair<int, bool>> Fired;
   Days->OnDrawRowHdr = [&](TObject*, TCanvas*, TRect R, int Row, bool Sel) {
     EXPECT_EQ(R, Days->CellRect(-1, Row));
+    // After the header's frame, whose left edge closes it.
+    EXPECT_EQ(Rec.Picture.Records().back().Points[0], R.TopLeft());
     Fired.push_back({Row, Sel});
   };
   for (int Row : {17, 18}) {
