@@ -156,11 +156,42 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays->SetGranularity(30);
   FDays->PrimeTime()->SetColor(RGB(255, 251, 232));  // office hours, quietly
   FDays->ApptAttr()->SetColor(RGB(255, 250, 215));  // appointments without a colour of their own
+  FDays->SelApptAttr()->SetColor(RGB(205, 225, 255));
   FDays->SetServer(FServer.get());
   FPrinter = std::make_unique<TKIRVADaysPrinter>();
   FPrinter->SetServer(FServer.get());
   // Rows no lower than about 4 mm, in the printer's measure (hundredths of an inch).
   FPrinter->SetMinRowHeight(16);
+  TKIRVAPrinterPageLayout* Page = FPrinter->PageLayout();
+  Page->SetMarginLeft(50);
+  Page->SetMarginRight(50);
+  Page->SetMarginTop(40);
+  Page->SetMarginBottom(40);
+  Page->SetHeaderHeight(40);
+  Page->SetFooterHeight(25);
+  FPrinter->OnDrawHeader = [this](TObject*, TCanvas* Canvas, TRect R, int) {
+    TDate First = 0, Last = 0;
+    ShownRange(First, Last);
+    std::string Range = FormatDateTime("dddddd", First);
+    if (Last != First) Range += " - " + FormatDateTime("dddddd", Last);
+    std::string What = ShowingWeek() ? FDays->Template()->LinearName() : std::string();
+    for (const std::string& Name : ShowingWeek() ? std::vector<std::string>{} : ShownResources())
+      What += (What.empty() ? "" : ", ") + Name;
+    Canvas->Font()->SetSize(12);
+    Canvas->Brush()->SetStyle(bsClear);
+    TRect Left = R, Right = R;
+    Canvas->DrawText(What, Left, DT_SINGLELINE | DT_VCENTER);
+    Canvas->DrawText(Range, Right, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+  };
+  FPrinter->OnDrawFooter = [this](TObject*, TCanvas* Canvas, TRect R, int PageNum) {
+    Canvas->Font()->SetSize(8);
+    Canvas->Brush()->SetStyle(bsClear);
+    TRect Left = R, Right = R;
+    Canvas->DrawText("Printed " + FormatDateTime("ddddd t", Now()) + " from " + FStore->Location(),
+                     Left, DT_SINGLELINE | DT_VCENTER);
+    Canvas->DrawText("Page " + IntToStr(PageNum) + " of " + IntToStr(FPrinter->GetPageCount()),
+                     Right, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+  };
   ShowDay(Options.HasDate ? Options.Date : kirva::Date());
   FDays->TimeToTop(EncodeTime(8, 0, 0, 0));
 }

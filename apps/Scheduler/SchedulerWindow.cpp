@@ -522,9 +522,6 @@ void TSchedulerWindow::PrintPreview() {
   Preview.setObjectName("print-preview");
   connect(&Preview, &QPrintPreviewDialog::paintRequested, this,
           [this](QPrinter* Target) { RenderPreview(Target); });
-  if (FQuiet) {
-    QTimer::singleShot(500, &Preview, &QDialog::accept);
-  }
   Preview.exec();
 }
 
