@@ -1,5 +1,5 @@
-// A Qt window with a day view of two rooms on one day and a button that prints the day's
-// appointments to a PDF file.
+// A Qt window with a day view of two rooms on one day and a button that prints the day
+// with the day printer to a PDF file.
 //
 //   kirva-dayview [--headless] [--out DIR]
 //
@@ -59,38 +59,19 @@ void LoadAppointments(TKIRVAServer& Server, TKIRVASched* Schedule) {
   }
 }
 
-// One page: the rooms and their appointments, as the view shows them.
+// The day as the view shows it, cut into pages by the day printer: printed, and each page
+// saved as Stem_N.emf.
 void PrintDay(TKIRVADays& Days, TQtPrinterDevice* Pdf, const std::string& Stem) {
   TPrinter PdfPrinter(Pdf);
   TPrinter* Previous = SetPrinter(&PdfPrinter);
   try {
-    TKIRVAUniversalPrinter Printer;
+    TKIRVADaysPrinter Printer;  // measures itself against the current printer
     Printer.SetServer(Days.Server());
+    Printer.SetProperties(&Days);  // sizes, colours and fonts, scaled to the printer
+    Printer.SetCols(Days.Cols());  // the same rooms on the same day
+    Printer.SetMinRowHeight(20);   // no row under a fifth of an inch (the measure: 1/100 in)
     Printer.SetTitle("Day view");
-    Printer.OnDrawBody = [&Days](TObject*, TCanvas* Canvas, const TRect& R, int) {
-      Canvas->Font()->SetSize(12);
-      const int Line = Canvas->TextHeight("Ay") * 3 / 2;
-      int Y = R.Top;
-      Canvas->TextOut(R.Left, Y, FormatDateTime("dddddd", Days.Template()->CompDate()));
-      Y += 2 * Line;
-      for (int C = 0; C < Days.Cols()->Count(); ++C) {
-        TKIRVASched* Schedule = Days.Cols()->Items(C)->Schedule();
-        if (!Schedule) continue;
-        Canvas->TextOut(R.Left, Y, Schedule->SchedName());
-        Y += Line;
-        for (int I = 0; I < Schedule->ApptCount(); ++I) {
-          const TKIRVAAppt* A = Schedule->GetAppt(I);
-          Canvas->TextOut(R.Left + Line, Y,
-                          FormatDateTime("hh:nn", A->StartTime()) + " - " +
-                              FormatDateTime("hh:nn", A->EndTime()) + "  " + A->Description());
-          Y += Line;
-        }
-        Y += Line;
-      }
-    };
-    Printer.CreateDoc();
-    Printer.NewPage();
-    Printer.FinishDoc();
+    Printer.Prepare();
     Printer.SaveDocToFiles(Stem);
     Printer.Print();
   } catch (...) {
