@@ -221,10 +221,13 @@ void TSchedulerApp::SetResourceShown(const std::string& Name, bool Shown) {
   for (TStoredResource& R : FResources)
     if (SameText(R.Name, Name) && R.Shown != Shown) {
       R.Shown = Shown;
-      try {
-        FStore->SetResourceShown(R.Name, Shown);
-      } catch (const EStoreError& E) {
-        if (FAdapter->OnError) FAdapter->OnError(E.Message());
+      // A read-only store still lets the user choose what to see; it is only not kept.
+      if (!FStore->ReadOnly()) {
+        try {
+          FStore->SetResourceShown(R.Name, Shown);
+        } catch (const EStoreError& E) {
+          if (FAdapter->OnError) FAdapter->OnError(E.Message());
+        }
       }
       if (!ShowingWeek()) ApplyResources();
     }

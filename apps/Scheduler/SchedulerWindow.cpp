@@ -105,19 +105,13 @@ void InstallStateImages(TKIRVAServer& Server, TImageList& List, const QString& F
 
 }  // namespace
 
-struct TWindowParts {
-  TImageList StateImages;
-  QTemporaryDir Folder;
-};
-static std::map<TSchedulerWindow*, std::unique_ptr<TWindowParts>> Parts;
-
 TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   setWindowTitle(QString::fromStdString(
       "KIRVA Scheduler - " + App.Store().Location() +
       (App.Store().ReadOnly() ? " (read-only: " + App.Store().ReadOnlyReason() + ")" : "")));
-  auto& P = Parts[this];
-  P = std::make_unique<TWindowParts>();
-  InstallStateImages(App.Server(), P->StateImages, P->Folder.path());
+  FStateImages = std::make_unique<TImageList>();
+  FPictureFolder = std::make_unique<QTemporaryDir>();
+  InstallStateImages(App.Server(), *FStateImages, FPictureFolder->path());
 
   auto* Central = new QWidget(this);
   auto* Layout = new QVBoxLayout(Central);
@@ -157,7 +151,6 @@ TSchedulerWindow::~TSchedulerWindow() {
     FDaysHost->setParent(nullptr);
   }
   FApp.Server().SetStateImages(nullptr);
-  Parts.erase(this);
 }
 
 void TSchedulerWindow::BuildToolBar() {

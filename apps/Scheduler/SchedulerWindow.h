@@ -17,9 +17,11 @@ class QDateEdit;
 class QLabel;
 class QListWidget;
 class QPrinter;
+class QTemporaryDir;
 
 namespace kirva {
 
+class TImageList;
 class TPrinter;
 class TQtPrinterDevice;
 
@@ -67,6 +69,8 @@ private:
   void RenderPreview(QPrinter* Target);
 
   TSchedulerApp& FApp;
+  std::unique_ptr<TImageList> FStateImages;
+  std::unique_ptr<QTemporaryDir> FPictureFolder;
   QWidget* FDaysHost = nullptr;
   QListWidget* FResources = nullptr;
   QDateEdit* FDate = nullptr;

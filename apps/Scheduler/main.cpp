@@ -1,6 +1,7 @@
-// kirva-scheduler: the appointments of a day per resource, from a small SQLite store, in a
+// kirva-scheduler: a front desk's appointments per resource, from a small SQLite store, in a
 // window or, without a display, rendered to files.
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -28,6 +29,8 @@ bool HasDisplay() {
 
 int main(int Argc, char** Argv) {
   using namespace kirva;
+  // Dates and times read and written in the user's own way, also without Qt.
+  std::setlocale(LC_ALL, "");
   try {
     const TSchedulerOptions Options =
         TSchedulerOptions::Parse(std::vector<std::string>(Argv + 1, Argv + Argc));

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Framework/Forms.h"
+#include "apps/Scheduler/SchedulerApp.h"
+#include "apps/Store/SqliteStore.h"
+
+namespace kirva {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// The application on the headless backend, on a store of its own.
+class SchedulerAppTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    FDir = fs::temp_directory_path() / ("kirva-app-" + std::to_string(getpid()) + "-" + Info->name());
+    fs::remove_all(FDir);
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+  std::unique_ptr<TSchedulerApp> Open(std::vector<std::string> Extra = {}) {
+    std::vector<std::string> Args{"--db", Db().string(), "--out", (FDir / "out").string()};
+    Args.insert(Args.end(), Extra.begin(), Extra.end());
+    return std::make_unique<TSchedulerApp>(TSchedulerOptions::Parse(Args));
+  }
+  fs::path Db() const { return FDir / "store.db"; }
+  static std::vector<std::string> ColumnNames(TSchedulerApp& App) {
+    std::vector<std::string> Names;
+    for (int I = 0; I < App.Days().Cols()->Count(); ++I)
+      Names.push_back(App.Days().Cols()->Items(I)->SchedName());
+    return Names;
+  }
+  fs::path FDir;
+};
+
+TEST_F(SchedulerAppTest, ANewStoreIsSeededAndShowsItsResourcesSideBySideToday) {
+  auto App = Open();
+  EXPECT_TRUE(App->SeededNow());
+  EXPECT_EQ(App->Date(), kirva::Date());
+  EXPECT_FALSE(App->ShowingWeek());
+  EXPECT_EQ(ColumnNames(*App), App->ShownResources());
+  ASSERT_GE(App->ShownResources().size(), 2u);
+  int Shown = 0;
+  for (int I = 0; I < App->Days().Cols()->Count(); ++I)
+    if (TKIRVASched* S = App->Days().Cols()->Items(I)->Schedule()) Shown += S->ApptCount();
+  EXPECT_GT(Shown, 0);
+  EXPECT_TRUE(App->Days().Options().Contains(agoQuickEntry));
+  EXPECT_TRUE(App->Days().Options().Contains(agoMoveAppt));
+
+  App.reset();
+  EXPECT_FALSE(Open()->SeededNow());  // once per store
+}
+
+TEST_F(SchedulerAppTest, HiddenResourcesStayHiddenAcrossStarts) {
+  {
+    auto App = Open();
+    App->SetResourceShown("dr. berger", false);
+    const auto Shown = App->ShownResources();
+    EXPECT_EQ(std::count(Shown.begin(), Shown.end(), "Dr. Berger"), 0);
+    EXPECT_EQ(ColumnNames(*App), App->ShownResources());
+  }
+  auto App = Open();
+  EXPECT_EQ(ColumnNames(*App), App->ShownResources());
+  for (const std::string& Name : ColumnNames(*App)) EXPECT_NE(Name, "Dr. Berger");
+}
+
+TEST_F(SchedulerAppTest, AWeekIsOneResourceFromMondayToSunday) {
+  auto App = Open({"--date", "2026-03-12"});  // a Thursday
+  App->ShowWeek("Van 1", App->Date());
+  TDate First = 0, Last = 0;
+  App->ShownRange(First, Last);
+  EXPECT_EQ(First, EncodeDate(2026, 3, 9));
+  EXPECT_EQ(Last, EncodeDate(2026, 3, 15));
+  ASSERT_EQ(App->Days().Cols()->Count(), 7);
+  for (const std::string& Name : ColumnNames(*App)) EXPECT_EQ(Name, "Van 1");
+  App->GotoDate(EncodeDate(2026, 3, 18));  // the week stays a week
+  App->ShownRange(First, Last);
+  EXPECT_EQ(First, EncodeDate(2026, 3, 16));
+  App->ShowDay(EncodeDate(2026, 3, 18));
+  EXPECT_EQ(ColumnNames(*App), App->ShownResources());
+}
+
+TEST_F(SchedulerAppTest, AReadOnlyStoreGivesAViewThatOffersNoChangesAndWritesNothing) {
+  Open();  // made and seeded
+  const std::string Before = Bytes(Db());
+  auto App = Open({"--read-only"});
+  EXPECT_TRUE(App->Store().ReadOnly());
+  for (auto O : {agoQuickEntry, agoMoveAppt, agoSizeAppt, agoEditing})
+    EXPECT_FALSE(App->Days().Options().Contains(O)) << int(O);
+  App->SetResourceShown("Van 1", false);  // the view follows, the file does not
+  for (const std::string& Name : ColumnNames(*App)) EXPECT_NE(Name, "Van 1");
+  EXPECT_TRUE(App->SaveAll());
+  App.reset();
+  EXPECT_EQ(Bytes(Db()), Before);
+}
+
+TEST_F(SchedulerAppTest, ChangesOnlyMarkedModifiedAreWrittenBySaveAll) {
+  std::string ID;
+  {
+    auto App = Open();
+    TKIRVASched* S = App->Days().Cols()->Items(0)->Schedule();
+    ASSERT_NE(S, nullptr);
+    ASSERT_GT(S->ApptCount(), 0);
+    TKIRVAAppt* A = S->GetAppt(0);
+    ID = A->ID();
+    A->SetDescription("Changed at the desk");
+    EXPECT_TRUE(App->SaveAll());
+  }
+  TSqliteStore Store(Db().string());
+  TStoredAppt Stored;
+  ASSERT_TRUE(Store.LoadAppt(ID, Stored));
+  EXPECT_EQ(Stored.Description, "Changed at the desk");
+}
+
+TEST_F(SchedulerAppTest, SavedPagesRemoveThePagesOfAnEarlierLongerDocument) {
+  auto App = Open();
+  App->ShowWeek(App->ShownResources().front(), App->Date());
+  const int Pages = App->PreparePages("Week");
+  ASSERT_GT(Pages, 0);
+  const fs::path Out = FDir / "pages";
+  fs::create_directories(Out);
+  for (const char* Name : {"week_40.emf", "week_notes.emf", "week_2.txt", "other_3.emf"})
+    std::ofstream(Out / Name) << "earlier";
+  const auto Written = App->SavePages((Out / "week").string());
+  ASSERT_EQ(static_cast<int>(Written.size()), Pages);
+  for (const std::string& Name : Written) {
+    EXPECT_GT(fs::file_size(Name), 0u) << Name;
+    // An enhanced metafile: " EMF" in the header record.
+    EXPECT_EQ(Bytes(Name).substr(40, 4), " EMF") << Name;
+  }
+  EXPECT_FALSE(fs::exists(Out / "week_40.emf"));
+  for (const char* Kept : {"week_notes.emf", "week_2.txt", "other_3.emf"})
+    EXPECT_TRUE(fs::exists(Out / Kept)) << Kept;
+}
+
+}  // namespace
+}  // namespace kirva
