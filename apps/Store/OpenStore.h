@@ -15,6 +15,10 @@ struct TStoreOpenOptions {
   bool ReadOnly = false;  // serve reads only, whatever the store would allow
 };
 
+// "postgresql://…" and "postgres://…" name a PostgreSQL database that several desks share
+// (a libpq connection URI); anything else is an SQLite file.
+bool IsPostgresAddress(const std::string& Name);
+
 // EStoreError when the store cannot be used (with a message for the user).
 std::unique_ptr<TSchedulerStore> OpenSchedulerStore(const std::string& Name,
                                                     const TStoreOpenOptions& Options = {});

@@ -28,6 +28,32 @@ bool TStoredAppt::Covers(const std::string& Name, std::int64_t Day) const {
   return false;
 }
 
+bool TStoreChange::TPlace::Covers(const std::string& Name, std::int64_t Day) const {
+  if (Day < StartDay || Day > EndDay) return false;
+  for (const std::string& S : Schedules)
+    if (SameText(S, Name)) return true;
+  return false;
+}
+
+bool TStoredAppt::SameContent(const TStoredAppt& Other) const { return ChangedFields(Other).empty(); }
+
+std::vector<std::string> TStoredAppt::ChangedFields(const TStoredAppt& Other) const {
+  std::vector<std::string> Fields;
+  bool SameNames = Schedules.size() == Other.Schedules.size();
+  for (std::size_t I = 0; SameNames && I < Schedules.size(); ++I)
+    SameNames = SameText(Schedules[I], Other.Schedules[I]);
+  if (!SameNames) Fields.push_back("schedules");
+  if (StartDay != Other.StartDay || StartTime != Other.StartTime) Fields.push_back("start");
+  if (EndDay != Other.EndDay || EndTime != Other.EndTime) Fields.push_back("end");
+  if (Description != Other.Description) Fields.push_back("description");
+  if (Color != Other.Color) Fields.push_back("colour");
+  if (BarColor != Other.BarColor) Fields.push_back("bar colour");
+  if (AlarmEnabled != Other.AlarmEnabled) Fields.push_back("alarm");
+  if (AlarmAdvance != Other.AlarmAdvance) Fields.push_back("alarm advance");
+  if (Data != Other.Data) Fields.push_back("data");
+  return Fields;
+}
+
 std::string TStoredAppt::Problem() const {
   if (ID.empty()) return "it has no ID";
   if (StartDay < FirstDay || StartDay > LastDay || EndDay < FirstDay || EndDay > LastDay)

@@ -37,6 +37,9 @@ struct TStoredAppt {
   bool AlarmEnabled = false;
   int AlarmAdvance = 0;
   std::int32_t Data = 0;
+  // The row's version in a store that several desks write (0: none known, or a store that
+  // keeps none); it follows the row and is not part of what the user changed.
+  std::int64_t Version = 0;
 
   TDateTime StartDateTime() const { return static_cast<double>(StartDay) + StartTime; }
   TDateTime EndDateTime() const { return static_cast<double>(EndDay) + EndTime; }
@@ -52,6 +55,47 @@ struct TStoredAppt {
   void ApplyTo(TKIRVAAppt& Appt) const;
 
   bool operator==(const TStoredAppt&) const = default;
+  // The user's fields alike (the version aside).
+  bool SameContent(const TStoredAppt& Other) const;
+  // The names of the fields in which Other differs ("description", "start"...), in words.
+  std::vector<std::string> ChangedFields(const TStoredAppt& Other) const;
+};
+
+// A write that found the row changed (or deleted) by another desk since this desk last read
+// or wrote it. The message names the appointment and what differs; nothing was written.
+class EStoreConflict : public EStoreError {
+public:
+  EStoreConflict(const std::string& Message, const std::string& ID, bool Gone,
+                 TStoredAppt Stored)
+      : EStoreError(Message), FID(ID), FGone(Gone), FStored(std::move(Stored)) {}
+  const std::string& ID() const { return FID; }
+  // True when the row is no longer there.
+  bool Gone() const { return FGone; }
+  // The row as it is stored now (when not gone).
+  const TStoredAppt& Stored() const { return FStored; }
+
+private:
+  std::string FID;
+  bool FGone;
+  TStoredAppt FStored;
+};
+
+// What another desk changed, as announced by the store: the appointment, and where it was
+// before and is after the change (schedule names and days), so that a desk can tell whether
+// it shows any of it without reading the row.
+struct TStoreChange {
+  enum TKind { ckSaved, ckDeleted };
+  struct TPlace {
+    std::vector<std::string> Schedules;
+    std::int64_t StartDay = 0;
+    std::int64_t EndDay = -1;  // before StartDay: nowhere
+    bool Covers(const std::string& Name, std::int64_t Day) const;
+  };
+  TKind Kind = ckSaved;
+  std::string ID;
+  TPlace Before, After;
+  // The announcement could not carry the places (too many names): the row must be read.
+  bool PlacesKnown = true;
 };
 
 // A resource (a schedule name) the application lists, in its place, shown as a column or
@@ -105,6 +149,24 @@ public:
   virtual bool Seed(const std::vector<TStoredResource>& Resources,
                     const std::vector<TStoredAppt>& Appts) = 0;
   virtual bool Seeded() = 0;
+
+  // ---- stores that several desks share ----------------------------------------------------
+  // A desk shows Appt as stored (with its Version): later writes of it are checked against
+  // that version, so that a change made elsewhere meanwhile is not overwritten.
+  virtual void Adopt(const TStoredAppt& Appt) { (void)Appt; }
+  // The desk shows that the appointment is gone: a later save makes it anew.
+  virtual void AdoptGone(const std::string& ID) { (void)ID; }
+  // The descriptor that becomes readable when another desk changed something (-1: none, or
+  // while the store is not connected); TakeChanges then returns what arrived.
+  virtual int ChangeSocket() const { return -1; }
+  virtual std::vector<TStoreChange> TakeChanges() { return {}; }
+  // Changes that came in with the answer to one of this desk's own statements: the socket
+  // will not announce them again.
+  virtual bool ChangesWaiting() const { return false; }
+  // False once the connection to a server is lost (a failed statement or the socket said
+  // so); Reconnect tries once and is true when the store is back.
+  virtual bool Connected() const { return true; }
+  virtual bool Reconnect() { return true; }
 };
 
 }  // namespace kirva

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Framework/Backend.h"
 #include "Framework/Forms.h"
 #include "KRVAServer/KRVAServer.h"
 
@@ -43,6 +44,16 @@ TStoreAdapter::~TStoreAdapter() {
   DetachServer();
 }
 
+namespace {
+// Runs Work on the adapter with that serial, if it still exists, at the next message.
+void Later(std::uint64_t Serial, std::function<void(TStoreAdapter&)> Work) {
+  Application().Post([Serial, Work = std::move(Work)] {
+    auto It = LiveAdapters().find(Serial);
+    if (It != LiveAdapters().end()) Work(*It->second);
+  });
+}
+}  // namespace
+
 void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
   DetachServer();
   if (!Server) return;
@@ -51,22 +62,28 @@ void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
   FWatch->FreeNotification(Server);
   Server->OnNeedAppts = [this](TObject*, TKIRVASched* Schedule) {
     if (Schedule) LoadSchedule(*Schedule);
+    AfterStoreCall();
   };
   Server->OnPostAppt = [this](TObject*, TKIRVAAppt* Appt) {
     if (Appt) PostAppt(*Appt);
+    AfterStoreCall();
   };
   Server->OnDeleteAppt = [this](TObject*, TKIRVAAppt* Appt) {
     if (Appt) DeleteAppt(*Appt);
+    AfterStoreCall();
   };
   Server->OnRefreshAppt = [this](TObject*, TKIRVAAppt* Appt) {
     if (Appt) RefreshAppt(*Appt);
+    AfterStoreCall();
   };
   Server->OnRefreshSched = [this](TObject*, TKIRVASched* Schedule) {
     if (Schedule) RefreshSchedule(*Schedule);
+    AfterStoreCall();
   };
   Server->OnRefreshAll = [this](TObject*) {
     for (int I = 0; FServer && I < FServer->ScheduleCount(); ++I)
       RefreshSchedule(*FServer->GetSchedule(I));
+    AfterStoreCall();
   };
   // The cache frees appointments no view shows, modified or not: an unsaved one is
   // written first (or kept here when the store refuses it).
@@ -74,9 +91,15 @@ void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
     auto* Appt = dynamic_cast<TKIRVAAppt*>(FlushObj);
     if (Appt && Appt->Modified() && FServer) FServer->dbPostAppt(Appt);
   };
+  if (FStore.Connected())
+    StartWatch();
+  else
+    ConnectionLost();
 }
 
 void TStoreAdapter::DetachServer() {
+  StopWatch();
+  if (FReconnect) FReconnect->SetEnabled(false);
   if (!FServer) return;
   FServer->OnNeedAppts = nullptr;
   FServer->OnPostAppt = nullptr;
@@ -112,7 +135,235 @@ void TStoreAdapter::Keep(const std::string& ID, TPending Change, const EStoreErr
   Change.ID = ID;
   FPending.emplace(Key, std::move(Change));
   FPendingOrder.push_back(Key);
-  Report(E.Message() + ". The change is kept and saved again later.");
+  // A lost connection is reported once for all the changes kept while it lasts.
+  if (FStore.Connected()) Report(E.Message() + ". The change is kept and saved again later.");
+  else ConnectionLost();
+}
+
+void TStoreAdapter::Refused(const std::string& ID, TPending Change, const EStoreError& E) {
+  if (const auto* C = dynamic_cast<const EStoreConflict*>(&E)) {
+    Change.ID = ID;
+    Conflict(*C, std::move(Change));
+  } else {
+    Keep(ID, std::move(Change), E);
+  }
+}
+
+// ---- conflicts ----------------------------------------------------------------------------
+
+// Retrying would only meet the newer change again: the user's version is kept where the
+// application can show or re-apply it, and the appointment shows what is stored now.
+void TStoreAdapter::Conflict(const EStoreConflict& E, TPending Change) {
+  const std::string Key = TextKey(Change.ID);
+  Forget(Change.ID);
+  std::erase_if(FConflicts, [&](const TConflict& C) { return TextKey(C.ID) == Key; });
+  FConflicts.push_back({Change.ID, Change.Deleted, std::move(Change.Appt), E.Message()});
+  Report(E.Message() + ". Your version is kept among the conflicts and the newer one is shown.");
+  ShowStoredLater(FConflicts.back().ID);
+}
+
+void TStoreAdapter::ShowStoredLater(const std::string& ID) {
+  // Not now: the post that met the conflict may be one step of a longer change (a drop
+  // posts on removing and on adding a schedule), which must not go on from the newer row.
+  Later(FSerial, [ID](TStoreAdapter& Self) { Self.ShowStored(ID, true); });
+}
+
+bool TStoreAdapter::ReapplyConflict(const std::string& ID) {
+  const std::string Key = TextKey(ID);
+  auto It = std::find_if(FConflicts.begin(), FConflicts.end(),
+                         [&](const TConflict& C) { return TextKey(C.ID) == Key; });
+  if (It == FConflicts.end()) return false;
+  const TConflict C = *It;
+  try {
+    TStoredAppt Now;
+    if (FStore.LoadAppt(ID, Now))
+      FStore.Adopt(Now);
+    else
+      FStore.AdoptGone(ID);
+    if (C.Deleted)
+      FStore.DeleteAppt(ID);
+    else
+      FStore.SaveAppt(C.Mine);
+  } catch (const EStoreError& E) {
+    if (FStore.Connected()) Report(E.Message());
+    AfterStoreCall();
+    return false;
+  }
+  std::erase_if(FConflicts, [&](const TConflict& X) { return TextKey(X.ID) == Key; });
+  ShowStored(ID, true);
+  AfterStoreCall();
+  return true;
+}
+
+void TStoreAdapter::DismissConflict(const std::string& ID) {
+  const std::string Key = TextKey(ID);
+  std::erase_if(FConflicts, [&](const TConflict& C) { return TextKey(C.ID) == Key; });
+}
+
+// ---- other desks' changes -----------------------------------------------------------------
+
+void TStoreAdapter::ShowStored(const std::string& ID, bool Force, const TStoreChange* Change) {
+  if (!FServer || IsPending(ID)) return;  // the kept change meets the newer row when written
+  if (TKIRVAAppt* Appt = FServer->FindAppt(ID)) {
+    // An unsaved change stays as the user left it; its post meets the newer row.
+    if (Appt->Modified() && !Force) return;
+    // The refresh repaints the schedules the appointment is in afterwards; those it leaves
+    // are told here.
+    std::vector<TKIRVASched*> Was;
+    for (int I = 0; I < Appt->ConnectionCount(); ++I) Was.push_back(Appt->GetConnection(I));
+    FServer->dbRefreshAppt(Appt);
+    for (TKIRVASched* S : Was) {
+      bool Still = false;
+      for (int I = 0; I < FServer->ScheduleCount(); ++I) Still = Still || FServer->GetSchedule(I) == S;
+      bool Connected = false;
+      if (Still && FServer->FindAppt(ID) == Appt)
+        for (int I = 0; I < Appt->ConnectionCount(); ++I) Connected = Connected || Appt->GetConnection(I) == S;
+      if (Still && !Connected) FServer->RefreshConnections(S);
+    }
+    return;
+  }
+  // Not held: it matters only where it lands in a schedule the server holds.
+  auto Lands = [this](const TStoreChange::TPlace& P) {
+    for (int I = 0; I < FServer->ScheduleCount(); ++I) {
+      const TKIRVASched* S = FServer->GetSchedule(I);
+      if (P.Covers(S->SchedName(), static_cast<std::int64_t>(Trunc(S->SchedDate())))) return true;
+    }
+    return false;
+  };
+  if (Change && Change->PlacesKnown && (Change->Kind == TStoreChange::ckDeleted || !Lands(Change->After)))
+    return;
+  if (!Change || !Change->PlacesKnown) {
+    TStoredAppt Stored;
+    try {
+      if (!FStore.LoadAppt(ID, Stored)) return;
+    } catch (const EStoreError& E) {
+      if (FStore.Connected()) Report(E.Message());
+      return;
+    }
+    TStoreChange::TPlace P;
+    P.Schedules = Stored.Schedules;
+    P.StartDay = Stored.StartDay;
+    P.EndDay = Stored.EndDay;
+    if (!Lands(P)) return;
+  }
+  // Made quietly, then read in the server's refresh: the schedules it joins repaint.
+  TKIRVAAppt* Appt = FServer->dbNewAppt(ID);
+  FServer->dbRefreshAppt(Appt);
+  if (FServer && FServer->FindAppt(ID) == Appt && Appt->ConnectionCount() == 0 && !Appt->Modified())
+    delete Appt;
+}
+
+void TStoreAdapter::ReadChanges() {
+  std::vector<TStoreChange> Changes = FStore.TakeChanges();
+  if (!FStore.Connected()) {
+    ConnectionLost();  // what arrived is read again with everything once the store is back
+    return;
+  }
+  // The last announcement of each appointment is enough: the row is read as it is now.
+  std::vector<const TStoreChange*> Last;
+  std::map<std::string, std::size_t> At;
+  for (const TStoreChange& C : Changes) {
+    if (C.ID.empty()) {
+      RefreshAllKeepingEdits();
+      AfterStoreCall();
+      return;
+    }
+    const std::string Key = TextKey(C.ID);
+    if (auto It = At.find(Key); It != At.end()) {
+      Last[It->second] = &C;
+    } else {
+      At.emplace(Key, Last.size());
+      Last.push_back(&C);
+    }
+  }
+  for (const TStoreChange* C : Last) {
+    if (!FServer || !FStore.Connected()) break;
+    ShowStored(C->ID, false, C);
+  }
+  AfterStoreCall();
+}
+
+void TStoreAdapter::RefreshAllKeepingEdits() {
+  if (!FServer) return;
+  std::vector<std::string> Edited;
+  for (int I = 0; I < FServer->ApptCount(); ++I)
+    if (FServer->GetAppt(I)->Modified()) Edited.push_back(FServer->GetAppt(I)->ID());
+  for (const std::string& ID : Edited) FKeepLocal.insert(TextKey(ID));
+  try {
+    FServer->dbRefreshAll();
+  } catch (...) {
+    FKeepLocal.clear();
+    throw;
+  }
+  FKeepLocal.clear();
+  // The refresh cleared every modified flag; the unsaved changes are still unsaved.
+  for (const std::string& ID : Edited)
+    if (TKIRVAAppt* Appt = FServer ? FServer->FindAppt(ID) : nullptr) Appt->SetModified();
+}
+
+// ---- the connection -------------------------------------------------------------------------
+
+void TStoreAdapter::StartWatch() {
+  if (FWatchId || !FServer) return;
+  const int Fd = FStore.ChangeSocket();
+  if (Fd < 0) return;
+  FWatchId = ClockBackend().WatchReadable(Fd, [this] { ReadChanges(); });
+}
+
+void TStoreAdapter::StopWatch() {
+  if (FWatchId) ClockBackend().StopWatch(FWatchId);
+  FWatchId = 0;
+}
+
+void TStoreAdapter::AfterStoreCall() {
+  if (!FStore.Connected()) {
+    ConnectionLost();
+    return;
+  }
+  if (FStore.ChangesWaiting() && !FDrainPosted) {
+    FDrainPosted = true;
+    Later(FSerial, [](TStoreAdapter& Self) {
+      Self.FDrainPosted = false;
+      Self.ReadChanges();
+    });
+  }
+}
+
+void TStoreAdapter::ConnectionLost() {
+  if (FLost) return;
+  FLost = true;
+  StopWatch();
+  Report("connection to " + FStore.Location() +
+         " lost; changes are kept and will be written when it is back");
+  FDelayMs = 500;
+  if (!FReconnect) {
+    FReconnect = std::make_unique<TTimer>();
+    FReconnect->SetOnTimer([this](TObject*) { TryReconnect(); });
+  }
+  FReconnect->SetEnabled(false);
+  FReconnect->SetInterval(FDelayMs);
+  FReconnect->SetEnabled(true);
+}
+
+void TStoreAdapter::TryReconnect() {
+  if (!FLost) {
+    FReconnect->SetEnabled(false);
+    return;
+  }
+  if (!FStore.Reconnect()) {
+    FDelayMs = std::min(FDelayMs * 2, 30000u);
+    FReconnect->SetInterval(FDelayMs);
+    return;
+  }
+  FReconnect->SetEnabled(false);
+  FLost = false;
+  FDelayMs = 500;
+  StartWatch();
+  Report("connection to " + FStore.Location() + " restored");
+  RetryPending();
+  // Nothing was heard while it was away: whatever is shown is read again.
+  if (!FLost) RefreshAllKeepingEdits();
+  AfterStoreCall();
 }
 
 // The server clears the modified flag once the post handler returns, written or not; an
@@ -140,7 +391,15 @@ bool TStoreAdapter::RetryPending() {
         FStore.DeleteAppt(Change.ID);
       else
         FStore.SaveAppt(Change.Appt);
+    } catch (const EStoreConflict& E) {
+      TPending Kept = Change;
+      Conflict(E, std::move(Kept));
+      continue;
     } catch (const EStoreError& E) {
+      if (!FStore.Connected()) {
+        ConnectionLost();
+        return false;
+      }
       Report(E.Message() + ". " + IntToStr(PendingCount()) +
              (PendingCount() == 1 ? " change is" : " changes are") + " not saved yet.");
       return false;
@@ -170,8 +429,9 @@ void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
   try {
     FStore.SaveAppt(Change.Appt);
   } catch (const EStoreError& E) {
-    Keep(Appt.ID(), std::move(Change), E);
-    MarkUnsavedLater(Appt.ID());
+    const bool Conflicted = dynamic_cast<const EStoreConflict*>(&E) != nullptr;
+    Refused(Appt.ID(), std::move(Change), E);
+    if (!Conflicted) MarkUnsavedLater(Appt.ID());
     return;
   }
   // The store takes writes again: the changes it refused before follow.
@@ -185,7 +445,7 @@ void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {
   } catch (const EStoreError& E) {
     TPending Change;
     Change.Deleted = true;
-    Keep(Appt.ID(), std::move(Change), E);
+    Refused(Appt.ID(), std::move(Change), E);
     return;
   }
   if (!FPendingOrder.empty()) RetryPending();
@@ -214,6 +474,7 @@ std::vector<TStoredAppt> TStoreAdapter::Current(const std::string& Name, TDate D
 bool TStoreAdapter::Apply(const TStoredAppt& Stored, TKIRVAAppt& Appt) {
   try {
     Stored.ApplyTo(Appt);
+    FStore.Adopt(Stored);  // what this desk shows is what its next write builds on
     return true;
   } catch (const Exception& E) {
     if (FReported.insert(TextKey(Stored.ID)).second) {
@@ -233,7 +494,8 @@ void TStoreAdapter::LoadSchedule(TKIRVASched& Schedule) {
   try {
     Rows = Current(Schedule.SchedName(), Schedule.SchedDate());
   } catch (const EStoreError& E) {
-    Report(E.Message());  // the column stays empty; a reload tries again
+    // The column stays empty; a reload tries again (after a lost connection, by itself).
+    if (FStore.Connected()) Report(E.Message());
     return;
   }
   for (const TStoredAppt& Stored : Rows) {
@@ -247,14 +509,16 @@ void TStoreAdapter::LoadSchedule(TKIRVASched& Schedule) {
 
 void TStoreAdapter::RefreshAppt(TKIRVAAppt& Appt) {
   if (IsPending(Appt.ID())) return;  // the unsaved change is the newest there is
+  if (FKeepLocal.count(TextKey(Appt.ID()))) return;
   TStoredAppt Stored;
   bool Found = false;
   try {
     Found = FStore.LoadAppt(Appt.ID(), Stored);
   } catch (const EStoreError& E) {
-    Report(E.Message());
+    if (FStore.Connected()) Report(E.Message());
     return;
   }
+  if (!Found) FStore.AdoptGone(Appt.ID());
   if (!Found || !Stored.Problem().empty() || !Apply(Stored, Appt))
     Appt.InternalClearSchedules();  // gone from the store, or not showable: shown nowhere
 }
@@ -265,7 +529,7 @@ void TStoreAdapter::RefreshSchedule(TKIRVASched& Schedule) {
   try {
     Rows = Current(Schedule.SchedName(), Schedule.SchedDate());
   } catch (const EStoreError& E) {
-    Report(E.Message());
+    if (FStore.Connected()) Report(E.Message());
     return;
   }
   std::vector<std::string> Held;
@@ -277,7 +541,7 @@ void TStoreAdapter::RefreshSchedule(TKIRVASched& Schedule) {
     if (!Appt) {
       Appt = FServer->dbNewAppt(Stored.ID);
       if (!Apply(Stored, *Appt)) delete Appt;
-    } else if (!IsPending(Stored.ID)) {
+    } else if (!IsPending(Stored.ID) && !FKeepLocal.count(TextKey(Stored.ID))) {
       Apply(Stored, *Appt);
     }
   }

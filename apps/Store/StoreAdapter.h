@@ -8,6 +8,15 @@
 // stored row, and written again by RetryPending or SaveAll; the appointment shows as
 // modified meanwhile. A stored row that cannot be shown is skipped and reported once,
 // and the rest of the schedule loads.
+//
+// A store that several desks share adds three things. A write that meets another desk's
+// newer change (EStoreConflict) is not retried blindly: the user's version goes to the list
+// of conflicts (to be shown, re-applied or dismissed) and the newer one is shown. Changes
+// announced by other desks arrive on the store's socket, watched by the event loop, and
+// become the server's refreshes: a held appointment is refreshed (a deleted one thereby
+// leaves its schedules), one that lands in a held schedule is loaded. A lost connection is
+// reported once; the changes made meanwhile are kept, the store is reconnected with a
+// growing delay, and then the kept changes are written and everything shown is reloaded.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +35,7 @@ class TKIRVAServer;
 class TKIRVAAppt;
 class TKIRVASched;
 class TComponent;
+class TTimer;
 
 class TStoreAdapter {
 public:
@@ -59,6 +69,27 @@ public:
   // Drops the kept changes (the user chose to discard them).
   void DiscardPending();
 
+  // A change that met a newer one on another desk: the user's version, kept.
+  struct TConflict {
+    std::string ID;
+    bool Deleted = false;  // the user deleted it
+    TStoredAppt Mine;      // the user's version, when not deleted
+    std::string Message;
+  };
+  const std::vector<TConflict>& Conflicts() const { return FConflicts; }
+  // Writes the user's version over the one stored now and shows it; false (reported) when
+  // that fails, and then the conflict stays.
+  bool ReapplyConflict(const std::string& ID);
+  void DismissConflict(const std::string& ID);
+
+  // False from a lost connection until the store is back.
+  bool Connected() const { return !FLost; }
+  // The wait before the next attempt to reconnect (0 while connected).
+  unsigned ReconnectDelayMs() const { return FLost ? FDelayMs : 0; }
+  // Reads the changes that other desks announced and shows them; the event loop runs it
+  // when the store's socket is readable.
+  void ReadChanges();
+
   // Rows skipped while loading, each once.
   const std::vector<TStoreProblem>& Problems() const { return FProblems; }
 
@@ -75,6 +106,21 @@ private:
 
   void Report(const std::string& Message);
   void Keep(const std::string& ID, TPending Change, const EStoreError& E);
+  // A refused write: a conflict, a lost connection or another refusal. True when kept.
+  void Refused(const std::string& ID, TPending Change, const EStoreError& E);
+  void Conflict(const EStoreConflict& E, TPending Change);
+  // Brings the appointment in as stored now: refreshes it when held (unless it holds an
+  // unsaved change, or Force), loads it when it lands in a held schedule.
+  void ShowStored(const std::string& ID, bool Force, const TStoreChange* Change = nullptr);
+  void ShowStoredLater(const std::string& ID);
+  // Everything shown, read again, keeping the appointments with unsaved changes as they are.
+  void RefreshAllKeepingEdits();
+  void ConnectionLost();
+  void TryReconnect();
+  void StartWatch();
+  void StopWatch();
+  // After each use of the store: notices a lost connection and changes read with an answer.
+  void AfterStoreCall();
   void Forget(const std::string& ID);
   void PostAppt(TKIRVAAppt& Appt);
   void DeleteAppt(TKIRVAAppt& Appt);
@@ -95,6 +141,13 @@ private:
   std::vector<TStoreProblem> FProblems;
   std::set<std::string> FReported;  // keys of the skipped rows already reported
   std::vector<std::string> FMessages;
+  std::vector<TConflict> FConflicts;
+  std::set<std::string> FKeepLocal;  // keys of appointments a running refresh leaves alone
+  std::uint64_t FWatchId = 0;
+  bool FDrainPosted = false;
+  bool FLost = false;
+  unsigned FDelayMs = 500;
+  std::unique_ptr<TTimer> FReconnect;
 };
 
 }  // namespace kirva

@@ -1,0 +1,351 @@
+// The shared store against a private PostgreSQL server: desks that see each other's
+// changes, conflicts between them, a server restarted under them, and the store's schema.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Framework/Forms.h"
+#include "apps/Store/OpenStore.h"
+#include "apps/Store/Tests/PgTestDesk.h"
+#include "apps/Store/Tests/PgTestServer.h"
+
+namespace kirva {
+namespace {
+
+using pgtest::TDesk;
+using pgtest::WaitUntil;
+
+constexpr int Day = 46000;
+
+class PgStoreTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (pgtest::ServerBinDir().empty()) return;
+    Server = new pgtest::TPgTestServer;
+    try {
+      Server->Create();
+    } catch (const std::exception& E) {
+      Failure = E.what();
+    }
+  }
+  static void TearDownTestSuite() {
+    delete Server;
+    Server = nullptr;
+  }
+  void SetUp() override {
+    if (!Server) {
+      if (pgtest::RequireExternal()) FAIL() << "PostgreSQL server binaries not found (Debian: postgresql)";
+      GTEST_SKIP() << "PostgreSQL server binaries not found (Debian: postgresql)";
+    }
+    ASSERT_TRUE(Failure.empty()) << Failure;
+    if (!Server->Port()) GTEST_SKIP();
+    Server->Start();  // a test that stopped it may have failed halfway
+    std::string Name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& C : Name) C = std::isalnum(static_cast<unsigned char>(C)) ? std::tolower(C) : '_';
+    FDb = "t_" + Name.substr(0, 50);
+    FUri = Server->MakeDatabase(FDb);
+  }
+  void TearDown() override { HeadlessClock().Reset(); }
+
+  std::unique_ptr<TDesk> Desk() { return std::make_unique<TDesk>(FUri); }
+  std::string Sql(const std::string& Text) { return Server->Admin_(FDb, Text); }
+  static TKIRVAAppt* NewAppt(TDesk& D, const std::string& ID, const std::string& Room, int On,
+                             const std::string& Text, int Hour = 9) {
+    TKIRVAAppt* A = D.Server->dbNewAppt(ID);
+    A->SetStartEnd(On, EncodeTime(Hour, 0, 0, 0), On, EncodeTime(Hour + 1, 0, 0, 0));
+    A->SetDescription(Text);
+    A->AddSchedule(Room);  // posts
+    return A;
+  }
+
+  static pgtest::TPgTestServer* Server;
+  static std::string Failure;
+  std::string FDb, FUri;
+};
+
+pgtest::TPgTestServer* PgStoreTest::Server = nullptr;
+std::string PgStoreTest::Failure;
+
+TEST_F(PgStoreTest, DesksSeeEachOthersPostsAndDeletesWithinASecond) {
+  auto A = Desk(), B = Desk();
+  for (TDesk* D : {A.get(), B.get()}) {
+    D->Show("Room 1", Day);
+    D->Show("Room 1", Day + 1);
+  }
+  const int Before = B->View->Refreshes;
+  NewAppt(*A, "V1", "Room 1", Day, "Check-up");
+  ASSERT_TRUE(WaitUntil([&] { return B->Shown("Room 1", Day).size() == 1; }));
+  EXPECT_EQ(B->Shown("Room 1", Day)[0], std::make_pair(std::string("V1"), std::string("Check-up")));
+  EXPECT_GT(B->View->Refreshes, Before);  // the view repainted through the server
+  EXPECT_FALSE(B->Server->FindAppt("V1")->Modified());
+
+  // A new text, then another day: the appointment follows on the other desk.
+  TKIRVAAppt* V = A->Server->FindAppt("V1");
+  V->SetDescription("Check-up, room 2");
+  V->Post();
+  ASSERT_TRUE(WaitUntil([&] { return B->Server->FindAppt("V1")->Description() == "Check-up, room 2"; }));
+  V->SetStartEnd(Day + 1, EncodeTime(14, 0, 0, 0), Day + 1, EncodeTime(15, 0, 0, 0));
+  V->Post();
+  ASSERT_TRUE(WaitUntil([&] { return B->Shown("Room 1", Day + 1).size() == 1; }));
+  EXPECT_TRUE(B->Shown("Room 1", Day).empty());
+
+  // A desk's own announcements change nothing there: A's appointment is the one it posted.
+  EXPECT_EQ(A->Server->ApptCount(), 1);
+
+  // B deletes it; A's schedules let it go.
+  const int ARefreshes = A->View->Refreshes;
+  B->Server->FindAppt("V1")->Delete();
+  ASSERT_TRUE(WaitUntil([&] { return A->Shown("Room 1", Day + 1).empty(); }));
+  EXPECT_GT(A->View->Refreshes, ARefreshes);
+  EXPECT_EQ(A->Store->ApptCount(), 0);
+
+  // One that lands on a day nobody shows is not loaded anywhere.
+  NewAppt(*A, "Far", "Room 1", Day + 30, "Later");
+  pgtest::Settle(200);
+  EXPECT_EQ(B->Server->FindAppt("Far"), nullptr);
+  EXPECT_TRUE(A->Errors.empty()) << A->Errors[0];
+  EXPECT_TRUE(B->Errors.empty()) << B->Errors[0];
+}
+
+// Values that would change a statement or an announcement if they were spliced into text.
+TEST_F(PgStoreTest, HostileTextIsStoredAndAnnouncedAsItIs) {
+  auto A = Desk(), B = Desk();
+  const std::string Room = "Room 'B'\t\\n; DROP TABLE appointments; --";
+  const std::string Other = "Zimmer \"Ä\"\nzwei";
+  A->Show(Room, Day);
+  B->Show(Room, Day);
+  B->Show(Other, Day);
+  TKIRVAAppt* X = A->Server->dbNewAppt("x'); DELETE FROM appointments; --");
+  X->SetStartEnd(Day, EncodeTime(8, 0, 0, 0), Day, EncodeTime(8, 30, 0, 0));
+  X->SetDescription("O'Brien \\ 100% \t tab $1 \xE2\x82\xAC");
+  X->AddSchedule(Room);
+  X->AddSchedule(Other);
+  ASSERT_TRUE(WaitUntil([&] { return B->Shown(Other, Day).size() == 1; }));
+  TStoredAppt Stored;
+  ASSERT_TRUE(B->Store->LoadAppt(X->ID(), Stored));
+  EXPECT_TRUE(Stored.SameContent(TStoredAppt::FromAppt(*X)))
+      << Stored.Description << " / " << Stored.Schedules.size();
+  EXPECT_EQ(B->Shown(Room, Day).size(), 1u);
+  EXPECT_EQ(B->Server->FindAppt(X->ID())->Description(), X->Description());
+  EXPECT_EQ(Sql("SELECT count(*) FROM kirva_desk.appointments"), "1");
+}
+
+TEST_F(PgStoreTest, TheSecondOfTwoEditsFailsNamesWhatChangedKeepsItAndShowsTheNewer) {
+  auto A = Desk(), B = Desk();
+  A->Show("Room", Day);
+  NewAppt(*A, "X", "Room", Day, "Original");
+  B->Show("Room", Day);
+  ASSERT_EQ(B->Shown("Room", Day).size(), 1u);
+
+  // Both change it; A posts first, B before it heard of A's change.
+  TKIRVAAppt* AX = A->Server->FindAppt("X");
+  AX->SetDescription("A's text");
+  AX->SetStartEnd(Day, EncodeTime(10, 0, 0, 0), Day, EncodeTime(11, 0, 0, 0));
+  AX->Post();
+  TKIRVAAppt* BX = B->Server->FindAppt("X");
+  BX->SetDescription("B's text");
+  BX->Post();
+
+  ASSERT_EQ(B->Errors.size(), 1u);
+  const std::string& M = B->Errors[0];
+  EXPECT_NE(M.find("appointment \"X\" was changed on another desk"), std::string::npos) << M;
+  EXPECT_NE(M.find("start, end and description differ"), std::string::npos) << M;
+  EXPECT_EQ(M.find(Server->Password()), std::string::npos);
+  ASSERT_EQ(B->Adapter->Conflicts().size(), 1u);
+  EXPECT_EQ(B->Adapter->Conflicts()[0].Mine.Description, "B's text");
+  EXPECT_EQ(B->Adapter->PendingCount(), 0);  // no blind retry
+
+  ASSERT_TRUE(WaitUntil([&] { return BX->Description() == "A's text"; }));
+  EXPECT_EQ(BX->StartTime(), EncodeTime(10, 0, 0, 0));
+  EXPECT_FALSE(BX->Modified());
+  EXPECT_EQ(Sql("SELECT description FROM kirva_desk.appointments"), "A's text");
+
+  // The user keeps theirs after all: written over the newer one, and A sees it.
+  ASSERT_TRUE(B->Adapter->ReapplyConflict("x"));
+  EXPECT_TRUE(B->Adapter->Conflicts().empty());
+  EXPECT_EQ(BX->Description(), "B's text");
+  EXPECT_EQ(BX->StartTime(), EncodeTime(9, 0, 0, 0));
+  ASSERT_TRUE(WaitUntil([&] { return AX->Description() == "B's text"; }));
+  EXPECT_EQ(Sql("SELECT description FROM kirva_desk.appointments"), "B's text");
+  EXPECT_TRUE(A->Errors.empty());
+}
+
+TEST_F(PgStoreTest, DeletingAndSavingAcrossAnotherDesksChangeAreConflictsToo) {
+  auto A = Desk(), B = Desk();
+  A->Show("Room", Day);
+  NewAppt(*A, "Edited", "Room", Day, "Original", 9);
+  NewAppt(*A, "Gone", "Room", Day, "Original", 12);
+  B->Show("Room", Day);
+  ASSERT_EQ(B->Shown("Room", Day).size(), 2u);
+
+  // A changes one and deletes the other; B, not yet told, deletes the first and edits
+  // the second.
+  A->Server->FindAppt("Edited")->SetDescription("Moved to 3 pm");
+  A->Server->FindAppt("Edited")->Post();
+  A->Server->FindAppt("Gone")->Delete();
+  B->Server->FindAppt("Edited")->Delete();
+  TKIRVAAppt* BGone = B->Server->FindAppt("Gone");
+  BGone->SetDescription("Typed on B");
+  BGone->Post();
+
+  ASSERT_EQ(B->Errors.size(), 2u);
+  EXPECT_NE(B->Errors[0].find("appointment \"Edited\" was changed on another desk meanwhile (now "
+                              "\"Moved to 3 pm\""),
+            std::string::npos)
+      << B->Errors[0];
+  EXPECT_NE(B->Errors[0].find("it is not deleted"), std::string::npos);
+  EXPECT_NE(B->Errors[1].find("appointment \"Gone\" was deleted on another desk"), std::string::npos)
+      << B->Errors[1];
+  ASSERT_EQ(B->Adapter->Conflicts().size(), 2u);
+  EXPECT_TRUE(B->Adapter->Conflicts()[0].Deleted);
+  EXPECT_EQ(B->Adapter->Conflicts()[1].Mine.Description, "Typed on B");
+
+  // The newer state shows: the changed one is back, the deleted one gone.
+  ASSERT_TRUE(WaitUntil([&] {
+    return B->Shown("Room", Day) ==
+           std::vector<std::pair<std::string, std::string>>{{"Edited", "Moved to 3 pm"}};
+  }));
+  EXPECT_EQ(Sql("SELECT string_agg(id, ',') FROM kirva_desk.appointments"), "Edited");
+  B->Adapter->DismissConflict("Gone");
+  EXPECT_EQ(B->Adapter->Conflicts().size(), 1u);
+}
+
+TEST_F(PgStoreTest, AnUnsavedEditOutlivesAnotherDesksChangeAndMeetsItWhenPosted) {
+  auto A = Desk(), B = Desk();
+  A->Show("Room", Day);
+  NewAppt(*A, "U", "Room", Day, "Original");
+  B->Show("Room", Day);
+  TKIRVAAppt* BU = B->Server->FindAppt("U");
+  BU->SetDescription("B typing");  // modified, not posted
+  A->Server->FindAppt("U")->SetDescription("A's change");
+  A->Server->FindAppt("U")->Post();
+  pgtest::Settle(200);
+  EXPECT_EQ(BU->Description(), "B typing");
+  EXPECT_TRUE(BU->Modified());
+  BU->Post();
+  ASSERT_EQ(B->Adapter->Conflicts().size(), 1u);
+  EXPECT_EQ(B->Adapter->Conflicts()[0].Mine.Description, "B typing");
+  ASSERT_TRUE(WaitUntil([&] { return BU->Description() == "A's change"; }));
+}
+
+TEST_F(PgStoreTest, ADroppedConnectionIsReportedOnceKeepsTheChangesAndComesBack) {
+  auto A = Desk(), B = Desk();
+  A->Show("Room", Day);
+  NewAppt(*A, "K", "Room", Day, "Before");
+  NewAppt(*A, "Z", "Room", Day, "Z stored", 12);
+  B->Show("Room", Day);
+  TKIRVAAppt* BZ = B->Server->FindAppt("Z");
+  BZ->SetDescription("B's unsaved");
+  const std::string Lost = "connection to postgresql://kirva_desk@127.0.0.1:" +
+                           std::to_string(Server->Port()) + "/" + FDb +
+                           " lost; changes are kept and will be written when it is back";
+
+  Server->Stop();
+  // B hears it on its socket, with nothing written.
+  ASSERT_TRUE(WaitUntil([&] { return !B->Adapter->Connected(); }, 3000));
+  EXPECT_EQ(B->Errors, std::vector<std::string>{Lost});
+  // A finds out when it writes; the second change adds no message.
+  TKIRVAAppt* K = A->Server->FindAppt("K");
+  K->SetDescription("Offline 1");
+  K->Post();
+  NewAppt(*A, "New", "Room", Day, "Offline 2", 15);
+  EXPECT_EQ(A->Errors, std::vector<std::string>{Lost});
+  EXPECT_EQ(A->Adapter->PendingCount(), 2);
+  HeadlessClock().ProcessMessages();
+  EXPECT_TRUE(K->Modified());  // shown as unsaved
+
+  // The attempts wait longer each time, up to half a minute.
+  std::vector<unsigned> Delays;
+  for (int I = 0; I < 8; ++I) {
+    Delays.push_back(A->Adapter->ReconnectDelayMs());
+    HeadlessClock().Advance(A->Adapter->ReconnectDelayMs());
+  }
+  EXPECT_EQ(Delays, (std::vector<unsigned>{500, 1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+  EXPECT_FALSE(A->Adapter->Connected());
+
+  Server->Start();
+  for (int I = 0; I < 4 && !(A->Adapter->Connected() && B->Adapter->Connected()); ++I)
+    HeadlessClock().Advance(30000);
+  ASSERT_TRUE(A->Adapter->Connected());
+  ASSERT_TRUE(B->Adapter->Connected());
+  EXPECT_EQ(A->Adapter->PendingCount(), 0);
+  EXPECT_EQ(A->Count("restored"), 1);
+  EXPECT_EQ(A->Count("lost"), 1);
+  EXPECT_EQ(Sql("SELECT string_agg(id || '=' || description, ',' ORDER BY id)"
+                " FROM kirva_desk.appointments"),
+            "K=Offline 1,New=Offline 2,Z=Z stored");
+  ASSERT_TRUE(WaitUntil([&] {
+    return B->Shown("Room", Day) == std::vector<std::pair<std::string, std::string>>{
+                                        {"K", "Offline 1"}, {"New", "Offline 2"}, {"Z", "B's unsaved"}};
+  }));
+  // B's unsaved text survived the reload and is still to be saved.
+  EXPECT_TRUE(BZ->Modified());
+  // And the live announcements work again.
+  NewAppt(*A, "After", "Room", Day, "Back", 17);
+  ASSERT_TRUE(WaitUntil([&] { return B->Server->FindAppt("After") != nullptr; }));
+}
+
+TEST_F(PgStoreTest, TheSchemaIsMadeOnceAndCheckedBeforeAnythingIsWritten) {
+  {
+    TPgStore First(FUri);
+    EXPECT_TRUE(First.Created());
+    EXPECT_EQ(First.Schema(), "kirva_desk");
+    EXPECT_EQ(First.Location().find(Server->Password()), std::string::npos);
+    EXPECT_EQ(First.Location(), "postgresql://kirva_desk@127.0.0.1:" + std::to_string(Server->Port()) +
+                                    "/" + FDb);
+    TPgStore Second(FUri);
+    EXPECT_FALSE(Second.Created());
+    EXPECT_TRUE(Second.Seed({{"Room", true}, {"Hidden", false}}, {}));
+    EXPECT_FALSE(First.Seed({{"Other", true}}, {}));
+    EXPECT_EQ(First.Resources(), (std::vector<TStoredResource>{{"Room", true}, {"Hidden", false}}));
+  }
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "1");
+  // The store's role is no more than the owner of its schema.
+  EXPECT_EQ(Sql("SELECT rolsuper OR rolcreatedb OR rolcreaterole FROM pg_roles"
+                " WHERE rolname = 'kirva_desk'"),
+            "f");
+
+  Sql("UPDATE kirva_desk.store_meta SET value = '7' WHERE key = 'schema_version'");
+  try {
+    TPgStore Newer(FUri);
+    FAIL() << "a newer layout was opened";
+  } catch (const EStoreError& E) {
+    EXPECT_NE(std::string(E.what()).find("was written by a newer version of the scheduler (layout 7"),
+              std::string::npos)
+        << E.what();
+  }
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "7");
+}
+
+TEST_F(PgStoreTest, StoresThatCannotBeUsedSayWhyWithoutThePassword) {
+  struct TCase {
+    std::string Uri;
+    std::string Expected;
+  };
+  const std::string Port = std::to_string(Server->Port());
+  const std::string NoSchema = Server->MakeDatabase(FDb + "_bare", false);
+  const TCase Cases[] = {
+      {"postgresql://kirva_desk:wrong-secret@127.0.0.1:" + Port + "/" + FDb,
+       "password authentication failed"},
+      {"postgresql://kirva_desk:" + Server->Password() + "@127.0.0.1:" + Port + "/nosuchdb",
+       "cannot be reached"},
+      {NoSchema, "permission denied for schema public"},
+      {"postgresql://kirva_desk:" + Server->Password() + "@127.0.0.1:" + Port + "/" + FDb +
+           "?sslmode=bogus",
+       "sslmode"},
+  };
+  for (const TCase& C : Cases) {
+    try {
+      auto Store = OpenSchedulerStore(C.Uri);
+      ADD_FAILURE() << C.Uri << " opened";
+    } catch (const EStoreError& E) {
+      const std::string M = E.what();
+      EXPECT_NE(M.find(C.Expected), std::string::npos) << M;
+      EXPECT_EQ(M.find(Server->Password()), std::string::npos) << M;
+      EXPECT_EQ(M.find("wrong-secret"), std::string::npos) << M;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kirva
