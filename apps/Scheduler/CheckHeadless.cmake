@@ -2,8 +2,8 @@
 #
 # 1. Every file of EXPECT exists in OUT, is not empty and starts like its format.
 # 2. A run on a new database seeds it; a run on OUT/demo.db (the database of the run being
-#    checked) reuses it and holds exactly as many appointments as a fresh seed, and removes
-#    the pages of an earlier run it did not write again.
+#    checked) reuses it without changing it and holds exactly as many appointments as a
+#    fresh seed, and removes the pages of an earlier run it did not write again.
 
 foreach(_var PROGRAM OUT EXPECT)
   if(NOT DEFINED ${_var})
@@ -63,7 +63,12 @@ endif()
 
 # A page of an earlier, longer document in the same folder is not left to pass for this one's.
 file(WRITE "${OUT}/check/week_99.emf" "stale")
+file(SHA256 "${OUT}/demo.db" _db_before)
 run_scheduler(_again "${OUT}/demo.db")
+file(SHA256 "${OUT}/demo.db" _db_after)
+if(NOT _db_before STREQUAL _db_after)
+  message(FATAL_ERROR "rendering an existing database changed it: ${OUT}/demo.db")
+endif()
 if(EXISTS "${OUT}/check/week_99.emf")
   message(FATAL_ERROR "a page of an earlier run was left: ${OUT}/check/week_99.emf")
 endif()

@@ -52,9 +52,8 @@ QDateTime ToQDateTime(TDateTime T) {
   DecodeTime(T, H, N, S, Ms);
   return QDateTime(ToQDate(Trunc(T)), QTime(H, N, S));
 }
-TDateTime FromQDateTime(const QDateTime& T) {
-  return FromQDate(T.date()) + EncodeTime(T.time().hour(), T.time().minute(), T.time().second(), 0);
-}
+// Day and time apart: their sum would no longer give the exact time of day back.
+TTime FromQTime(const QTime& T) { return EncodeTime(T.hour(), T.minute(), T.second(), 0); }
 
 // The state pictures, drawn here and handed to the server's image list as a PNG strip:
 // alarm on, alarm off, shared, modified.
@@ -305,12 +304,10 @@ void TSchedulerWindow::DeleteSelected() {
   TKIRVAAppt* Appt = FApp.Days().SelAppt();
   if (!Appt || FApp.Store().ReadOnly()) return;
   const std::string ID = Appt->ID();
-  if (!FQuiet) {
-    const QString Text = QString::fromStdString(
-        "Delete the appointment \"" + Appt->Description() + "\" (" +
-        FormatDateTime("ddddd t", Appt->StartDateTime()) + ")?");
-    if (QMessageBox::question(this, "Delete appointment", Text) != QMessageBox::Yes) return;
-  }
+  const QString Text = QString::fromStdString(
+      "Delete the appointment \"" + Appt->Description() + "\" (" +
+      FormatDateTime("ddddd t", Appt->StartDateTime()) + ")?");
+  if (QMessageBox::question(this, "Delete appointment", Text) != QMessageBox::Yes) return;
   // The question's event loop may have let the appointment go.
   if (TKIRVAAppt* Still = FApp.Server().FindAppt(ID)) {
     FApp.Days().SetSelAppt(nullptr);
@@ -357,7 +354,7 @@ void TSchedulerWindow::EditDetails(TKIRVAAppt* Appt) {
   while (Dialog.exec() == QDialog::Accepted) {
     Appt = FApp.Server().FindAppt(ID);
     if (!Appt) return;  // gone meanwhile (another view deleted it)
-    const TDateTime S = FromQDateTime(Start->dateTime()), E = FromQDateTime(End->dateTime());
+    const QDateTime S = Start->dateTime(), E = End->dateTime();
     TStringList Names;
     for (int I = 0; I < Resources->count(); ++I)
       if (Resources->item(I)->checkState() == Qt::Checked)
@@ -367,7 +364,8 @@ void TSchedulerWindow::EditDetails(TKIRVAAppt* Appt) {
       continue;
     }
     try {
-      Appt->SetStartEnd(Trunc(S), Frac(S), Trunc(E), Frac(E));
+      Appt->SetStartEnd(FromQDate(S.date()), FromQTime(S.time()), FromQDate(E.date()),
+                        FromQTime(E.time()));
     } catch (const Exception& Error) {
       QMessageBox::warning(&Dialog, "Appointment",
                            "The end must come after the start (" +

@@ -48,8 +48,8 @@ public:
   void EditDetails(TKIRVAAppt* Appt);
   // The messages shown since the window opened (errors of the store, refusals).
   const std::vector<std::string>& Shown() const { return FShownMessages; }
-  // Without dialogs (a test driving the window): messages only go to the status bar and
-  // Shown, questions get their default answer.
+  // Without message dialogs (a test driving the window): messages only go to the status bar
+  // and Shown, and closing with unsaved changes does not ask. Questions are still asked.
   void SetQuiet(bool Value) { FQuiet = Value; }
 
 protected:

@@ -2,7 +2,14 @@
 // presses the buttons and types through the X server, as a user at the front desk would.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -32,6 +39,25 @@ bool RequireExternal() { return std::getenv("KIRVA_REQUIRE_EXTERNAL") != nullptr
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs = 5000) {
   for (int Waited = 0; !Done() && Waited < TimeoutMs; Waited += 20) QTest::qWait(20);
   return Done();
+}
+
+// Answers the next modal dialog when it shows (within a few seconds): Answer gets it, and
+// the flag tells whether it came.
+void WhenDialogShows(const std::function<void(QWidget*)>& Answer, bool& Shown) {
+  auto* Poll = new QTimer;
+  auto Tries = std::make_shared<int>(0);
+  QObject::connect(Poll, &QTimer::timeout, [Poll, Answer, Tries, &Shown] {
+    QWidget* Modal = QApplication::activeModalWidget();
+    if (Modal || ++*Tries > 200) {
+      Poll->stop();
+      Poll->deleteLater();
+      if (Modal) {
+        Shown = true;
+        Answer(Modal);
+      }
+    }
+  });
+  Poll->start(25);
 }
 
 // One xdotool run; the events it sends wait in the X server's queue until Qt reads them.
@@ -211,6 +237,54 @@ TEST_F(SchedulerWindowTest, AFrontDeskDayTypedMovedSharedClosedAndReopenedThenPr
   EXPECT_EQ(Again->EndDateTime(), Day + EncodeTime(11, 0, 0, 0));
   EXPECT_TRUE(Days().Cols()->Items(Berger)->Schedule()->HasAppt(Again));
   EXPECT_TRUE(Days().Cols()->Items(Van)->Schedule()->HasAppt(Again));
+
+  // A double click opens the details: the end moves half an hour later, the text grows.
+  {
+    const TRect R = Days().GetApptRect(Van, Again);
+    auto Args = At(Screen({(R.Left + R.Right) / 2, R.Top + 2}));
+    Args.insert(Args.end(), {"click", "--repeat", "2", "--delay", "60", "1"});
+    bool Shown = false;
+    WhenDialogShows(
+        [](QWidget* Dialog) {
+          const auto Times = Dialog->findChildren<QDateTimeEdit*>();
+          ASSERT_EQ(Times.size(), 2);
+          Times[1]->setDateTime(Times[1]->dateTime().addSecs(30 * 60));
+          Dialog->findChild<QPlainTextEdit*>()->setPlainText("Dentist, check-up");
+          Dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        },
+        Shown);
+    Xdo(Args);
+    ASSERT_TRUE(WaitUntil([&] { return Shown; })) << "no details dialog on a double click";
+    EXPECT_TRUE(WaitUntil([&] { return Again->Description() == "Dentist, check-up"; }));
+    EXPECT_EQ(Again->EndDateTime(), Day + EncodeTime(11, 30, 0, 0));
+    TStoredAppt Stored;
+    ASSERT_TRUE(FApp->Store().LoadAppt(Again->ID(), Stored));
+    EXPECT_EQ(Stored.Description, "Dentist, check-up");
+    EXPECT_EQ(Stored.EndTime, EncodeTime(11, 30, 0, 0));
+  }
+
+  // Delete asks first; No keeps the appointment, Yes removes it from the view and the store.
+  TKIRVAAppt* Novak = FindByText("Patient: J. Novak (follow-up)");
+  ASSERT_NE(Novak, nullptr);
+  const std::string NovakID = Novak->ID();
+  for (const auto Answer : {QMessageBox::No, QMessageBox::Yes}) {
+    const TRect R = Days().GetApptRect(Berger, Novak);
+    Click(Screen({(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}));  // selects it, opens its text
+    Xdo({"key", "Escape"});                                            // leaves the text as it was
+    ASSERT_EQ(Days().SelAppt(), Novak);
+    bool Asked = false;
+    WhenDialogShows(
+        [Answer](QWidget* Box) {
+          if (auto* M = qobject_cast<QMessageBox*>(Box)) M->button(Answer)->click();
+        },
+        Asked);
+    Xdo({"key", "Delete"});
+    ASSERT_TRUE(WaitUntil([&] { return Asked; })) << "Delete did not ask";
+    QTest::qWait(100);
+    TStoredAppt Stored;
+    EXPECT_EQ(FApp->Store().LoadAppt(NovakID, Stored), Answer == QMessageBox::No);
+  }
+  EXPECT_EQ(FindByText("Patient: J. Novak (follow-up)"), nullptr);
 
   // The print preview opens and shows the pages.
   int PreviewPages = -1;
