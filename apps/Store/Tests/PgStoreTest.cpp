@@ -228,6 +228,27 @@ TEST_F(PgStoreTest, AnUnsavedEditOutlivesAnotherDesksChangeAndMeetsItWhenPosted)
   ASSERT_TRUE(WaitUntil([&] { return BU->Description() == "A's change"; }));
 }
 
+// A newer row read for another schedule is not the one the desk shows: a write builds on
+// what is shown, so the edit below must not pass over A's change unseen.
+TEST_F(PgStoreTest, AWriteBuildsOnTheVersionShownNotOnTheLastOneRead) {
+  auto A = Desk(), B = Desk();
+  A->Show("Room", Day);
+  TKIRVAAppt* AX = NewAppt(*A, "S", "Room", Day, "Original");
+  AX->AddSchedule("Hall");
+  B->Show("Room", Day);
+  AX->SetDescription("A's change");
+  AX->Post();
+  B->Show("Hall", Day);  // reads A's row; B's appointment stays as it was shown
+  TKIRVAAppt* BX = B->Server->FindAppt("S");
+  EXPECT_EQ(BX->Description(), "Original");
+  BX->SetAlarmEnabled(true);
+  BX->Post();
+  ASSERT_EQ(B->Adapter->Conflicts().size(), 1u);
+  EXPECT_NE(B->Errors[0].find("(description and alarm differ"), std::string::npos) << B->Errors[0];
+  EXPECT_EQ(Sql("SELECT description || ' ' || alarm_enabled FROM kirva_desk.appointments"),
+            "A's change false");
+}
+
 TEST_F(PgStoreTest, ADroppedConnectionIsReportedOnceKeepsTheChangesAndComesBack) {
   auto A = Desk(), B = Desk();
   A->Show("Room", Day);
