@@ -32,6 +32,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "Framework/Forms.h"
 #include "Framework/ImgList.h"
 #include "Framework/Metafile.h"
 #include "Framework/Printers.h"
@@ -132,6 +133,9 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   Days.OnDateChanged = [this](TObject*) { SyncControls(); };
   Days.OnGranularityChanged = [this](TObject*) { SyncControls(); };
   App.Adapter().OnError = [this](const std::string& M) { ShowMessage(M, true); };
+  // A refusal inside a gesture (a drop on times the appointment rejects) is said, and the
+  // window stays open with everything in it.
+  Application().OnException = [this](TObject*, const std::exception& E) { ShowMessage(E.what(), true); };
   for (const TStoreProblem& Problem : App.Adapter().Problems()) ShowMessage(Problem.Message, true);
   if (App.Store().ReadOnly())
     ShowMessage("The database " + App.Store().Location() + " is opened read-only (" +
@@ -143,6 +147,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
 
 TSchedulerWindow::~TSchedulerWindow() {
   FApp.Adapter().OnError = nullptr;
+  Application().OnException = nullptr;
   // The day view outlives the window: its host widget leaves first.
   if (FDaysHost) {
     FDaysHost->removeEventFilter(this);

@@ -316,6 +316,9 @@ TEST_F(SchedulerWindowTest, AFrontDeskDayTypedMovedSharedClosedAndReopenedThenPr
   // The appointments are printed as pictures of their boxes (one per box and page).
   ASSERT_EQ(test::RunProgram(test::FindProgram("pdfimages"), {"-list", Pdf}, &Images), 0);
   EXPECT_GE(std::count(Images.begin(), Images.end(), '\n') - 2, 2) << Images;
+
+  // Nothing went wrong on the way that the window had to tell.
+  for (const std::string& M : FWindow->Shown()) ADD_FAILURE() << "the window said: " << M;
 }
 
 }  // namespace
