@@ -31,12 +31,15 @@ std::int64_t Int(const char* S) {
   return V;
 }
 
-// libpq's messages end in a newline and may span lines.
+// libpq's messages end in a newline and may span indented lines.
 std::string OneLine(const char* Message) {
-  std::string S = Message ? Message : "";
-  while (!S.empty() && (S.back() == '\n' || S.back() == ' ')) S.pop_back();
-  for (char& C : S)
-    if (C == '\n') C = ' ';
+  std::string S;
+  for (const char* P = Message ? Message : ""; *P; ++P) {
+    const bool Space = *P == '\n' || *P == '\t' || *P == ' ';
+    if (!Space) S += *P;
+    else if (!S.empty() && S.back() != ' ') S += ' ';
+  }
+  while (!S.empty() && S.back() == ' ') S.pop_back();
   return S;
 }
 
