@@ -394,7 +394,9 @@ void TQtPainterDevice::Rectangle(const TRect& R, const TDeviceState& S) {
   const QRect All = DevRect(R);
   if (S.Brush.Style != bsClear) {
     QRect Inner = All;
-    if (Pen) Inner = ThinSolid ? All.adjusted(1, 1, -1, -1) : DevRect(QtRect(R).adjusted(1, 1, -1, -1));
+    // Up to a one-pixel border's device pixel, so that no device pixel inside stays unpainted.
+    if (Pen)
+      Inner = S.Pen.Width <= 1 ? All.adjusted(1, 1, -1, -1) : DevRect(QtRect(R).adjusted(1, 1, -1, -1));
     if (!Inner.isEmpty()) P->fillRect(Inner, RopColor(Rop, S.Brush.Color));
   }
   if (!Pen) return;

@@ -139,6 +139,23 @@ TEST_F(QtHighDpiTest, TextIsRenderedAtTheDeviceResolution) {
   EXPECT_GT(Split, 10);
 }
 
+TEST_F(QtHighDpiTest, ADottedFrameLeavesNoDevicePixelOfItsRectangleUnpainted) {
+  test::TTestControl Ctl;
+  QWidget* Host = Show(&Ctl, 120, 80);
+  ASSERT_EQ(Host->devicePixelRatioF(), 2.0);
+  Shot(Host);
+  TCanvas* C = Ctl.Canvas();
+  C->Pen()->SetStyle(psDot);
+  C->Pen()->SetColor(clBlack);
+  C->Brush()->SetColor(clYellow);
+  C->Rectangle(50, 30, 90, 60);  // over the white of the picture
+  const QImage I = Shot(Host);
+  for (int Y = 61; Y < 119; ++Y)
+    for (int X = 101; X < 179; ++X) ASSERT_NE(At(I, X, Y), clWhite) << X << "," << Y;
+  EXPECT_EQ(At(I, 140, 90), clYellow);
+  C->Pen()->SetStyle(psSolid);
+}
+
 TEST_F(QtHighDpiTest, InvertedDrawingTwiceGivesThePictureBack) {
   test::TTestControl Ctl;
   QWidget* Host = Show(&Ctl, 120, 80);
