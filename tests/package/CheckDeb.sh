@@ -73,6 +73,7 @@ dpkg_retry() {
 }
 remove() { dpkg_retry dpkg --purge libkirva-dev libkirva; }
 trap 'remove || true' EXIT
+trap 'exit 1' INT TERM  # so that an interrupted run removes the packages too
 
 dpkg_retry dpkg -i "$run_deb" "$dev_deb" || fail "dpkg -i failed"
 for p in libkirva libkirva-dev; do
