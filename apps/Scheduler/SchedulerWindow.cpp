@@ -127,6 +127,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
 
   TKIRVADays& Days = App.Days();
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };
+  Days.OnInsertAppt = [this](TObject*) { InsertAppt(); };
   Days.OnDblClick = [this](TObject*) {
     if (TKIRVAAppt* Appt = FApp.Days().SelAppt()) EditDetails(Appt);
   };
@@ -237,6 +238,7 @@ void TSchedulerWindow::BuildMenus() {
   });
   File->addAction("&Quit", QKeySequence::Quit, [this] { close(); });
   QMenu* Edit = menuBar()->addMenu("&Edit");
+  Edit->addAction("&New appointment...", [this] { InsertAppt(); });
   Edit->addAction("&Details...", [this] {
     if (TKIRVAAppt* Appt = FApp.Days().SelAppt()) EditDetails(Appt);
   });
@@ -321,8 +323,47 @@ void TSchedulerWindow::DeleteSelected() {
   SyncControls();
 }
 
-void TSchedulerWindow::EditDetails(TKIRVAAppt* Appt) {
-  if (!Appt) return;
+void TSchedulerWindow::InsertAppt() {
+  TKIRVADays& D = FApp.Days();
+  if (FApp.Store().ReadOnly() || !D.ValidSelection()) return;
+  const TPoint S = D.GetSelStart(), E = D.GetSelEnd();
+  const TKIRVADaysCol* First = D.Cols()->Items(S.X);
+  const TKIRVADaysCol* Last = D.Cols()->Items(E.X);
+  // Side by side the selection is one time on several resources; across a week it runs
+  // from the first selected day and row to the last.
+  const bool Week = FApp.ShowingWeek();
+  const TDate StartDate = Trunc(First->SchedDate());
+  const TDate EndDate = Week ? Trunc(Last->SchedDate()) : StartDate;
+  const TTime StartTime = D.RowToTime(S.Y);
+  const TTime EndTime = E.Y + 1 < D.RowCount() ? D.RowToTime(E.Y + 1) : 0;  // 0: the day's end
+  std::vector<std::string> Names;
+  for (int C = S.X; C <= (Week ? S.X : E.X); ++C) {
+    const std::string& Name = D.Cols()->Items(C)->SchedName();
+    if (std::none_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Name); }))
+      Names.push_back(Name);
+  }
+  TKIRVAAppt* Appt = FApp.Server().dbNewAppt("");
+  const std::string ID = Appt->ID();
+  try {
+    Appt->SetStartEnd(StartDate, StartTime, EndDate, EndTime);
+  } catch (const Exception& Error) {
+    delete Appt;  // nothing was stored of it yet
+    ShowMessage(Error.Message(), true);
+    return;
+  }
+  // Belonging to no schedule yet, it would be the cache's to free while the dialog is open.
+  Appt->SetPersistent(true);
+  const bool Made = EditDetails(Appt, Names);
+  if (TKIRVAAppt* Left = FApp.Server().FindAppt(ID)) {
+    if (Made)
+      Left->SetPersistent(false);
+    else
+      delete Left;  // never given a resource: never stored
+  }
+}
+
+bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::string>& Preset) {
+  if (!Appt) return false;
   const std::string ID = Appt->ID();
   QDialog Dialog(this);
   Dialog.setWindowTitle("Appointment");
@@ -338,7 +379,11 @@ void TSchedulerWindow::EditDetails(TKIRVAAppt* Appt) {
   for (const TStoredResource& R : FApp.Resources()) {
     auto* Item = new QListWidgetItem(QString::fromStdString(R.Name), Resources);
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
-    Item->setCheckState(Appt->IndexOfSchedule(R.Name) >= 0 ? Qt::Checked : Qt::Unchecked);
+    const bool Checked =
+        Preset.empty() ? Appt->IndexOfSchedule(R.Name) >= 0
+                       : std::any_of(Preset.begin(), Preset.end(),
+                                     [&](const std::string& N) { return SameText(N, R.Name); });
+    Item->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
   }
   auto* Alarm = new QCheckBox("Remind me", &Dialog);
   Alarm->setChecked(Appt->AlarmEnabled());
@@ -356,9 +401,10 @@ void TSchedulerWindow::EditDetails(TKIRVAAppt* Appt) {
   Form->addRow(Buttons);
   connect(Buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
-  while (Dialog.exec() == QDialog::Accepted) {
+  bool Done = false;
+  while (!Done && Dialog.exec() == QDialog::Accepted) {
     Appt = FApp.Server().FindAppt(ID);
-    if (!Appt) return;  // gone meanwhile (another view deleted it)
+    if (!Appt) return false;  // gone meanwhile (another view deleted it)
     const QDateTime S = Start->dateTime(), E = End->dateTime();
     TStringList Names;
     for (int I = 0; I < Resources->count(); ++I)
@@ -382,9 +428,10 @@ void TSchedulerWindow::EditDetails(TKIRVAAppt* Appt) {
     Appt->SetAlarmAdvance(Advance->value());
     Appt->AssignSchedules(Names);  // posts
     Appt->Post();
-    break;
+    Done = true;
   }
   SyncControls();
+  return Done;
 }
 
 bool TSchedulerWindow::eventFilter(QObject* Watched, QEvent* Event) {

@@ -45,7 +45,12 @@ public:
   bool ExportEmf(const std::string& Stem);
   void PrintPreview();
   void Print();
-  void EditDetails(TKIRVAAppt* Appt);
+  // The details dialog; false when cancelled (or the appointment went meanwhile).
+  // Checked, the appointment's resources; or Resources when given (a new appointment).
+  bool EditDetails(TKIRVAAppt* Appt, const std::vector<std::string>& Resources = {});
+  // A new appointment over the selected cells, in the details dialog; nothing is left of
+  // it when the dialog is cancelled.
+  void InsertAppt();
   // The messages shown since the window opened (errors of the store, refusals).
   const std::vector<std::string>& Shown() const { return FShownMessages; }
   // Without message dialogs (a test driving the window): messages only go to the status bar

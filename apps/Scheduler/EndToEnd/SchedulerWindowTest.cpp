@@ -263,6 +263,42 @@ TEST_F(SchedulerWindowTest, AFrontDeskDayTypedMovedSharedClosedAndReopenedThenPr
     EXPECT_EQ(Stored.EndTime, EncodeTime(11, 30, 0, 0));
   }
 
+  // Insert over a selection opens the details of a new appointment; Cancel leaves nothing.
+  for (const bool Keep : {false, true}) {
+    const int RoomA = Col("Room A");
+    const int Before = FApp->Server().ApptCount();
+    const QPoint Three = CellCentre(RoomA, EncodeTime(15, 0, 0, 0));
+    const QPoint HalfPast3 = CellCentre(RoomA, EncodeTime(15, 30, 0, 0));
+    auto Args = At(Three);
+    Args.insert(Args.end(), {"mousedown", "1", "mousemove", std::to_string(HalfPast3.x()),
+                             std::to_string(HalfPast3.y()), "mouseup", "1"});
+    Xdo(Args);
+    bool Shown = false;
+    WhenDialogShows(
+        [Keep](QWidget* Dialog) {
+          Dialog->findChild<QPlainTextEdit*>()->setPlainText("Interview");
+          Dialog->findChild<QDialogButtonBox*>()
+              ->button(Keep ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+              ->click();
+        },
+        Shown);
+    Xdo({"key", "Insert"});
+    ASSERT_TRUE(WaitUntil([&] { return Shown; })) << "Insert opened no details";
+    QTest::qWait(100);
+    if (!Keep) {
+      EXPECT_EQ(FApp->Server().ApptCount(), Before);
+      EXPECT_EQ(FindByText("Interview"), nullptr);
+      continue;
+    }
+    TKIRVAAppt* New = FindByText("Interview");
+    ASSERT_NE(New, nullptr);
+    EXPECT_EQ(Names(New), std::vector<std::string>{"Room A"});
+    EXPECT_EQ(New->StartDateTime(), Day + EncodeTime(15, 0, 0, 0));
+    EXPECT_EQ(New->EndDateTime(), Day + EncodeTime(16, 0, 0, 0));
+    TStoredAppt Stored;
+    EXPECT_TRUE(FApp->Store().LoadAppt(New->ID(), Stored));
+  }
+
   // Delete asks first; No keeps the appointment, Yes removes it from the view and the store.
   TKIRVAAppt* Novak = FindByText("Patient: J. Novak (follow-up)");
   ASSERT_NE(Novak, nullptr);
