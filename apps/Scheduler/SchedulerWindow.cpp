@@ -10,6 +10,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -103,11 +104,20 @@ void InstallStateImages(TKIRVAServer& Server, TImageList& List, const QString& F
   Map->EndUpdate();
 }
 
+// The store as the user knows it: a file in the home folder from "~", as file dialogs and
+// shells show it.
+std::string ShownLocation(const std::string& Location) {
+  const std::string Home = QDir::homePath().toStdString();
+  if (Home.size() > 1 && Location.rfind(Home + "/", 0) == 0)
+    return "~" + Location.substr(Home.size());
+  return Location;
+}
+
 }  // namespace
 
 TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   setWindowTitle(QString::fromStdString(
-      "KIRVA Scheduler - " + App.Store().Location() +
+      "KIRVA Scheduler - " + ShownLocation(App.Store().Location()) +
       (App.Store().ReadOnly() ? " (read-only: " + App.Store().ReadOnlyReason() + ")" : "")));
   FStateImages = std::make_unique<TImageList>();
   FPictureFolder = std::make_unique<QTemporaryDir>();
@@ -258,7 +268,7 @@ void TSchedulerWindow::SyncControls() {
   if (Last != First) Range += " - " + FormatDateTime("ddddd", Last);
   const int Pending = FApp.Adapter().PendingCount();
   FStoreLabel->setText(QString::fromStdString(
-      Range + "   |   " + FApp.Store().Location() +
+      Range + "   |   " + ShownLocation(FApp.Store().Location()) +
       (FApp.Store().ReadOnly() ? " (read-only)" : "") +
       (Pending ? "   |   " + IntToStr(Pending) + " unsaved" : "")));
   FSyncing = false;
