@@ -28,9 +28,11 @@ std::string SchedulerUsage() {
          "Options:\n"
          "  --date YYYY-MM-DD  the day to show (default: today)\n"
          "  --out DIR          folder of the files written (default: out)\n"
-         "  --db PATH          the appointment database (default: the user's own,\n"
-         "                     $XDG_DATA_HOME/kirva-scheduler/scheduler.db); made and\n"
-         "                     filled with sample appointments when it does not exist\n"
+         "  --db STORE         the appointment store: an SQLite file (default: the user's\n"
+         "                     own, $XDG_DATA_HOME/kirva-scheduler/scheduler.db), made and\n"
+         "                     filled with sample appointments when it does not exist; or\n"
+         "                     a PostgreSQL address (postgresql://user@host/db) that\n"
+         "                     several desks share\n"
          "  --read-only        open the database without changing it\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
@@ -85,7 +87,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
       if (O.OutDir.empty()) throw EUsageError("Option --out needs a folder");
     } else if (Name == "--db") {
       O.DbPath = TakeValue();
-      if (O.DbPath.empty()) throw EUsageError("Option --db needs a file name");
+      if (O.DbPath.empty())
+        throw EUsageError("Option --db needs a file name or a postgresql:// address");
     } else {
       throw EUsageError("Unknown option \"" + A + "\"");
     }
