@@ -579,8 +579,10 @@ private:
           PatBlt(S.Pen.Style == psClear ? TRect{X.Left, X.Top, X.Right - 1, X.Bottom - 1} : X);
         }
         if (S.Pen.Style != psClear)
-          Stroke({{X.Left, X.Top}, {X.Right - 1, X.Top}, {X.Right - 1, X.Bottom - 1},
-                  {X.Left, X.Bottom - 1}, {X.Left, X.Top}},
+          // Anticlockwise from the top-right corner, where the platform starts a
+          // styled pen's pattern.
+          Stroke({{X.Right - 1, X.Top}, {X.Left, X.Top}, {X.Left, X.Bottom - 1},
+                  {X.Right - 1, X.Bottom - 1}, {X.Right - 1, X.Top}},
                  S.Pen);
         break;
       }

@@ -120,31 +120,27 @@ bool PenDashOn(const std::vector<int>& Pattern, long long Pos) {
 
 void TLineStepper::SkipTo(long long K) {
   K = std::clamp(K, 0LL, Steps());
-  // After K steps along a line whose major axis has A pixels and whose minor axis has B,
-  // the minor axis has moved floor((2 B K + A) / (2 A)) times: the midpoint rule the
-  // stepper's error term follows. 128 bits: 2 B K reaches 2^65.
-  long long P, Q;  // moves along x and along y
-  if (FA >= FB) {
-    P = K;
-    Q = FA == 0 ? 0
-                : static_cast<long long>((static_cast<__int128>(2) * FB * K + FA) /
-                                         (static_cast<__int128>(2) * FA));
-  } else {
-    Q = K;
-    P = static_cast<long long>((static_cast<__int128>(2) * FA * K + FB) /
-                               (static_cast<__int128>(2) * FB));
-  }
-  FPos.X = static_cast<std::int32_t>(FFrom.X + static_cast<long long>(FSX) * P);
-  FPos.Y = static_cast<std::int32_t>(FFrom.Y + static_cast<long long>(FSY) * Q);
-  FErr = static_cast<long long>(static_cast<__int128>(FA) - FB - static_cast<__int128>(P) * FB +
-                                static_cast<__int128>(Q) * FA);
+  // After K steps along a line whose major axis has M pixels and whose minor axis has m,
+  // the minor axis has moved floor((2 m K + M - 1 + bias) / (2 M)) times: the count of
+  // steps whose error term (2 m - M + 2 m k - 2 M moves) was positive, or zero with the
+  // bias. 2 m K reaches 2^65, hence the wide product.
+  const long long M = Major(), Mi = Minor();
+  const long long Q = M == 0 ? 0 : WideMulDiv(2 * Mi, K, M - 1 + FBias, 2 * M);
+  const long long P = K;
+  const long long X = FXMajor ? P : Q, Y = FXMajor ? Q : P;
+  FPos.X = static_cast<std::int32_t>(FFrom.X + static_cast<long long>(FSX) * X);
+  FPos.Y = static_cast<std::int32_t>(FFrom.Y + static_cast<long long>(FSY) * Y);
+  // The terms pass 64 bits but the error itself lies within -2 M .. 2 m: wrapping
+  // arithmetic gives it exactly.
+  const auto U = [](long long V) { return static_cast<std::uint64_t>(V); };
+  FErr = static_cast<long long>(U(2 * Mi - M) + U(2 * Mi) * U(K) - U(2 * M) * U(Q));
   FTaken = K;
 }
 
 bool TLineStepper::StepRange(const TRect& Box, long long& First, long long& Last) const {
   if (IsRectEmpty(Box)) return false;
   // Along the major axis the coordinate after K steps is the start plus K in its direction.
-  const bool XMajor = FA >= FB;
+  const bool XMajor = FXMajor;
   const long long From = XMajor ? FFrom.X : FFrom.Y;
   const int Dir = XMajor ? FSX : FSY;
   const long long Lo = XMajor ? Box.Left : Box.Top;
@@ -595,23 +591,40 @@ void TBitmap::Assign(const TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
+long long StretchedSource(long long K, long long SrcSpan, long long DestSpan, bool Vertical) {
+  if (DestSpan >= SrcSpan) return WideMulDiv(2 * K, SrcSpan, SrcSpan - 1, 2 * DestSpan);
+  if (Vertical) return WideMulDiv(2 * K, SrcSpan, DestSpan, 2 * DestSpan);
+  // floor((X - D) / 2 D) as floor((X + D) / 2 D) - 1, to keep the sum positive.
+  return WideMulDiv(2 * K + 2, SrcSpan, DestSpan, 2 * DestSpan) - 1;
+}
+
+long long StretchedDest(long long O, long long SrcSpan, long long DestSpan, bool Vertical) {
+  // The least K with StretchedSource(K) >= O, from 2 K S >= 2 D O - (S - 1) enlarged and
+  // 2 K S >= 2 D O - 2 S + D (columns) or 2 D O - D (rows) shrunk; rounded up, which
+  // keeps every sum non-negative.
+  if (O <= 0) return 0;
+  const long long Need = DestSpan >= SrcSpan ? -(SrcSpan - 1)
+                         : Vertical          ? -DestSpan
+                                             : DestSpan - 2 * SrcSpan;
+  return WideMulDiv(2 * DestSpan, O, Need + 2 * SrcSpan - 1, 2 * SrcSpan);
+}
+
 bool CropToSource(const TRect& Dest, const TRect& SrcRect, const TRect& SourceBounds,
                   TRect& CroppedDest, TRect& CroppedSrc) {
   if (IsRectEmpty(Dest) || !IntersectRect(CroppedSrc, SrcRect, SourceBounds)) return false;
-  // Destination pixel D shows source pixel S + (D - Dest) * SW / DW, rounded down: the first
-  // pixel showing source offset O is Dest + ceil(O * DW / SW). 128 bits: both reach 2^32.
-  auto Edge = [](std::int32_t DestFrom, long long DestSpan, long long SrcSpan, long long Offset) {
-    const __int128 N = static_cast<__int128>(Offset) * DestSpan;
-    return ClampToInt32(DestFrom + static_cast<long long>((N + SrcSpan - 1) / SrcSpan));
+  // The first destination pixel showing source offset O, by the platform's mapping.
+  auto Edge = [](std::int32_t DestFrom, long long DestSpan, long long SrcSpan, long long Offset,
+                 bool Vertical) {
+    return ClampToInt32(DestFrom + StretchedDest(Offset, SrcSpan, DestSpan, Vertical));
   };
   const long long DW = static_cast<long long>(Dest.Right) - Dest.Left;
   const long long DH = static_cast<long long>(Dest.Bottom) - Dest.Top;
   const long long SW = static_cast<long long>(SrcRect.Right) - SrcRect.Left;
   const long long SH = static_cast<long long>(SrcRect.Bottom) - SrcRect.Top;
-  CroppedDest = {Edge(Dest.Left, DW, SW, static_cast<long long>(CroppedSrc.Left) - SrcRect.Left),
-                 Edge(Dest.Top, DH, SH, static_cast<long long>(CroppedSrc.Top) - SrcRect.Top),
-                 Edge(Dest.Left, DW, SW, static_cast<long long>(CroppedSrc.Right) - SrcRect.Left),
-                 Edge(Dest.Top, DH, SH, static_cast<long long>(CroppedSrc.Bottom) - SrcRect.Top)};
+  CroppedDest = {Edge(Dest.Left, DW, SW, static_cast<long long>(CroppedSrc.Left) - SrcRect.Left, false),
+                 Edge(Dest.Top, DH, SH, static_cast<long long>(CroppedSrc.Top) - SrcRect.Top, true),
+                 Edge(Dest.Left, DW, SW, static_cast<long long>(CroppedSrc.Right) - SrcRect.Left, false),
+                 Edge(Dest.Top, DH, SH, static_cast<long long>(CroppedSrc.Bottom) - SrcRect.Top, true)};
   return !IsRectEmpty(CroppedDest);
 }
 

@@ -164,11 +164,16 @@ const std::vector<int>& PenDashPattern(TPenStyle Style);
 bool PenDashOn(const std::vector<int>& Pattern, long long Pos);
 
 // The pixels of a one-pixel line from From to To, one Step at a time, as the platform steps
-// along it; the EMF writer's dashes and the headless rasteriser must fall on the same ones.
-// Every step moves one pixel along the major axis, so a line has max(|dx|, |dy|) steps and
-// the state after any number of them has a closed form: SkipTo jumps there at once, and
-// StepRange tells which steps can fall inside a box, so that callers walk only the part of
-// a line that can show. The error term is kept in 64 bits: spans reach 2^32 pixels.
+// along it; the EMF writer's dashes and every backend that steps lines itself must fall on
+// the same ones. The rule is the platform's Bresenham: the error term starts at 2 minor -
+// major and the minor axis moves when it is positive, except that in the octants that run
+// up or to the left (the third, fifth, sixth and eighth, counted anticlockwise from +x with
+// y down) a tie moves it too, so that a line and its reverse cover the same pixels but for
+// the ends. Every step moves one pixel along the major axis, so a line has
+// max(|dx|, |dy|) steps and the state after any number of them has a closed form: SkipTo
+// jumps there at once, and StepRange tells which steps can fall inside a box, so that
+// callers walk only the part of a line that can show. The error term is kept in 64 bits:
+// spans reach 2^32 pixels.
 class TLineStepper {
 public:
   TLineStepper(TPoint From, TPoint To)
@@ -179,23 +184,26 @@ public:
         FB(std::llabs(static_cast<long long>(To.Y) - From.Y)),
         FSX(From.X < To.X ? 1 : -1),
         FSY(From.Y < To.Y ? 1 : -1),
-        FErr(FA - FB) {}
+        FXMajor(FA > FB),
+        FBias(TieBias(static_cast<long long>(To.X) - From.X,
+                      static_cast<long long>(To.Y) - From.Y)),
+        FErr(2 * Minor() - Major()) {}
 
   TPoint Pos() const { return FPos; }
   bool AtEnd() const { return FPos.X == FTo.X && FPos.Y == FTo.Y; }
   // Steps from From to To, and steps taken so far.
-  long long Steps() const { return FA > FB ? FA : FB; }
+  long long Steps() const { return Major(); }
   long long Taken() const { return FTaken; }
   void Step() {
-    const long long E2 = 2 * FErr;
-    if (E2 >= -FB) {
-      FErr -= FB;
-      FPos.X += FSX;
+    if (FErr + FBias > 0) {
+      if (FXMajor) FPos.Y += FSY;
+      else FPos.X += FSX;
+      FErr += 2 * (Minor() - Major());
+    } else {
+      FErr += 2 * Minor();
     }
-    if (E2 <= FA) {
-      FErr += FA;
-      FPos.Y += FSY;
-    }
+    if (FXMajor) FPos.X += FSX;
+    else FPos.Y += FSY;
     ++FTaken;
   }
   // The state after K steps from From (clamped to 0 .. Steps()), as K calls of Step leave it.
@@ -205,11 +213,21 @@ public:
   bool StepRange(const TRect& Box, long long& First, long long& Last) const;
 
 private:
+  // 1 in the octants where a tie moves the minor axis: dx, dy of the whole line.
+  static int TieBias(long long DX, long long DY) {
+    if (DY > 0) return DX <= 0 && -DX <= DY ? 1 : 0;
+    return DX < 0 || DX > -DY ? 1 : 0;
+  }
+  long long Major() const { return FXMajor ? FA : FB; }
+  long long Minor() const { return FXMajor ? FB : FA; }
+
   TPoint FFrom;
   TPoint FPos;
   TPoint FTo;
   long long FA, FB;  // |dx|, |dy|
   int FSX, FSY;
+  bool FXMajor;
+  int FBias;
   long long FErr;
   long long FTaken = 0;
 };
@@ -438,6 +456,16 @@ private:
 // The disabled look as pixels: each opaque pixel becomes a light grey of its own
 // luminance (128 + luminance / 2), so shapes stay recognisable; alpha is kept.
 TPixelImage DisabledImage(const TPixelImage& Source);
+
+// Which source pixel (offset from the source rectangle's edge) destination pixel K (offset
+// from the destination's edge) shows when SrcSpan pixels are stretched onto DestSpan (both
+// positive), as the platform's stretched copies pick them. Enlarged, both axes centre:
+// floor((2 K S + S - 1) / 2 D). Shrunk, the axes differ: a column shows the last source
+// column it covers, floor((2 K S + 2 S - D) / 2 D), a row the source row nearest its top,
+// floor((2 K S + D) / 2 D). Every backend that scales pictures itself maps by this.
+long long StretchedSource(long long K, long long SrcSpan, long long DestSpan, bool Vertical);
+// The first destination offset whose pixel shows source offset O or one past it.
+long long StretchedDest(long long O, long long SrcSpan, long long DestSpan, bool Vertical);
 
 // The part of a copy from SrcRect into Dest that the source can give: SrcRect cut to
 // SourceBounds (CroppedSrc) and the part of Dest it stretches onto (CroppedDest), so that a

@@ -1,7 +1,11 @@
 #include "Framework/SysUtils.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <langinfo.h>
 #include <locale.h>
+#endif
 #include <wctype.h>
 
 #include <cctype>
@@ -53,6 +57,7 @@ std::string WithPlaceholder(std::string Pattern, char Sep, char Placeholder) {
   return Pattern;
 }
 
+#ifndef _WIN32
 // The locale's name for one category, the way the C library chooses it.
 const char* CategoryName(const char* Category) {
   for (const char* Var : {"LC_ALL", Category, "LANG"}) {
@@ -61,6 +66,7 @@ const char* CategoryName(const char* Category) {
   }
   return "C";
 }
+#endif
 
 std::unique_ptr<TFormatSettings>& SettingsSlot() {
   static std::unique_ptr<TFormatSettings> Slot;
@@ -152,6 +158,89 @@ std::string PatternFromStrftime(std::string_view Fmt, const char* AmPmFmt) {
   return R;
 }
 
+#ifdef _WIN32
+namespace {
+
+std::string LocaleText(LCTYPE Type) {
+  wchar_t W[128];
+  const int N = GetLocaleInfoW(LOCALE_USER_DEFAULT, Type, W, 128);
+  if (N <= 1) return {};
+  char U[512];
+  const int M = WideCharToMultiByte(CP_UTF8, 0, W, N - 1, U, sizeof U, nullptr, nullptr);
+  return std::string(U, M > 0 ? M : 0);
+}
+
+// The platform's picture strings ("M/d/yyyy", "h:mm:ss tt") in the framework's pattern
+// language: months M become m, minutes m become n, the 24-hour H becomes h, tt the markers.
+std::string PatternFromPicture(const std::string& Picture) {
+  std::string R;
+  for (std::size_t I = 0; I < Picture.size(); ++I) {
+    const char C = Picture[I];
+    if (C == '\'') {
+      const std::size_t End = Picture.find('\'', I + 1);
+      R += '"';
+      R += Picture.substr(I + 1, End == std::string::npos ? std::string::npos : End - I - 1);
+      R += '"';
+      if (End == std::string::npos) break;
+      I = End;
+      continue;
+    }
+    switch (C) {
+      case 'M': R += 'm'; break;
+      case 'm': R += 'n'; break;
+      case 'H': R += 'h'; break;
+      case 'g': break;
+      case 't':
+        while (I + 1 < Picture.size() && Picture[I + 1] == 't') ++I;
+        R += "ampm";
+        break;
+      default: R += C; break;
+    }
+  }
+  return R;
+}
+
+}  // namespace
+
+// The user's regional settings; a locale named by the caller is a notion of the C library
+// the platform does not share, so the user's settings answer for every name.
+TFormatSettings LocaleFormatSettings(const char*) {
+  TFormatSettings S;
+  if (std::string D = LocaleText(LOCALE_SDECIMAL); D.size() == 1) S.DecimalSeparator = D[0];
+  if (std::string T = LocaleText(LOCALE_STHOUSAND); T.size() == 1) S.ThousandSeparator = T[0];
+  for (int I = 0; I < 12; ++I) {
+    std::string Abbr = LocaleText(LOCALE_SABBREVMONTHNAME1 + I), Full = LocaleText(LOCALE_SMONTHNAME1 + I);
+    if (!Abbr.empty()) S.ShortMonthNames[I] = Abbr;
+    if (!Full.empty()) S.LongMonthNames[I] = Full;
+  }
+  // The platform counts days from Monday, the framework from Sunday.
+  for (int I = 0; I < 7; ++I) {
+    const int W = (I + 6) % 7;
+    std::string Abbr = LocaleText(LOCALE_SABBREVDAYNAME1 + W), Full = LocaleText(LOCALE_SDAYNAME1 + W);
+    if (!Abbr.empty()) S.ShortDayNames[I] = Abbr;
+    if (!Full.empty()) S.LongDayNames[I] = Full;
+  }
+  if (std::string D = PatternFromPicture(LocaleText(LOCALE_SSHORTDATE)); !D.empty()) {
+    S.DateSeparator = FirstSeparator(D, S.DateSeparator);
+    S.ShortDateFormat = WithPlaceholder(D, S.DateSeparator, '/');
+  }
+  if (std::string T = PatternFromPicture(LocaleText(LOCALE_STIMEFORMAT)); !T.empty()) {
+    S.TimeSeparator = FirstSeparator(T, S.TimeSeparator);
+    std::string Long = WithPlaceholder(T, S.TimeSeparator, ':');
+    S.LongTimeFormat = Long;
+    std::string Short = Long;
+    auto Pos = Short.find(":ss");
+    if (Pos != std::string::npos) Short.erase(Pos, 3);
+    S.ShortTimeFormat = Short;
+  }
+  std::string Am = LocaleText(LOCALE_S1159), Pm = LocaleText(LOCALE_S2359);
+  if (!Am.empty() || !Pm.empty()) {
+    S.TimeAMString = Am;
+    S.TimePMString = Pm;
+  }
+  return S;
+}
+#else
 TFormatSettings LocaleFormatSettings(const char* LocaleName) {
   TFormatSettings S;
   const bool Named = LocaleName && *LocaleName;
@@ -204,6 +293,8 @@ TFormatSettings LocaleFormatSettings(const char* LocaleName) {
   return S;
 }
 
+#endif
+
 TFormatSettings& FormatSettings() {
   auto& Slot = SettingsSlot();
   if (!Slot) Slot = std::make_unique<TFormatSettings>(LocaleFormatSettings());
@@ -215,6 +306,7 @@ void SetFormatSettings(const TFormatSettings& Value) { FormatSettings() = Value;
 // ---- letter case -------------------------------------------------------------------------
 namespace {
 
+#ifndef _WIN32
 locale_t Utf8Locale() {
   static locale_t L = [] {
     locale_t R = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -224,6 +316,7 @@ locale_t Utf8Locale() {
   }();
   return L;
 }
+#endif
 
 // Case mapping of one code point; a small table keeps Latin-1, Latin Extended-A, Greek and
 // Cyrillic folding working even where no UTF-8 locale is installed.
@@ -233,9 +326,16 @@ char32_t MapCase(char32_t C, bool Upper) {
     if (!Upper && C >= 'A' && C <= 'Z') return C + 32;
     return C;
   }
+#ifdef _WIN32
+  // The platform's wide characters are UTF-16 units: its tables cover the first plane.
+  if (C < 0x10000)
+    return static_cast<char32_t>(Upper ? towupper(static_cast<wint_t>(C))
+                                       : towlower(static_cast<wint_t>(C)));
+#else
   if (locale_t L = Utf8Locale(); L != static_cast<locale_t>(0))
     return static_cast<char32_t>(Upper ? towupper_l(static_cast<wint_t>(C), L)
                                        : towlower_l(static_cast<wint_t>(C), L));
+#endif
   if (C >= 0xC0 && C <= 0xFE && C != 0xD7 && C != 0xF7 && C != 0xDF) {
     if (Upper && C >= 0xE0) return C - 0x20;
     if (!Upper && C <= 0xDE) return C + 0x20;

@@ -21,6 +21,43 @@ constexpr std::int32_t ClampToInt32(std::int64_t V) {
 }
 constexpr std::int32_t SatAdd(std::int32_t A, std::int64_t B) { return ClampToInt32(A + B); }
 
+// floor((A * B + C) / D) for non-negative A, B, C and a positive D, with the product kept
+// in two 64-bit halves: what WideMulDiv does where the compiler has no 128-bit integers
+// (32-bit targets). The quotient must fit in 63 bits.
+constexpr std::int64_t WideMulDivHalves(std::int64_t A, std::int64_t B, std::int64_t C,
+                                        std::int64_t D) {
+  const std::uint64_t UA = static_cast<std::uint64_t>(A), UB = static_cast<std::uint64_t>(B);
+  const std::uint64_t AL = UA & 0xFFFFFFFFu, AH = UA >> 32, BL = UB & 0xFFFFFFFFu, BH = UB >> 32;
+  const std::uint64_t LL = AL * BL, LH = AL * BH, HL = AH * BL, HH = AH * BH;
+  const std::uint64_t Mid = (LL >> 32) + (LH & 0xFFFFFFFFu) + (HL & 0xFFFFFFFFu);
+  std::uint64_t Lo = (LL & 0xFFFFFFFFu) | (Mid << 32);
+  std::uint64_t Hi = HH + (LH >> 32) + (HL >> 32) + (Mid >> 32);
+  const std::uint64_t Sum = Lo + static_cast<std::uint64_t>(C);
+  if (Sum < Lo) ++Hi;
+  Lo = Sum;
+  const std::uint64_t UD = static_cast<std::uint64_t>(D);
+  std::uint64_t Q = 0, R = 0;
+  for (int Bit = 127; Bit >= 0; --Bit) {
+    R = (R << 1) | ((Bit >= 64 ? Hi >> (Bit - 64) : Lo >> Bit) & 1u);
+    if (R >= UD) {
+      R -= UD;
+      if (Bit < 64) Q |= std::uint64_t{1} << Bit;
+    }
+  }
+  return static_cast<std::int64_t>(Q);
+}
+
+// floor((A * B + C) / D) for non-negative A, B, C and a positive D, exact where the product
+// passes 64 bits (a span of 2^32 pixels times 2^33); the quotient must fit in 63 bits.
+constexpr std::int64_t WideMulDiv(std::int64_t A, std::int64_t B, std::int64_t C,
+                                  std::int64_t D) {
+#ifdef __SIZEOF_INT128__
+  return static_cast<std::int64_t>((static_cast<__int128>(A) * B + C) / D);
+#else
+  return WideMulDivHalves(A, B, C, D);
+#endif
+}
+
 // A set of enumeration members, as the component model's property sets are
 // (`csLoading in ComponentState`). Members must be small non-negative values.
 template <typename E>

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kirva {
 
@@ -258,10 +259,19 @@ void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points
   // Pixel by pixel, the end point of each segment left out (it starts the next one), the
   // style's pattern running on across the segments. Each pixel the line covers becomes the
   // device pixels from its own corner to the next pixel's, so that at any scale the line is
-  // one device pixel thick, connected, and covers every device pixel once.
+  // one device pixel thick, connected, and covers every device pixel once. The framework's
+  // stepper walks both, so that this backend falls on the pixels the platform and the
+  // headless rasteriser choose where a line passes exactly between two; only the stretch
+  // that can reach the picture is walked.
   std::vector<QRect> Runs;
   std::vector<QPoint> Dots;
   const bool Scaled = Scale() != 1.0;
+  const QImage* Img = Picture();
+  const TRect DeviceReach = Img ? TRect{0, 0, Img->width(), Img->height()}
+                                : TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  const TRect Reach = Img ? TRect{-1, -1, static_cast<int>(std::ceil(Img->width() / Scale())) + 1,
+                                  static_cast<int>(std::ceil(Img->height() / Scale())) + 1}
+                          : DeviceReach;
   // Device pixels from A to B, B left out (a walk of the same stepper in device space).
   auto DeviceSegment = [&](QPoint A, QPoint B) {
     if (A == B) return;
@@ -275,26 +285,18 @@ void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points
                                    : QRect(A.x(), B.y() + 1, 1, A.y() - B.y()));
       return;
     }
-    const int DX = std::abs(B.x() - A.x()), DY = std::abs(B.y() - A.y());
-    const int SX = B.x() > A.x() ? 1 : -1, SY = B.y() > A.y() ? 1 : -1;
-    const int Major = std::max(DX, DY), Minor = std::min(DX, DY);
-    int X = A.x(), Y = A.y(), Err = Major / 2;
-    for (int K = 0; K < Major; ++K) {
-      Dots.emplace_back(X, Y);
-      Err -= Minor;
-      const bool MinorStep = Err < 0;
-      if (MinorStep) Err += Major;
-      if (DX >= DY) {
-        X += SX;
-        if (MinorStep) Y += SY;
-      } else {
-        Y += SY;
-        if (MinorStep) X += SX;
-      }
+    TLineStepper Line({A.x(), A.y()}, {B.x(), B.y()});
+    long long First = 0, Last = 0;
+    if (!Line.StepRange(DeviceReach, First, Last)) return;
+    Last = std::min(Last, Line.Steps() - 1);
+    Line.SkipTo(First);
+    for (long long K = First; K <= Last; ++K) {
+      Dots.emplace_back(Line.Pos().X, Line.Pos().Y);
+      Line.Step();
     }
   };
   auto ToDevice = [&](int X, int Y) { return QPoint(Dev(X), Dev(Y)); };
-  int Phase = 0;
+  long long Phase = 0;
   for (std::size_t I = 0; I + 1 < Points.size(); ++I) {
     const TPoint A = Points[I];
     const TPoint B = Points[I + 1];
@@ -303,28 +305,22 @@ void TQtPainterDevice::StrokeThin(QPainter& P, const std::vector<TPoint>& Points
       DeviceSegment(ToDevice(A.X, A.Y), ToDevice(B.X, B.Y));
       continue;
     }
-    const int DX = std::abs(B.X - A.X), DY = std::abs(B.Y - A.Y);
-    const int SX = B.X > A.X ? 1 : -1, SY = B.Y > A.Y ? 1 : -1;
-    const int Major = std::max(DX, DY), Minor = std::min(DX, DY);
-    int X = A.X, Y = A.Y, Err = Major / 2;
-    for (int K = 0; K < Major; ++K) {
-      const bool On = PenDashOn(Pattern, Phase++);
-      const int FromX = X, FromY = Y;
-      Err -= Minor;
-      const bool MinorStep = Err < 0;
-      if (MinorStep) Err += Major;
-      if (DX >= DY) {
-        X += SX;
-        if (MinorStep) Y += SY;
-      } else {
-        Y += SY;
-        if (MinorStep) X += SX;
-      }
+    TLineStepper Line(A, B);
+    const long long Start = Phase;
+    Phase += Line.Steps();
+    long long First = 0, Last = 0;
+    if (!Line.StepRange(Reach, First, Last)) continue;
+    Last = std::min(Last, Line.Steps() - 1);
+    Line.SkipTo(First);
+    for (long long K = First; K <= Last; ++K) {
+      const bool On = PenDashOn(Pattern, Start + K);
+      const TPoint From = Line.Pos();
+      Line.Step();
       if (!On) continue;
       if (Scaled)
-        DeviceSegment(ToDevice(FromX, FromY), ToDevice(X, Y));
+        DeviceSegment(ToDevice(From.X, From.Y), ToDevice(Line.Pos().X, Line.Pos().Y));
       else
-        Dots.emplace_back(FromX, FromY);
+        Dots.emplace_back(From.X, From.Y);
     }
   }
   for (const QRect& R : Runs) P.fillRect(R, Color);
@@ -393,15 +389,18 @@ void TQtPainterDevice::Rectangle(const TRect& R, const TDeviceState& S) {
   // In device pixels; a one-pixel border is one device pixel on the outer edge.
   const QRect All = DevRect(R);
   if (S.Brush.Style != bsClear) {
-    QRect Inner = All;
-    // Up to a one-pixel border's device pixel, so that no device pixel inside stays unpainted.
+    QRect Inner = DevRect(TRect{R.Left, R.Top, R.Right - 1, R.Bottom - 1});
+    // Without a pen one column and one row less, as the platform fills it; with one, up
+    // to a one-pixel border's device pixel, so that no device pixel inside stays unpainted.
     if (Pen)
       Inner = S.Pen.Width <= 1 ? All.adjusted(1, 1, -1, -1) : DevRect(QtRect(R).adjusted(1, 1, -1, -1));
     if (!Inner.isEmpty()) P->fillRect(Inner, RopColor(Rop, S.Brush.Color));
   }
   if (!Pen) return;
-  if (ThinSolid) {
-    // The border pixels, each exactly once (inverting twice must give the picture back).
+  if (ThinSolid && Scale() != 1.0) {
+    // The border's outer device pixels, each exactly once (inverting twice must give the
+    // picture back). At the framework's own scale the outline below steps the same pixels
+    // as the platform, tiny and one-pixel-wide rectangles included.
     const QColor C = RopColor(Rop, S.Pen.Color);
     const int W = All.width(), H = All.height();
     P->fillRect(QRect(All.left(), All.top(), W, 1), C);
@@ -417,11 +416,13 @@ void TQtPainterDevice::Rectangle(const TRect& R, const TDeviceState& S) {
     const int In = S.Pen.Width / 2;
     Path = {R.Left + In, R.Top + In, R.Right - In, R.Bottom - In};
   }
-  const std::vector<TPoint> Outline{{Path.Left, Path.Top},
-                                    {Path.Right - 1, Path.Top},
-                                    {Path.Right - 1, Path.Bottom - 1},
+  // Anticlockwise from the top-right corner, where the platform starts a styled pen's
+  // pattern; one-pixel pens step it pixel by pixel, each border pixel once.
+  const std::vector<TPoint> Outline{{Path.Right - 1, Path.Top},
+                                    {Path.Left, Path.Top},
                                     {Path.Left, Path.Bottom - 1},
-                                    {Path.Left, Path.Top}};
+                                    {Path.Right - 1, Path.Bottom - 1},
+                                    {Path.Right - 1, Path.Top}};
   if (S.Pen.Width > 1)
     StrokeWide(*P, Outline, S.Pen, true);
   else
@@ -504,6 +505,46 @@ void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const st
   if (FExact) P->setWorldTransform(QTransform());
 }
 
+// The part of SrcRect stretched into Dest that shows (inside the clip and the picture and
+// mapped from inside the source) as an image of its own: Img becomes it, Dest its place and
+// SrcRect its whole. False when nothing shows.
+bool TQtPainterDevice::ScaleExactly(QImage& Img, TRect& Dest, TRect& SrcRect, const TDeviceState& S) {
+  TRect Vis = Dest;
+  if (S.Clipped && !IntersectRect(Vis, Vis, S.Clip)) return false;
+  if (const QImage* Pic = Picture(); Pic && !IntersectRect(Vis, Vis, TRect{0, 0, Pic->width(), Pic->height()}))
+    return false;
+  const long long DW = static_cast<long long>(Dest.Right) - Dest.Left, DH = static_cast<long long>(Dest.Bottom) - Dest.Top;
+  const long long SW = static_cast<long long>(SrcRect.Right) - SrcRect.Left, SH = static_cast<long long>(SrcRect.Bottom) - SrcRect.Top;
+  std::vector<int> Cols, Rows;
+  int X0 = -1, X1 = -1, Y0 = -1, Y1 = -1;
+  for (int X = Vis.Left; X < Vis.Right; ++X) {
+    const long long SX = SrcRect.Left + StretchedSource(static_cast<long long>(X) - Dest.Left, SW, DW, false);
+    if (SX < 0 || SX >= Img.width()) continue;
+    if (X0 < 0) X0 = X;
+    X1 = X;
+    Cols.push_back(static_cast<int>(SX));
+  }
+  for (int Y = Vis.Top; Y < Vis.Bottom; ++Y) {
+    const long long SY = SrcRect.Top + StretchedSource(static_cast<long long>(Y) - Dest.Top, SH, DH, true);
+    if (SY < 0 || SY >= Img.height()) continue;
+    if (Y0 < 0) Y0 = Y;
+    Y1 = Y;
+    Rows.push_back(static_cast<int>(SY));
+  }
+  if (Cols.empty() || Rows.empty()) return false;
+  const QImage Src = Img.format() == QImage::Format_ARGB32 ? Img : Img.convertToFormat(QImage::Format_ARGB32);
+  QImage Out(static_cast<int>(Cols.size()), static_cast<int>(Rows.size()), QImage::Format_ARGB32);
+  for (int Y = 0; Y < Out.height(); ++Y) {
+    const auto* From = reinterpret_cast<const QRgb*>(Src.constScanLine(Rows[Y]));
+    auto* To = reinterpret_cast<QRgb*>(Out.scanLine(Y));
+    for (int X = 0; X < Out.width(); ++X) To[X] = From[Cols[X]];
+  }
+  Img = Out;
+  Dest = {X0, Y0, X1 + 1, Y1 + 1};
+  SrcRect = {0, 0, Out.width(), Out.height()};
+  return true;
+}
+
 void TQtPainterDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                                   TBitmapDrawMode Mode, const TDeviceState& S) {
   if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect) || Source.Width() == 0 || Source.Height() == 0) return;
@@ -512,14 +553,20 @@ void TQtPainterDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Sourc
   if (Picture() && Img.constBits() == Picture()->constBits()) Img = Img.copy();  // onto itself
   QPainter* P = Begin(S, pmCopy);
   if (!P) return;
+  TRect To = Dest, From = SrcRect;
+  if (FExact && Scale() == 1.0 &&
+      (Dest.Width() != SrcRect.Width() || Dest.Height() != SrcRect.Height())) {
+    // Scaled here, pixel by pixel as the platform picks them, and drawn one to one.
+    if (!ScaleExactly(Img, To, From, S)) return;
+  }
   if (Mode == bdmCopy) {
     // Every source pixel replaces the destination; the alpha byte is not looked at.
     const QImage Opaque(Img.constBits(), Img.width(), Img.height(), Img.bytesPerLine(),
                         QImage::Format_RGB32);
     P->setCompositionMode(QPainter::CompositionMode_Source);
-    P->drawImage(DevRect(Dest), Opaque, QtRect(SrcRect));
+    P->drawImage(DevRect(To), Opaque, QtRect(From));
   } else {
-    P->drawImage(DevRect(Dest), Img, QtRect(SrcRect));
+    P->drawImage(DevRect(To), Img, QtRect(From));
   }
 }
 

@@ -112,6 +112,7 @@ private:
   void StrokeThin(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen);
   void StrokeWide(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen,
                   bool Closed);
+  bool ScaleExactly(QImage& Img, TRect& Dest, TRect& SrcRect, const TDeviceState& S);
   bool FExact;
   mutable TQtFonts FFonts;
 };

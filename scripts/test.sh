@@ -31,7 +31,7 @@ else
 fi
 
 echo "== normal build =="
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIRVA_WIN32=ON >/dev/null
 cmake --build build -j "$jobs"
 # The last lines are CTest's summary of the full run. Here a missing outside program is a
 # failure, not a skipped test: this is the run that vouches for the readers and Wine.

@@ -2,7 +2,11 @@
 
 #include "Framework/Forms.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 
 #include <cmath>
 #include <vector>
@@ -83,10 +87,15 @@ bool THeadlessClock::RunReadable(int TimeoutMs) {
   std::vector<pollfd> Fds;
   std::vector<TWatchId> Ids;
   for (const auto& [Id, W] : FWatches) {
-    Fds.push_back(pollfd{W.Fd, POLLIN, 0});
+    Fds.push_back(pollfd{static_cast<decltype(pollfd::fd)>(W.Fd), POLLIN, 0});
     Ids.push_back(Id);
   }
+#ifdef _WIN32
+  // Descriptors are sockets there, and WSAPoll is the platform's poll.
+  if (Fds.empty() || ::WSAPoll(Fds.data(), static_cast<ULONG>(Fds.size()), TimeoutMs) <= 0) return false;
+#else
   if (Fds.empty() || ::poll(Fds.data(), Fds.size(), TimeoutMs) <= 0) return false;
+#endif
   bool Ran = false;
   for (std::size_t I = 0; I < Fds.size(); ++I) {
     if (!(Fds[I].revents & (POLLIN | POLLHUP | POLLERR))) continue;

@@ -228,14 +228,19 @@ void THeadlessRaster::Rectangle(const TRect& R, const TDeviceState& S) {
   if (IsRectEmpty(R)) return;
   const TRect Clip = ClipBox(S);
   if (S.Brush.Style != bsClear) {
-    // Without a pen the figure is one pixel smaller, as the platform draws it.
-    const TRect F = S.Pen.Style == psClear ? TRect{R.Left, R.Top, R.Right - 1, R.Bottom - 1} : R;
+    // Without a pen the figure is one pixel smaller, as the platform draws it; a one-pixel
+    // pen's border is the pen's alone (a raster operation meets the brush only inside).
+    const TRect F = S.Pen.Style == psClear ? TRect{R.Left, R.Top, R.Right - 1, R.Bottom - 1}
+                    : S.Pen.Width <= 1     ? TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1}
+                                           : R;
     for (int Y = std::max(F.Top, Clip.Top); Y < std::min(F.Bottom, Clip.Bottom); ++Y)
       Span(F.Left, F.Right, Y, S.Brush.Color, S.Pen.Mode, Clip);
   }
   if (S.Pen.Style == psClear) return;
-  Polyline({{R.Left, R.Top}, {R.Right - 1, R.Top}, {R.Right - 1, R.Bottom - 1},
-            {R.Left, R.Bottom - 1}},
+  // Anticlockwise from the top-right corner, as the platform goes round: where a styled
+  // pen's pattern starts.
+  Polyline({{R.Right - 1, R.Top}, {R.Left, R.Top}, {R.Left, R.Bottom - 1},
+            {R.Right - 1, R.Bottom - 1}},
            S, true);
 }
 
@@ -302,14 +307,14 @@ void THeadlessRaster::DrawBitmap(const TRect& Dest, const TPixelImage& Source,
   const long long DH = static_cast<long long>(Dest.Bottom) - Dest.Top;
   const long long SW = static_cast<long long>(SrcRect.Right) - SrcRect.Left;
   const long long SH = static_cast<long long>(SrcRect.Bottom) - SrcRect.Top;
-  auto Map = [](long long Offset, long long S, long long D) {
-    return static_cast<long long>(static_cast<__int128>(Offset) * S / D);
+  auto Map = [](long long Offset, long long S, long long D, bool Vertical) {
+    return StretchedSource(Offset, S, D, Vertical);
   };
   for (int Y = C.Top; Y < C.Bottom; ++Y) {
-    const long long SY = SrcRect.Top + Map(static_cast<long long>(Y) - Dest.Top, SH, DH);
+    const long long SY = SrcRect.Top + Map(static_cast<long long>(Y) - Dest.Top, SH, DH, true);
     if (SY < 0 || SY >= Source.Height) continue;
     for (int X = C.Left; X < C.Right; ++X) {
-      const long long SX = SrcRect.Left + Map(static_cast<long long>(X) - Dest.Left, SW, DW);
+      const long long SX = SrcRect.Left + Map(static_cast<long long>(X) - Dest.Left, SW, DW, false);
       if (SX < 0 || SX >= Source.Width) continue;
       const TPixel Src = Source.At(static_cast<int>(SX), static_cast<int>(SY));
       auto& Dst = FImage->Pixels[static_cast<std::size_t>(Y) * FImage->Width + X];

@@ -77,3 +77,30 @@ TEST(TypesTest, RectangleArithmeticFollowsThePlatformRules) {
 }
 
 }  // namespace
+
+namespace kirva {
+namespace {
+
+TEST(TypesTest, WideProductsDivideExactlyWithAndWithoutHundredAndTwentyEightBits) {
+  // The halves are what 32-bit targets use; both must agree with the exact quotient.
+  struct TCase {
+    std::int64_t A, B, C, D, Want;
+  };
+  const std::int64_t Big = 4294967295LL;  // a span of 2^32 - 1 pixels
+  const TCase Cases[] = {
+      {0, 0, 0, 1, 0},
+      {7, 6, 5, 4, 11},
+      {2 * Big, Big, Big - 1, 2 * Big, Big},                    // a full-span stepper skip
+      {2 * Big, 3, Big, 2 * Big, 3},
+      {INT64_MAX / 3, 3, 0, 3, INT64_MAX / 3},                  // the product near 2^63
+      {1LL << 40, 1LL << 40, (1LL << 62), 1LL << 30, (1LL << 50) + (1LL << 32)},
+      {Big, Big, 0, Big, Big},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(WideMulDivHalves(C.A, C.B, C.C, C.D), C.Want) << C.A << " " << C.B;
+    EXPECT_EQ(WideMulDiv(C.A, C.B, C.C, C.D), C.Want) << C.A << " " << C.B;
+  }
+}
+
+}  // namespace
+}  // namespace kirva

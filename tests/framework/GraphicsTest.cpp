@@ -273,10 +273,81 @@ TEST(GraphicsPenBrush, ALineStepsThroughThePlatformsPixels) {
     }
     return Out;
   };
+  // Ties: a line running right and down keeps the minor axis, its reverse moves it, so
+  // both cover the same pixels.
   EXPECT_EQ(Pixels({0, 0}, {4, 2}),
-            (std::vector<TPoint>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}));
+            (std::vector<TPoint>{{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}));
+  EXPECT_EQ(Pixels({4, 2}, {0, 0}),
+            (std::vector<TPoint>{{4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}));
+  EXPECT_EQ(Pixels({0, 4}, {2, 0}),
+            (std::vector<TPoint>{{0, 4}, {0, 3}, {1, 2}, {1, 1}, {2, 0}}));
+  EXPECT_EQ(Pixels({2, 0}, {0, 4}),
+            (std::vector<TPoint>{{2, 0}, {1, 1}, {1, 2}, {0, 3}, {0, 4}}));
   EXPECT_EQ(Pixels({3, 5}, {3, 2}), (std::vector<TPoint>{{3, 5}, {3, 4}, {3, 3}, {3, 2}}));
   EXPECT_EQ(Pixels({2, 2}, {2, 2}), (std::vector<TPoint>{{2, 2}}));
+}
+
+TEST(GraphicsCanvas, ARectanglesStyledOutlineRunsAnticlockwiseFromItsTopRightCorner) {
+  // The platform's picture of this very call: the dots start at the top-right corner and
+  // run left along the top first.
+  TBitmap B(22, 13);
+  TCanvas* C = B.Canvas();
+  C->Pen()->SetStyle(psDot);
+  C->Brush()->SetStyle(bsClear);
+  C->Rectangle(2, 2, 20, 12);
+  const char* Want[] = {"......................", "......................",
+                        ".....###...###...###..", "..#...................",
+                        "..#................#..", "..#................#..",
+                        "...................#..", "......................",
+                        "......................", "..#...................",
+                        "..#................#..", "..#...###...###...##..",
+                        "......................"};
+  for (int Y = 0; Y < 13; ++Y) EXPECT_EQ(Row(B, Y, clBlack), Want[Y]) << Y;
+}
+
+TEST(GraphicsCanvas, AnInvertingPenMeetsTheBrushOnlyInsideTheBorder) {
+  TBitmap B(6, 4);
+  TCanvas* C = B.Canvas();
+  C->Pen()->SetMode(pmXor);
+  C->Pen()->SetColor(clWhite);
+  C->Brush()->SetColor(clWhite);
+  C->Rectangle(0, 0, 6, 4);
+  // White ^ white once on every pixel: the border by the pen, the inside by the brush.
+  EXPECT_EQ(Row(B, 0, clBlack), "######");
+  EXPECT_EQ(Row(B, 1, clBlack), "######");
+  // A rectangle of one pixel draws nothing: its outline has no length and no inside.
+  TBitmap One(3, 3);
+  One.Canvas()->Brush()->SetColor(clRed);
+  One.Canvas()->Rectangle(1, 1, 2, 2);
+  EXPECT_EQ(Row(One, 1, clRed), "...");
+  EXPECT_EQ(Row(One, 1, clBlack), "...");
+}
+
+TEST(GraphicsCanvas, StretchedCopiesPickThePlatformsSourcePixels) {
+  struct TCase {
+    int Src, Dest;
+    bool Vertical;
+    std::vector<long long> Picks;
+  };
+  const TCase Cases[] = {
+      {3, 7, false, {0, 0, 1, 1, 1, 2, 2}},   // enlarged: centres, both axes
+      {3, 7, true, {0, 0, 1, 1, 1, 2, 2}},
+      {10, 7, false, {0, 2, 3, 5, 6, 8, 9}},  // shrunk columns: the last one covered
+      {10, 7, true, {0, 1, 3, 4, 6, 7, 9}},   // shrunk rows: the one nearest the top
+      {4, 4, false, {0, 1, 2, 3}},
+      {10, 2, true, {0, 5}},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<long long> Got;
+    for (int K = 0; K < C.Dest; ++K) Got.push_back(StretchedSource(K, C.Src, C.Dest, C.Vertical));
+    EXPECT_EQ(Got, C.Picks) << C.Src << " to " << C.Dest << (C.Vertical ? " rows" : " columns");
+    // The first destination pixel showing each source pixel, or one past it, agrees.
+    for (long long O = 0; O <= C.Src; ++O) {
+      const long long K = StretchedDest(O, C.Src, C.Dest, C.Vertical);
+      for (long long J = 0; J < C.Dest; ++J)
+        EXPECT_EQ(J >= K, StretchedSource(J, C.Src, C.Dest, C.Vertical) >= O) << O << " " << J;
+    }
+  }
 }
 
 TEST(GraphicsCanvas, DottedAndWidePens) {

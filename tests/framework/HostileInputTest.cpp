@@ -172,12 +172,22 @@ TEST(HostileRecording, ACopyFromFarBeyondTheSourceKeepsOnlyWhatTheSourceHolds) {
     TMetafileCanvas C(&M, nullptr);
     C.CopyRect({0, 0, 100, 100}, &Src, {0, 0, 100000, 100000});
   }
-  // The rest shows white, under the one pixel there is.
-  ASSERT_EQ(M.RecordCount(), 2) << M.Dump();
+  // All of it shows white: shrunk a thousand times, each column shows the last source
+  // column it covers, and the one pixel there is lies at the first.
+  ASSERT_EQ(M.RecordCount(), 1) << M.Dump();
   EXPECT_EQ(M.Record(0).Kind, mrFillRect);
   EXPECT_EQ(M.Record(0).Rect, (TRect{0, 0, 100, 100}));
   EXPECT_EQ(M.Record(0).State.Brush.Color, clWhite);
-  const TMetaRecord& Bmp = M.Record(1);
+  // Taller than wide, the rows keep the pixel at their top: one destination row of it.
+  TMetafile Tall;
+  Tall.SetSize(200, 200);
+  {
+    TMetafileCanvas C(&Tall, nullptr);
+    C.CopyRect({0, 0, 100, 100}, &Src, {0, 0, 100, 100000});
+  }
+  ASSERT_EQ(Tall.RecordCount(), 2) << Tall.Dump();
+  EXPECT_EQ(Tall.Record(0).Kind, mrFillRect);
+  const TMetaRecord& Bmp = Tall.Record(1);
   EXPECT_EQ(Bmp.Kind, mrBitmap);
   EXPECT_EQ(Bmp.Image.Width, 1);
   EXPECT_EQ(Bmp.Image.Height, 1);

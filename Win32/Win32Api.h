@@ -1,0 +1,23 @@
+// <windows.h> for the backend's own files, after the framework's headers: the platform's
+// macros (TextOut for TextOutW, CreateWindow for CreateWindowW …) would otherwise rename
+// the framework's members of the same names. The backend calls the wide functions by
+// their full names.
+#pragma once
+
+#include "Framework/Backend.h"
+#include "Framework/BackendGraphics.h"
+#include "Framework/BackendPrinters.h"
+#include "Framework/BackendWindows.h"
+#include "Framework/Controls.h"
+#include "Framework/Forms.h"
+#include "Framework/Graphics.h"
+#include "Framework/Printers.h"
+#include "Framework/StdCtrls.h"
+
+#include <windows.h>
+
+#undef CreateWindow
+#undef DrawText
+#undef GetObject
+#undef SetWindowText
+#undef TextOut

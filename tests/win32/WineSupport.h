@@ -1,0 +1,26 @@
+// Running the cross-built programs under Wine: one 64-bit prefix (which runs the 32-bit
+// programs too) under the build folder, made on first use, and the programs of each
+// architecture's build.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kirva::test {
+
+// The architectures cross-built ("i686", "x86_64").
+std::vector<std::string> WindowsArchitectures();
+// The path of a program of one architecture's build ("" when it was not built).
+std::string WindowsProgram(const std::string& Arch, const std::string& Name);
+// A folder for one test's output files.
+std::string WineOutputDir(const std::string& Name);
+// Runs Program under Wine with Args (DISPLAY as given: "" for none); returns its exit code
+// and its standard output in Output. Makes the prefix first when it does not exist; Error
+// gets what went wrong when the prefix cannot be made.
+int RunUnderWine(const std::string& Program, const std::vector<std::string>& Args,
+                 const std::string& Display, std::string* Output, std::string* Error = nullptr,
+                 int TimeoutMs = 120000);
+// True when the full run demands the outside programs (a missing one fails the test).
+bool RequireExternal();
+
+}  // namespace kirva::test
