@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "Framework/KIRVAExport.h"
 #include "Framework/Types.h"
 
 namespace kirva {
@@ -19,7 +20,7 @@ using TDateTime = double;
 
 // Every "now", "today" and millisecond tick of the suite comes from here, so that tests can
 // set the time and advance it instead of sleeping.
-class TClockBackend {
+class KIRVA_FRAMEWORK_API TClockBackend {
 public:
   using TTimerId = std::uint64_t;
 
@@ -51,9 +52,9 @@ public:
 };
 
 // The clock in force: the headless manual clock unless an application installed another.
-TClockBackend& ClockBackend();
+KIRVA_FRAMEWORK_API TClockBackend& ClockBackend();
 // Installs Value (not owned; nullptr goes back to the headless clock). Done once at start,
 // before any timer exists.
-void SetClockBackend(TClockBackend* Value);
+KIRVA_FRAMEWORK_API void SetClockBackend(TClockBackend* Value);
 
 }  // namespace kirva

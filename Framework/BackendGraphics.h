@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Framework/KIRVAExport.h"
 #include "Framework/Types.h"
 
 namespace kirva {
@@ -44,7 +45,7 @@ enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
 
 // Colours in this state are already resolved to RGB (0x00BBGGRR).
-struct TPenData {
+struct KIRVA_FRAMEWORK_API TPenData {
   TColor Color = 0;
   int Width = 1;
   TPenStyle Style = psSolid;
@@ -52,13 +53,13 @@ struct TPenData {
   bool operator==(const TPenData&) const = default;
 };
 
-struct TBrushData {
+struct KIRVA_FRAMEWORK_API TBrushData {
   TColor Color = 0xFFFFFF;
   TBrushStyle Style = bsSolid;
   bool operator==(const TBrushData&) const = default;
 };
 
-struct TFontData {
+struct KIRVA_FRAMEWORK_API TFontData {
   std::string Name = "MS Sans Serif";
   // Pixels of the device drawn on: negative = character height (without internal
   // leading), positive = cell height, as the platform's font requests are.
@@ -68,7 +69,7 @@ struct TFontData {
   bool operator==(const TFontData&) const = default;
 };
 
-struct TDeviceState {
+struct KIRVA_FRAMEWORK_API TDeviceState {
   TPenData Pen;
   TBrushData Brush;
   TFontData Font;
@@ -77,7 +78,7 @@ struct TDeviceState {
   TRect Clip;
 };
 
-struct TTextMetrics {
+struct KIRVA_FRAMEWORK_API TTextMetrics {
   int Height = 0;           // line height: ascent + descent
   int Ascent = 0;           // top of the cell to the baseline
   int Descent = 0;
@@ -86,7 +87,7 @@ struct TTextMetrics {
 };
 
 // The device capabilities a page layout asks for (the platform's GetDeviceCaps values).
-struct TDeviceCaps {
+struct KIRVA_FRAMEWORK_API TDeviceCaps {
   int LogPixelsX = 96;       // LOGPIXELSX
   int LogPixelsY = 96;       // LOGPIXELSY
   int HorzRes = 0;           // HORZRES: drawable width in pixels
@@ -101,7 +102,7 @@ struct TDeviceCaps {
 // 0xAARRGGBB, straight (not premultiplied) alpha; rows top-down, no padding.
 using TPixel = std::uint32_t;
 
-struct TPixelImage {
+struct KIRVA_FRAMEWORK_API TPixelImage {
   int Width = 0;
   int Height = 0;
   std::vector<TPixel> Pixels;  // Width * Height
@@ -126,7 +127,7 @@ enum TBitmapDrawMode : std::uint8_t { bdmCopy, bdmBlend, bdmDisabled };
 
 // ---- devices -----------------------------------------------------------------------------
 // What measuring needs: a printer, the screen, a metafile's reference device.
-class TMetricsDevice {
+class KIRVA_FRAMEWORK_API TMetricsDevice {
 public:
   virtual ~TMetricsDevice() = default;
   virtual TDeviceCaps Caps() const = 0;
@@ -139,7 +140,7 @@ public:
 class TBitmapSurface;
 
 // A drawing surface: a window being painted, a bitmap, a printer sheet, a metafile.
-class TCanvasDevice : public TMetricsDevice {
+class KIRVA_FRAMEWORK_API TCanvasDevice : public TMetricsDevice {
 public:
   // The drawable area in device pixels: (0, 0, HorzRes, VertRes).
   TRect Bounds() const {
@@ -170,7 +171,7 @@ public:
 
 // What a TBitmap holds its picture in. A surface lives as long as its bitmap; resizing
 // keeps the overlapping top-left part and makes the new part white.
-class TBitmapSurface {
+class KIRVA_FRAMEWORK_API TBitmapSurface {
 public:
   virtual ~TBitmapSurface() = default;
   virtual int Width() const = 0;
@@ -184,7 +185,7 @@ public:
 };
 
 // ---- the backend -------------------------------------------------------------------------
-class TGraphicsBackend {
+class KIRVA_FRAMEWORK_API TGraphicsBackend {
 public:
   virtual ~TGraphicsBackend() = default;
   // A white, opaque surface of Width x Height (either may be 0).
@@ -197,14 +198,14 @@ public:
 };
 
 // The graphics backend in force: the headless one unless an application installed another.
-TGraphicsBackend& GraphicsBackend();
+KIRVA_FRAMEWORK_API TGraphicsBackend& GraphicsBackend();
 // Installs Value (not owned; nullptr goes back to the headless backend). Done once at
 // start, before any bitmap exists.
-void SetGraphicsBackend(TGraphicsBackend* Value);
+KIRVA_FRAMEWORK_API void SetGraphicsBackend(TGraphicsBackend* Value);
 
 // Code points of UTF-8 text; an invalid byte counts as one code point of its own value, so
 // that every byte of any string is drawn and measured.
-std::u32string DecodeUtf8(std::string_view Text);
-std::string EncodeUtf8(std::u32string_view Text);
+KIRVA_FRAMEWORK_API std::u32string DecodeUtf8(std::string_view Text);
+KIRVA_FRAMEWORK_API std::string EncodeUtf8(std::u32string_view Text);
 
 }  // namespace kirva

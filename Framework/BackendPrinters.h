@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "Framework/BackendGraphics.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
-class TPrinterDevice : public TMetricsDevice {
+class KIRVA_FRAMEWORK_API TPrinterDevice : public TMetricsDevice {
 public:
   // The printer's name as the platform lists it.
   virtual std::string Name() const = 0;
@@ -29,7 +30,7 @@ public:
   virtual TCanvasDevice& PageDevice() = 0;
 };
 
-class TPrinterBackend {
+class KIRVA_FRAMEWORK_API TPrinterBackend {
 public:
   virtual ~TPrinterBackend() = default;
   // The installed printers, and the one the platform calls its default (nullptr: none).
@@ -39,8 +40,8 @@ public:
 
 // The printers backend in force: the headless one (one virtual printer) unless an
 // application installed another.
-TPrinterBackend& PrinterBackend();
+KIRVA_FRAMEWORK_API TPrinterBackend& PrinterBackend();
 // Installs Value (not owned; nullptr goes back to the headless backend).
-void SetPrinterBackend(TPrinterBackend* Value);
+KIRVA_FRAMEWORK_API void SetPrinterBackend(TPrinterBackend* Value);
 
 }  // namespace kirva

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Framework/BackendGraphics.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/Types.h"
 
 namespace kirva {
@@ -92,7 +93,7 @@ enum TWindowKind : std::uint8_t {
   wkHint        // a pop-up hint window painted by the control; never takes the focus
 };
 
-struct TCreateParams {
+struct KIRVA_FRAMEWORK_API TCreateParams {
   std::string Caption;
   std::uint32_t Style = 0;
   std::uint32_t ExStyle = 0;
@@ -118,7 +119,7 @@ enum TSystemMetric : std::uint8_t {
 };
 
 // The scroll bar's range as the framework keeps it; the backend shows it.
-struct TScrollInfo {
+struct KIRVA_FRAMEWORK_API TScrollInfo {
   int Min = 0;
   int Max = 100;
   int Position = 0;
@@ -129,7 +130,7 @@ struct TScrollInfo {
   bool operator==(const TScrollInfo&) const = default;
 };
 
-class TWindowBackend {
+class KIRVA_FRAMEWORK_API TWindowBackend {
 public:
   virtual ~TWindowBackend() = default;
 
@@ -189,10 +190,10 @@ public:
 };
 
 // The windows backend in force: the headless one unless an application installed another.
-TWindowBackend& WindowBackend();
+KIRVA_FRAMEWORK_API TWindowBackend& WindowBackend();
 // Installs Value (not owned; nullptr goes back to the headless backend). Done once at
 // start, before any window exists.
-void SetWindowBackend(TWindowBackend* Value);
+KIRVA_FRAMEWORK_API void SetWindowBackend(TWindowBackend* Value);
 
 enum TScrollCode : std::uint8_t {
   scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom,
@@ -203,7 +204,7 @@ enum TScrollCode : std::uint8_t {
 // to call for a control that is being destroyed (ignored). Mouse positions are client
 // coordinates of Control; Shift holds the modifier keys and the buttons down at the time
 // of the event (for a press, its own button included; for a release, not).
-class TWindowDispatch {
+class KIRVA_FRAMEWORK_API TWindowDispatch {
 public:
   // Device is the window's client area with (0, 0) at its top-left; UpdateRect the part
   // that needs painting (the canvas is clipped to it).

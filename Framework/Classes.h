@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Framework/KIRVAExport.h"
 #include "Framework/SysUtils.h"
 #include "Framework/Types.h"
 
 namespace kirva {
 
-class TObject {
+class KIRVA_FRAMEWORK_API TObject {
 public:
   virtual ~TObject() = default;
   // The class's own name without namespace ("TKIRVAAppt"), as used in messages.
@@ -22,7 +23,7 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-class TPersistent : public TObject {
+class KIRVA_FRAMEWORK_API TPersistent : public TObject {
 public:
   // Copies what Source has that this class knows. The default asks Source to AssignTo
   // this, whose default raises EConvertError "Cannot assign a <Source> to a <Dest>"
@@ -46,7 +47,7 @@ enum TOperation { opInsert, opRemove };
 
 // A component is owned by another (which deletes it) or by nobody; any component may also
 // be deleted directly, and then leaves its owner and tells everyone who asked.
-class TComponent : public TPersistent {
+class KIRVA_FRAMEWORK_API TComponent : public TPersistent {
 public:
   explicit TComponent(TComponent* AOwner = nullptr);
   ~TComponent() override;
@@ -111,7 +112,7 @@ class TCollection;
 
 enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
 
-class TCollectionItem : public TPersistent {
+class KIRVA_FRAMEWORK_API TCollectionItem : public TPersistent {
 public:
   // Joins Collection (when not null) at its end.
   explicit TCollectionItem(TCollection* Collection);
@@ -140,7 +141,7 @@ private:
   int FID = 0;
 };
 
-class TCollection : public TPersistent {
+class KIRVA_FRAMEWORK_API TCollection : public TPersistent {
 public:
   // Makes the items Add and Insert create; it must pass the collection to the item's
   // constructor (which joins it).
@@ -197,7 +198,7 @@ private:
 // ---- string lists ------------------------------------------------------------------------
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
-class TStrings : public TPersistent {
+class KIRVA_FRAMEWORK_API TStrings : public TPersistent {
 public:
   virtual int Count() const = 0;
   std::string Strings(int Index) const { return Get(Index); }
@@ -251,7 +252,7 @@ private:
 // "Operation not allowed on sorted list" on it and change nothing; Add puts the line where
 // it belongs, with Duplicates deciding about equal lines (dupError raises "String list does
 // not allow duplicates").
-class TStringList : public TStrings {
+class KIRVA_FRAMEWORK_API TStringList : public TStrings {
 public:
   TStringList() = default;
   ~TStringList() override;  // deletes its objects when OwnsObjects
@@ -311,6 +312,6 @@ private:
 };
 
 // "List index out of bounds (<Index>)", raised by the lists above.
-[[noreturn]] void ListIndexError(int Index);
+[[noreturn]] KIRVA_FRAMEWORK_API void ListIndexError(int Index);
 
 }  // namespace kirva

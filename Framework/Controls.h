@@ -14,6 +14,7 @@
 #include "Framework/BackendWindows.h"
 #include "Framework/Classes.h"
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
@@ -108,7 +109,7 @@ class TWinControl;
 // TDragObject; the application owns it); when it hands out none, the framework makes a
 // TDragControlObject for the control, frees it at the end, and drop targets then receive
 // the source control itself as Source.
-class TDragObject : public TObject {
+class KIRVA_FRAMEWORK_API TDragObject : public TObject {
 public:
   ~TDragObject() override = default;
 
@@ -136,7 +137,7 @@ private:
 };
 
 // The drag of a control: it ends in the control's DoEndDrag.
-class TDragControlObject : public TDragObject {
+class KIRVA_FRAMEWORK_API TDragControlObject : public TDragObject {
 public:
   explicit TDragControlObject(TControl* AControl) : FControl(AControl) {}
   TControl* Control() const { return FControl; }
@@ -173,7 +174,7 @@ using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragOb
 // ---- TControl ----------------------------------------------------------------------------
 // Only windowed controls (TWinControl) receive input and paint; TControl holds what every
 // control has.
-class TControl : public TComponent {
+class KIRVA_FRAMEWORK_API TControl : public TComponent {
 public:
   explicit TControl(TComponent* AOwner = nullptr);
   ~TControl() override;
@@ -371,7 +372,7 @@ private:
 
 // ---- TWinControl -------------------------------------------------------------------------
 // A control with a window of the backend: children, focus, keys.
-class TWinControl : public TControl {
+class KIRVA_FRAMEWORK_API TWinControl : public TControl {
 public:
   explicit TWinControl(TComponent* AOwner = nullptr);
   // Destroys its child controls (as their parent), then its window.
@@ -507,7 +508,7 @@ private:
 
 // ---- TCustomControl ----------------------------------------------------------------------
 // A windowed control that paints itself on its Canvas.
-class TCustomControl : public TWinControl {
+class KIRVA_FRAMEWORK_API TCustomControl : public TWinControl {
 public:
   explicit TCustomControl(TComponent* AOwner = nullptr);
   ~TCustomControl() override;
@@ -532,7 +533,7 @@ private:
 };
 
 // ---- screen and mouse --------------------------------------------------------------------
-class TScreen : public TComponent {
+class KIRVA_FRAMEWORK_API TScreen : public TComponent {
 public:
   TScreen() = default;
   int PixelsPerInch() const;
@@ -555,9 +556,9 @@ private:
   TWinControl* FActiveControl = nullptr;
 };
 
-TScreen& Screen();
+KIRVA_FRAMEWORK_API TScreen& Screen();
 
-class TMouse {
+class KIRVA_FRAMEWORK_API TMouse {
 public:
   TPoint CursorPos() const;
   // The control holding the capture, or nullptr.
@@ -571,14 +572,14 @@ private:
   int FDragThreshold = -1;
 };
 
-TMouse& Mouse();
+KIRVA_FRAMEWORK_API TMouse& Mouse();
 
 // The control whose window is under the screen point (nullptr when none).
-TWinControl* FindVCLWindow(const TPoint& Pos);
+KIRVA_FRAMEWORK_API TWinControl* FindVCLWindow(const TPoint& Pos);
 // The control that owns a window (nullptr for 0 or a window that is gone).
-TWinControl* FindControl(TWindowHandle Handle);
+KIRVA_FRAMEWORK_API TWinControl* FindControl(TWindowHandle Handle);
 // The drag in progress anywhere (nullptr when none), and its source control.
-TDragObject* CurrentDragObject();
-TControl* DragControl();
+KIRVA_FRAMEWORK_API TDragObject* CurrentDragObject();
+KIRVA_FRAMEWORK_API TControl* DragControl();
 
 }  // namespace kirva

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Framework/KIRVAExport.h"
 #include "Framework/SysUtils.h"
 
 namespace kirva {
@@ -25,23 +26,24 @@ inline constexpr double OneSecond = 1.0 / SecsPerDay;
 inline constexpr double OneMillisecond = 1.0 / MSecsPerDay;
 
 // Raise EConvertError "Invalid argument to date encode" / "Invalid argument to time encode".
-TDateTime EncodeDate(int Year, int Month, int Day);
-TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
-TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Min, int Sec, int MSec);
-bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Value);
-bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Value);
+KIRVA_FRAMEWORK_API TDateTime EncodeDate(int Year, int Month, int Day);
+KIRVA_FRAMEWORK_API TDateTime EncodeTime(int Hour, int Min, int Sec, int MSec);
+KIRVA_FRAMEWORK_API TDateTime EncodeDateTime(int Year, int Month, int Day, int Hour, int Min,
+                                             int Sec, int MSec);
+KIRVA_FRAMEWORK_API bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Value);
+KIRVA_FRAMEWORK_API bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime& Value);
 
 // A negative value counts its whole days back from the epoch and its time of day from the
 // absolute fraction: -1.25 is 29 December 1899, 06:00.
-void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
-void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec);
-void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour, int& Min,
-                    int& Sec, int& MSec);
+KIRVA_FRAMEWORK_API void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
+KIRVA_FRAMEWORK_API void DecodeTime(TDateTime Value, int& Hour, int& Min, int& Sec, int& MSec);
+KIRVA_FRAMEWORK_API void DecodeDateTime(TDateTime Value, int& Year, int& Month, int& Day, int& Hour,
+                                        int& Min, int& Sec, int& MSec);
 
 // 1 = Sunday … 7 = Saturday.
-int DayOfWeek(TDateTime Value);
-bool IsLeapYear(int Year);
-int DaysInAMonth(int Year, int Month);
+KIRVA_FRAMEWORK_API int DayOfWeek(TDateTime Value);
+KIRVA_FRAMEWORK_API bool IsLeapYear(int Year);
+KIRVA_FRAMEWORK_API int DaysInAMonth(int Year, int Month);
 
 // The whole day (truncated toward zero) and the time-of-day fraction (with the sign of
 // Value), the way the date arithmetic of the suite splits a value. Trunc saturates where a
@@ -54,25 +56,25 @@ inline std::int64_t Trunc(double Value) {
   if (Value < -9223372036854775808.0) return INT64_MIN;
   return static_cast<std::int64_t>(Value);
 }
-double Frac(double Value);
-TDate DateOf(TDateTime Value);
-TTime TimeOf(TDateTime Value);
+KIRVA_FRAMEWORK_API double Frac(double Value);
+KIRVA_FRAMEWORK_API TDate DateOf(TDateTime Value);
+KIRVA_FRAMEWORK_API TTime TimeOf(TDateTime Value);
 // Rounds to the nearest millisecond so that sums of minutes compare exactly.
-TDateTime RoundToMSec(TDateTime Value);
+KIRVA_FRAMEWORK_API TDateTime RoundToMSec(TDateTime Value);
 
 // From the application's clock.
-TDateTime Now();
-TDate Date();
-TTime Time();
+KIRVA_FRAMEWORK_API TDateTime Now();
+KIRVA_FRAMEWORK_API TDate Date();
+KIRVA_FRAMEWORK_API TTime Time();
 
 // The pattern language of such frameworks: c d dd ddd dddd ddddd dddddd m mm mmm mmmm
 // (m after h or hh means minutes) yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / :
 // and literals in '…' or "…". Anything else is copied.
-std::string FormatDateTime(std::string_view Format, TDateTime Value);
-std::string FormatDateTime(std::string_view Format, TDateTime Value,
-                           const TFormatSettings& Settings);
-std::string DateToStr(TDateTime Value);
-std::string TimeToStr(TDateTime Value);
-std::string DateTimeToStr(TDateTime Value);
+KIRVA_FRAMEWORK_API std::string FormatDateTime(std::string_view Format, TDateTime Value);
+KIRVA_FRAMEWORK_API std::string FormatDateTime(std::string_view Format, TDateTime Value,
+                                               const TFormatSettings& Settings);
+KIRVA_FRAMEWORK_API std::string DateToStr(TDateTime Value);
+KIRVA_FRAMEWORK_API std::string TimeToStr(TDateTime Value);
+KIRVA_FRAMEWORK_API std::string DateTimeToStr(TDateTime Value);
 
 }  // namespace kirva

@@ -23,11 +23,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "Framework/KIRVAExport.h"
+
 namespace kirva {
 
 class TMetafile;
 
-std::vector<std::uint8_t> WriteEmf(const TMetafile& Metafile);
+KIRVA_FRAMEWORK_API std::vector<std::uint8_t> WriteEmf(const TMetafile& Metafile);
 
 // EMF record type numbers used by the writer (and by tests that read files back).
 namespace emr {

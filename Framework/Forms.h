@@ -9,10 +9,11 @@
 #include "Framework/Backend.h"
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
-class TApplication : public TComponent {
+class KIRVA_FRAMEWORK_API TApplication : public TComponent {
 public:
   TApplication() = default;
 
@@ -49,11 +50,11 @@ private:
   bool FShowHint = true;
 };
 
-TApplication& Application();
+KIRVA_FRAMEWORK_API TApplication& Application();
 
 // A repeating timer: OnTimer fires every Interval milliseconds while Enabled, on the
 // user-interface thread, from the clock in force.
-class TTimer : public TComponent {
+class KIRVA_FRAMEWORK_API TTimer : public TComponent {
 public:
   explicit TTimer(TComponent* AOwner = nullptr);
   ~TTimer() override;

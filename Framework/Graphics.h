@@ -11,6 +11,7 @@
 
 #include "Framework/BackendGraphics.h"
 #include "Framework/Classes.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
@@ -69,7 +70,7 @@ constexpr TColor clInfoBk = SysColorValue(24);
 constexpr bool IsSysColor(TColor Color) { return Color < 0; }
 // System colours resolved by the graphics backend; every other value comes back as it is
 // (clNone and clDefault included).
-TColor ColorToRGB(TColor Color);
+KIRVA_FRAMEWORK_API TColor ColorToRGB(TColor Color);
 constexpr TColor RGB(int R, int G, int B) {
   return static_cast<TColor>((R & 0xFF) | ((G & 0xFF) << 8) | ((B & 0xFF) << 16));
 }
@@ -79,11 +80,11 @@ constexpr int GetBValue(TColor C) { return (C >> 16) & 0xFF; }
 
 // Number * Numerator / Denominator rounded half away from zero, in 64 bits; -1 when
 // Denominator is 0 or the result does not fit (the platform's MulDiv).
-int MulDiv(int Number, int Numerator, int Denominator);
+KIRVA_FRAMEWORK_API int MulDiv(int Number, int Numerator, int Denominator);
 
 // ---- graphics objects --------------------------------------------------------------------
 // Every change (a setter with a new value, Assign) fires OnChange once.
-class TGraphicsObject : public TPersistent {
+class KIRVA_FRAMEWORK_API TGraphicsObject : public TPersistent {
 public:
   TNotifyEvent OnChange;
 
@@ -99,7 +100,7 @@ protected:
   }
 };
 
-class TFont : public TGraphicsObject {
+class KIRVA_FRAMEWORK_API TFont : public TGraphicsObject {
 public:
   TFont();  // "MS Sans Serif", 8 points at the screen's pixels per inch, clWindowText
 
@@ -137,7 +138,7 @@ private:
   int FPixelsPerInch = 96;
 };
 
-class TPen : public TGraphicsObject {
+class KIRVA_FRAMEWORK_API TPen : public TGraphicsObject {
 public:
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -159,9 +160,9 @@ private:
 // The platform's patterns of one-pixel styled pens in device pixels (on, off, on, off …);
 // empty for the styles drawn without gaps. The EMF writer and both rasterisers draw by
 // these, so a dotted line looks the same on screen, on paper and in a recorded page.
-const std::vector<int>& PenDashPattern(TPenStyle Style);
+KIRVA_FRAMEWORK_API const std::vector<int>& PenDashPattern(TPenStyle Style);
 // Whether the pixel at Pos along a styled line is drawn; an empty pattern is always on.
-bool PenDashOn(const std::vector<int>& Pattern, long long Pos);
+KIRVA_FRAMEWORK_API bool PenDashOn(const std::vector<int>& Pattern, long long Pos);
 
 // The pixels of a one-pixel line from From to To, one Step at a time, as the platform steps
 // along it; the EMF writer's dashes and every backend that steps lines itself must fall on
@@ -174,7 +175,7 @@ bool PenDashOn(const std::vector<int>& Pattern, long long Pos);
 // jumps there at once, and StepRange tells which steps can fall inside a box, so that
 // callers walk only the part of a line that can show. The error term is kept in 64 bits:
 // spans reach 2^32 pixels.
-class TLineStepper {
+class KIRVA_FRAMEWORK_API TLineStepper {
 public:
   TLineStepper(TPoint From, TPoint To)
       : FFrom(From),
@@ -232,7 +233,7 @@ private:
   long long FTaken = 0;
 };
 
-class TBrush : public TGraphicsObject {
+class KIRVA_FRAMEWORK_API TBrush : public TGraphicsObject {
 public:
   TColor Color() const { return FColor; }
   // A colour makes a clear brush solid, as such frameworks do.
@@ -272,12 +273,12 @@ class TBitmap;
 class TMetafile;
 
 // Raised when a canvas without a device is asked to draw.
-class EInvalidGraphicOperation : public Exception {
+class KIRVA_FRAMEWORK_API EInvalidGraphicOperation : public Exception {
 public:
   using Exception::Exception;
 };
 
-class TCanvas : public TPersistent {
+class KIRVA_FRAMEWORK_API TCanvas : public TPersistent {
 public:
   // Device is not owned and may be null (then drawing raises, measuring uses the screen).
   explicit TCanvas(TCanvasDevice* Device = nullptr);
@@ -417,11 +418,11 @@ inline int DrawText(TCanvas* Canvas, const std::string& Text, TRect& R, unsigned
 // is that of "Ay" in the canvas's font. Centring: x = Left + width div 2 - text width div
 // 2, y = Top + height div 2 - line height div 2; right: x = Right - text width; bottom:
 // y = Bottom - line height. Drawn with TextRect (so the brush fills R unless it is clear).
-void DrawAlignedText(TCanvas* Canvas, const TRect& R, const std::string& Text,
-                     TAlignment Horizontal, TVerticalAlignment Vertical);
+KIRVA_FRAMEWORK_API void DrawAlignedText(TCanvas* Canvas, const TRect& R, const std::string& Text,
+                                         TAlignment Horizontal, TVerticalAlignment Vertical);
 
 // ---- bitmaps -----------------------------------------------------------------------------
-class TBitmap : public TGraphicsObject {
+class KIRVA_FRAMEWORK_API TBitmap : public TGraphicsObject {
 public:
   TBitmap();
   TBitmap(int Width, int Height);
@@ -455,7 +456,7 @@ private:
 
 // The disabled look as pixels: each opaque pixel becomes a light grey of its own
 // luminance (128 + luminance / 2), so shapes stay recognisable; alpha is kept.
-TPixelImage DisabledImage(const TPixelImage& Source);
+KIRVA_FRAMEWORK_API TPixelImage DisabledImage(const TPixelImage& Source);
 
 // Which source pixel (offset from the source rectangle's edge) destination pixel K (offset
 // from the destination's edge) shows when SrcSpan pixels are stretched onto DestSpan (both
@@ -463,15 +464,18 @@ TPixelImage DisabledImage(const TPixelImage& Source);
 // floor((2 K S + S - 1) / 2 D). Shrunk, the axes differ: a column shows the last source
 // column it covers, floor((2 K S + 2 S - D) / 2 D), a row the source row nearest its top,
 // floor((2 K S + D) / 2 D). Every backend that scales pictures itself maps by this.
-long long StretchedSource(long long K, long long SrcSpan, long long DestSpan, bool Vertical);
+KIRVA_FRAMEWORK_API long long StretchedSource(long long K, long long SrcSpan, long long DestSpan,
+                                              bool Vertical);
 // The first destination offset whose pixel shows source offset O or one past it.
-long long StretchedDest(long long O, long long SrcSpan, long long DestSpan, bool Vertical);
+KIRVA_FRAMEWORK_API long long StretchedDest(long long O, long long SrcSpan, long long DestSpan,
+                                            bool Vertical);
 
 // The part of a copy from SrcRect into Dest that the source can give: SrcRect cut to
 // SourceBounds (CroppedSrc) and the part of Dest it stretches onto (CroppedDest), so that a
 // copy from a rectangle far larger than its source costs what the source holds. False when
 // SrcRect and SourceBounds do not overlap (or Dest or SrcRect is empty).
-bool CropToSource(const TRect& Dest, const TRect& SrcRect, const TRect& SourceBounds,
-                  TRect& CroppedDest, TRect& CroppedSrc);
+KIRVA_FRAMEWORK_API bool CropToSource(const TRect& Dest, const TRect& SrcRect,
+                                      const TRect& SourceBounds, TRect& CroppedDest,
+                                      TRect& CroppedSrc);
 
 }  // namespace kirva

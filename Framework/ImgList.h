@@ -7,6 +7,7 @@
 
 #include "Framework/Classes.h"
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
@@ -14,7 +15,7 @@ class TCustomImageList;
 
 // Registered with an image list; OnChange fires on every change of the list, and Images
 // goes to null when the list is destroyed.
-class TChangeLink : public TObject {
+class KIRVA_FRAMEWORK_API TChangeLink : public TObject {
 public:
   TChangeLink() = default;
   ~TChangeLink() override;  // unregisters from its list
@@ -33,7 +34,7 @@ private:
   TCustomImageList* FImages = nullptr;
 };
 
-class TCustomImageList : public TComponent {
+class KIRVA_FRAMEWORK_API TCustomImageList : public TComponent {
 public:
   explicit TCustomImageList(TComponent* AOwner = nullptr);
   ~TCustomImageList() override;  // detaches every link
@@ -84,7 +85,7 @@ private:
   mutable std::vector<std::unique_ptr<TBitmapSurface>> FSurfaces;
 };
 
-class TImageList : public TCustomImageList {
+class KIRVA_FRAMEWORK_API TImageList : public TCustomImageList {
 public:
   using TCustomImageList::TCustomImageList;
 };

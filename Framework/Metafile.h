@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
@@ -23,7 +24,7 @@ enum TMetaRecordKind : std::uint8_t {
   mrBitmap      // Image's SrcRect into Rect, by Mode
 };
 
-struct TMetaRecord {
+struct KIRVA_FRAMEWORK_API TMetaRecord {
   TMetaRecordKind Kind = mrFillRect;
   std::vector<TPoint> Points;
   TRect Rect;
@@ -49,7 +50,7 @@ struct TMetaRecord {
   std::string Describe() const;
 };
 
-class TMetafile : public TGraphicsObject {
+class KIRVA_FRAMEWORK_API TMetafile : public TGraphicsObject {
 public:
   TMetafile() = default;
   ~TMetafile() override;
@@ -104,14 +105,14 @@ private:
   std::vector<TMetaRecord> FRecords;
 };
 
-class EFCreateError : public Exception {
+class KIRVA_FRAMEWORK_API EFCreateError : public Exception {
 public:
   using Exception::Exception;
 };
 
 // A device that records every call into a metafile and measures with Reference. Its
 // capabilities are the reference's, with the drawable size of the metafile.
-class TMetafileDevice : public TCanvasDevice {
+class KIRVA_FRAMEWORK_API TMetafileDevice : public TCanvasDevice {
 public:
   TMetafileDevice(TMetafile& Target, const TMetricsDevice& Reference);
 
@@ -143,7 +144,7 @@ private:
 // A metafile of size 0 x 0 takes the reference's drawable size and resolution. The
 // records are in the metafile as soon as they are drawn; destroying the canvas ends the
 // recording.
-class TMetafileCanvas : public TCanvas {
+class KIRVA_FRAMEWORK_API TMetafileCanvas : public TCanvas {
 public:
   TMetafileCanvas(TMetafile* Metafile, const TMetricsDevice* Reference);
   ~TMetafileCanvas() override;

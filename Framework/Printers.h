@@ -9,6 +9,7 @@
 
 #include "Framework/BackendPrinters.h"
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
@@ -26,12 +27,12 @@ constexpr int PHYSICALHEIGHT = 111;
 constexpr int PHYSICALOFFSETX = 112; // sheet edge to the printable area
 constexpr int PHYSICALOFFSETY = 113;
 
-class EPrinter : public Exception {
+class KIRVA_FRAMEWORK_API EPrinter : public Exception {
 public:
   using Exception::Exception;
 };
 
-class TPrinter : public TObject {
+class KIRVA_FRAMEWORK_API TPrinter : public TObject {
 public:
   // Device is not owned; nullptr takes the platform's default printer when first needed.
   explicit TPrinter(TPrinterDevice* Device = nullptr);
@@ -92,9 +93,9 @@ private:
 
 // The current printer: the one the application set, else a printer on the platform's
 // default device, made on first use and owned by the framework.
-TPrinter* Printer();
+KIRVA_FRAMEWORK_API TPrinter* Printer();
 // Makes NewPrinter current (not owned; nullptr goes back to the framework's own) and
 // returns the printer the application had set before (nullptr when none).
-TPrinter* SetPrinter(TPrinter* NewPrinter);
+KIRVA_FRAMEWORK_API TPrinter* SetPrinter(TPrinter* NewPrinter);
 
 }  // namespace kirva

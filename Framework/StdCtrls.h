@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Framework/Controls.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
@@ -17,7 +18,7 @@ enum TScrollBarKind : std::uint8_t { sbHorizontal, sbVertical };
 using TScrollEvent =
     std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 
-class TScrollBar : public TWinControl {
+class KIRVA_FRAMEWORK_API TScrollBar : public TWinControl {
 public:
   // Horizontal, 121 pixels by the platform's scroll-bar height; range 0..100, position 0,
   // small and large change 1, no page; a tab stop.
@@ -80,7 +81,7 @@ private:
 class TMemo;
 
 // The memo's text as lines (CR LF, CR or LF end a line; a last empty line is not one).
-class TMemoStrings : public TStrings {
+class KIRVA_FRAMEWORK_API TMemoStrings : public TStrings {
 public:
   explicit TMemoStrings(TMemo* Memo) : FMemo(Memo) {}
   int Count() const override;
@@ -102,7 +103,7 @@ private:
 // headless backend), the memo edits its text itself: printable characters replace the
 // selection, Enter inserts CR LF (with WantReturns), Tab a tab (with WantTabs), Backspace
 // and Delete remove, the arrows, Home and End move the caret.
-class TMemo : public TWinControl {
+class KIRVA_FRAMEWORK_API TMemo : public TWinControl {
 public:
   // 185 x 89, clWindow, single border, wants returns, word wrap, a tab stop.
   explicit TMemo(TComponent* AOwner = nullptr);
@@ -183,7 +184,7 @@ private:
 // ---- THintWindow -------------------------------------------------------------------------
 // A pop-up with a one-pixel border that shows its caption word-wrapped, in
 // Application().HintColor(). It never takes the focus. Its bounds are screen coordinates.
-class THintWindow : public TCustomControl {
+class KIRVA_FRAMEWORK_API THintWindow : public TCustomControl {
 public:
   explicit THintWindow(TComponent* AOwner = nullptr);
 

@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "Framework/KIRVAExport.h"
+
 namespace kirva {
 
 // The root of every failure the suite raises. Message() and what() give the exact text.
-class Exception : public std::exception {
+class KIRVA_FRAMEWORK_API Exception : public std::exception {
 public:
   explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
   const std::string& Message() const { return FMessage; }
@@ -25,19 +27,19 @@ private:
 
 // Conversions that cannot be done: text to number, invalid dates, Assign between classes
 // that do not know each other.
-class EConvertError : public Exception {
+class KIRVA_FRAMEWORK_API EConvertError : public Exception {
 public:
   using Exception::Exception;
 };
 
 // An index outside a list.
-class EListError : public Exception {
+class KIRVA_FRAMEWORK_API EListError : public Exception {
 public:
   using Exception::Exception;
 };
 
 // An operation the object's present state does not allow.
-class EInvalidOperation : public Exception {
+class KIRVA_FRAMEWORK_API EInvalidOperation : public Exception {
 public:
   using Exception::Exception;
 };
@@ -75,7 +77,7 @@ private:
 // What number and date formatting use. The defaults come from the process locale
 // (LC_NUMERIC / LC_TIME); an application or a test replaces them as a whole with
 // SetFormatSettings, or edits FormatSettings() in place.
-struct TFormatSettings {
+struct KIRVA_FRAMEWORK_API TFormatSettings {
   char DecimalSeparator = '.';
   char ThousandSeparator = ',';
   char DateSeparator = '/';
@@ -98,58 +100,59 @@ struct TFormatSettings {
 };
 
 // The settings in force. The first call fills them from the process locale.
-TFormatSettings& FormatSettings();
-void SetFormatSettings(const TFormatSettings& Value);
+KIRVA_FRAMEWORK_API TFormatSettings& FormatSettings();
+KIRVA_FRAMEWORK_API void SetFormatSettings(const TFormatSettings& Value);
 // Settings read from the named locale ("" = the process's environment); the built-in
 // defaults above where the locale has nothing or cannot be loaded.
-TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
+KIRVA_FRAMEWORK_API TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
 // A strftime pattern of the C library's locale data in the FormatDateTime pattern language
 // ("%d.%m.%Y" gives "dd.mm.yyyy"); AmPmFmt stands for %r. Letters outside fields become
 // quoted text, fields without a counterpart are dropped.
-std::string PatternFromStrftime(std::string_view Fmt, const char* AmPmFmt = nullptr);
+KIRVA_FRAMEWORK_API std::string PatternFromStrftime(std::string_view Fmt,
+                                                    const char* AmPmFmt = nullptr);
 
 // ---- letter case -------------------------------------------------------------------------
 // UTF-8 throughout; letters outside ASCII fold too ("Raum Ä" equals "RAUM ä"). Invalid
 // byte sequences are kept as they are and compare bytewise.
-std::string AnsiUpperCase(std::string_view S);
-std::string AnsiLowerCase(std::string_view S);
-std::string UpperCase(std::string_view S);  // ASCII letters only
-std::string LowerCase(std::string_view S);  // ASCII letters only
+KIRVA_FRAMEWORK_API std::string AnsiUpperCase(std::string_view S);
+KIRVA_FRAMEWORK_API std::string AnsiLowerCase(std::string_view S);
+KIRVA_FRAMEWORK_API std::string UpperCase(std::string_view S);  // ASCII letters only
+KIRVA_FRAMEWORK_API std::string LowerCase(std::string_view S);  // ASCII letters only
 // <0, 0 or >0, comparing the case-folded texts.
-int CompareText(std::string_view A, std::string_view B);
-bool SameText(std::string_view A, std::string_view B);
-int CompareStr(std::string_view A, std::string_view B);
+KIRVA_FRAMEWORK_API int CompareText(std::string_view A, std::string_view B);
+KIRVA_FRAMEWORK_API bool SameText(std::string_view A, std::string_view B);
+KIRVA_FRAMEWORK_API int CompareStr(std::string_view A, std::string_view B);
 // The key under which a case-insensitive index stores S: two texts are SameText exactly
 // when their keys are equal.
-std::string TextKey(std::string_view S);
+KIRVA_FRAMEWORK_API std::string TextKey(std::string_view S);
 
 // ---- numbers -----------------------------------------------------------------------------
-std::string IntToStr(std::int64_t Value);
+KIRVA_FRAMEWORK_API std::string IntToStr(std::int64_t Value);
 // Upper-case hexadecimal, at least Digits digits.
-std::string IntToHex(std::uint64_t Value, int Digits);
+KIRVA_FRAMEWORK_API std::string IntToHex(std::uint64_t Value, int Digits);
 // The general format: up to 15 significant digits, no trailing zeros, the settings'
 // decimal separator, exponent form for very large or small magnitudes.
-std::string FloatToStr(double Value);
-std::string FloatToStr(double Value, const TFormatSettings& Settings);
+KIRVA_FRAMEWORK_API std::string FloatToStr(double Value);
+KIRVA_FRAMEWORK_API std::string FloatToStr(double Value, const TFormatSettings& Settings);
 // Raise EConvertError "'<S>' is not a valid integer value" / "... floating point value".
-int StrToInt(std::string_view S);
-int StrToIntDef(std::string_view S, int Default);
-bool TryStrToInt(std::string_view S, int& Value);
-double StrToFloat(std::string_view S);
+KIRVA_FRAMEWORK_API int StrToInt(std::string_view S);
+KIRVA_FRAMEWORK_API int StrToIntDef(std::string_view S, int Default);
+KIRVA_FRAMEWORK_API bool TryStrToInt(std::string_view S, int& Value);
+KIRVA_FRAMEWORK_API double StrToFloat(std::string_view S);
 
-std::string Trim(std::string_view S);
-std::string TrimLeft(std::string_view S);
-std::string TrimRight(std::string_view S);
+KIRVA_FRAMEWORK_API std::string Trim(std::string_view S);
+KIRVA_FRAMEWORK_API std::string TrimLeft(std::string_view S);
+KIRVA_FRAMEWORK_API std::string TrimRight(std::string_view S);
 
 // ---- pseudo-random numbers ---------------------------------------------------------------
 // One generator for the process. Randomize seeds it from the clock; SetRandSeed makes a
 // sequence repeatable (tests).
-void Randomize();
-void SetRandSeed(std::uint32_t Seed);
-std::uint32_t RandSeed();
+KIRVA_FRAMEWORK_API void Randomize();
+KIRVA_FRAMEWORK_API void SetRandSeed(std::uint32_t Seed);
+KIRVA_FRAMEWORK_API std::uint32_t RandSeed();
 // 0 <= result < Range (0 when Range <= 0).
-int Random(int Range);
+KIRVA_FRAMEWORK_API int Random(int Range);
 // 0 <= result < 1.
-double Random();
+KIRVA_FRAMEWORK_API double Random();
 
 }  // namespace kirva

@@ -9,6 +9,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "Framework/KIRVAExport.h"
+
 namespace kirva {
 
 // Coordinates are 32-bit, but sums and differences of two of them need 33 bits: such
@@ -102,20 +104,20 @@ private:
   std::uint64_t FBits = 0;
 };
 
-struct TPoint {
+struct KIRVA_FRAMEWORK_API TPoint {
   std::int32_t X = 0;
   std::int32_t Y = 0;
   constexpr bool operator==(const TPoint&) const = default;
 };
 
-struct TSize {
+struct KIRVA_FRAMEWORK_API TSize {
   std::int32_t cx = 0;
   std::int32_t cy = 0;
   constexpr bool operator==(const TSize&) const = default;
 };
 
 // Right and Bottom lie just outside the rectangle.
-struct TRect {
+struct KIRVA_FRAMEWORK_API TRect {
   std::int32_t Left = 0;
   std::int32_t Top = 0;
   std::int32_t Right = 0;

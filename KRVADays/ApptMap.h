@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Framework/Classes.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
@@ -23,7 +24,7 @@ class TKIRVAAppt;
 class TKIRVADaysCol;
 class TSparseMatrix;
 
-class TApptMap : public TObject {
+class KIRVA_DAYS_API TApptMap : public TObject {
 public:
   explicit TApptMap(TKIRVADaysCol* Col);
   ~TApptMap() override;

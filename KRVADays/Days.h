@@ -24,6 +24,7 @@
 
 #include "Framework/Controls.h"
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/StdCtrls.h"
 #include "KRVAServer/Clients.h"
 #include "KRVAServer/Hint.h"
@@ -40,7 +41,7 @@ namespace kirva {
 class TInPlaceApptEditor;
 class TDragObject;
 
-class TKIRVADays : public TKIRVAControl, public TKIRVADaysColsOwner {
+class KIRVA_DAYS_API TKIRVADays : public TKIRVAControl, public TKIRVADaysColsOwner {
 public:
   // 400 x 300, with every owned object (see Days.cpp for the order).
   explicit TKIRVADays(TComponent* AOwner = nullptr);

@@ -16,6 +16,7 @@
 #include "Framework/Controls.h"
 #include "Framework/DateUtils.h"
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/SysUtils.h"
 #include "KRVADays/DaysTypes.h"
 
@@ -28,7 +29,7 @@ enum TGrabStyle { gs3D, gsFlat };
 // ---- common parts -------------------------------------------------------------------------
 // What every attribute has: the control it belongs to (nil for the day printer's), which it
 // repaints on a change.
-class TKIRVADaysAttr : public TPersistent {
+class KIRVA_DAYS_API TKIRVADaysAttr : public TPersistent {
 public:
   explicit TKIRVADaysAttr(TCustomControl* Days) : FDays(Days) {}
 
@@ -43,7 +44,7 @@ protected:
 // ParentFont. TAttr is the attribute itself: its own Change, FontChange and
 // ParentFontChanged run (virtual in one of them, plain in the other).
 template <typename TAttr>
-class TKIRVADaysFontAttr : public TKIRVADaysAttr {
+class KIRVA_DAYS_API TKIRVADaysFontAttr : public TKIRVADaysAttr {
 public:
   // Owned, never replaced. Changing it directly ends ParentFont.
   TFont* Font() const { return FFont.get(); }
@@ -73,7 +74,7 @@ private:
 
 // ---- headers ------------------------------------------------------------------------------
 // Column, row and group headers and their selected forms.
-class TKIRVADaysHdrAttr : public TKIRVADaysFontAttr<TKIRVADaysHdrAttr> {
+class KIRVA_DAYS_API TKIRVADaysHdrAttr : public TKIRVADaysFontAttr<TKIRVADaysHdrAttr> {
 public:
   explicit TKIRVADaysHdrAttr(TCustomControl* Days);
 
@@ -98,7 +99,7 @@ private:
 // ---- fancy row header -----------------------------------------------------------------------
 // The time scale: minor (minutes) and major (hours) fonts. These fonts are copied from the
 // owner once, at creation, and do not follow its later changes.
-class TKIRVADaysFancyRowHdrAttr : public TKIRVADaysAttr {
+class KIRVA_DAYS_API TKIRVADaysFancyRowHdrAttr : public TKIRVADaysAttr {
 public:
   explicit TKIRVADaysFancyRowHdrAttr(TCustomControl* Days);
   ~TKIRVADaysFancyRowHdrAttr() override;
@@ -133,7 +134,7 @@ private:
 
 // ---- appointments -------------------------------------------------------------------------
 // Normal and selected appointments.
-class TKIRVADaysApptAttr : public TKIRVADaysFontAttr<TKIRVADaysApptAttr> {
+class KIRVA_DAYS_API TKIRVADaysApptAttr : public TKIRVADaysFontAttr<TKIRVADaysApptAttr> {
 public:
   explicit TKIRVADaysApptAttr(TCustomControl* Days);
 
@@ -161,7 +162,7 @@ extern template class TKIRVADaysFontAttr<TKIRVADaysApptAttr>;
 
 // ---- appointment bar ----------------------------------------------------------------------
 // The bar along the side of each appointment, with the time stamp drawn in it.
-class TKIRVADaysApptBar : public TKIRVADaysAttr {
+class KIRVA_DAYS_API TKIRVADaysApptBar : public TKIRVADaysAttr {
 public:
   explicit TKIRVADaysApptBar(TCustomControl* Days) : TKIRVADaysAttr(Days) {}
 
@@ -188,7 +189,7 @@ private:
 };
 
 // ---- selected cells -----------------------------------------------------------------------
-class TSelCellAttr : public TKIRVADaysAttr {
+class KIRVA_DAYS_API TSelCellAttr : public TKIRVADaysAttr {
 public:
   explicit TSelCellAttr(TCustomControl* Days) : TKIRVADaysAttr(Days) {}
 
@@ -210,7 +211,7 @@ private:
 
 // ---- grab handles -------------------------------------------------------------------------
 // The handles on the selected appointment that resize it.
-class TKIRVADaysGrabHandles : public TKIRVADaysAttr {
+class KIRVA_DAYS_API TKIRVADaysGrabHandles : public TKIRVADaysAttr {
 public:
   explicit TKIRVADaysGrabHandles(TCustomControl* Days) : TKIRVADaysAttr(Days) {}
 
@@ -236,7 +237,7 @@ private:
 // The band of working hours drawn in its own colour. While its owner is in use the start
 // must stay before the end; while the owner loads, and always without an owner, the times
 // are taken in any order so that they can be stored and read back one by one.
-class TKIRVADaysPrimeTime : public TKIRVADaysAttr {
+class KIRVA_DAYS_API TKIRVADaysPrimeTime : public TKIRVADaysAttr {
 public:
   explicit TKIRVADaysPrimeTime(TCustomControl* Days);
   ~TKIRVADaysPrimeTime() override;
@@ -274,7 +275,7 @@ private:
 // ---- thresholds ---------------------------------------------------------------------------
 // Sizes in pixels below which parts of an appointment are left out when it is drawn, or
 // its text is not edited in place.
-class TKIRVADaysThresholds : public TKIRVADaysAttr {
+class KIRVA_DAYS_API TKIRVADaysThresholds : public TKIRVADaysAttr {
 public:
   explicit TKIRVADaysThresholds(TCustomControl* Days) : TKIRVADaysAttr(Days) {}
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Framework/Classes.h"
+#include "Framework/KIRVAExport.h"
 #include "KRVADays/ApptMap.h"
 #include "KRVADays/DaysTypes.h"
 
@@ -20,7 +21,7 @@ class TKIRVADaysCols;
 class TKIRVASched;
 class TKIRVAAppt;
 
-class TKIRVADaysCol : public TCollectionItem {
+class KIRVA_DAYS_API TKIRVADaysCol : public TCollectionItem {
 public:
   explicit TKIRVADaysCol(TCollection* Collection);
   ~TKIRVADaysCol() override;  // disconnects
@@ -88,7 +89,7 @@ private:
   bool FDisconnecting = false;
 };
 
-class TKIRVADaysCols : public TCollection {
+class KIRVA_DAYS_API TKIRVADaysCols : public TCollection {
 public:
   // The control's columns.
   explicit TKIRVADaysCols(TKIRVADays* Days);

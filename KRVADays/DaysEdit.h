@@ -5,6 +5,7 @@
 // entry, and closed with the text written back (focus loss, selection change, scrolling,
 // resizing, double click) or without (Escape).
 
+#include "Framework/KIRVAExport.h"
 #include "Framework/StdCtrls.h"
 
 namespace kirva {
@@ -12,7 +13,7 @@ namespace kirva {
 class TKIRVADays;
 class TKIRVAAppt;
 
-class TInPlaceApptEditor : public TMemo {
+class KIRVA_DAYS_API TInPlaceApptEditor : public TMemo {
 public:
   // Hidden, a child of the control, no border, flat, never shown at design time.
   explicit TInPlaceApptEditor(TKIRVADays* Days);

@@ -6,6 +6,7 @@
 // one from its properties whenever it is asked (nothing is cached, so nothing goes stale);
 // the day printer builds one per page, in printer pixels.
 
+#include "Framework/KIRVAExport.h"
 #include "Framework/Types.h"
 #include "KRVADays/DaysTypes.h"
 
@@ -13,7 +14,7 @@ namespace kirva {
 
 class TKIRVADaysCols;
 
-struct TDaysGridLayout {
+struct KIRVA_DAYS_API TDaysGridLayout {
   const TKIRVADaysCols* Cols = nullptr;
   int RowHdrWidth = 0;
   int GroupHdrHeight = 0;  // the group band as drawn: 0 without grouping

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 #include "KRVADays/DaysAttr.h"
 #include "KRVADays/DaysGrid.h"
 #include "KRVADays/DaysTypes.h"
@@ -48,7 +49,7 @@ class TKIRVAAppt;
 class TKIRVADaysColsOwner;
 
 // One entry of a picture draw list: which picture, and where its top-left corner goes.
-struct TDrawPicInfo {
+struct KIRVA_DAYS_API TDrawPicInfo {
   TCustomImageList* ImageList = nullptr;
   int ImageIndex = -1;
   int X = 0;
@@ -58,7 +59,7 @@ using TPicDrawList = std::vector<TDrawPicInfo>;
 
 // What is selected and focused where the grid is drawn. The control answers from its
 // selection and its input focus; paper has none (a null state in the settings).
-class TDaysPaintState {
+class KIRVA_DAYS_API TDaysPaintState {
 public:
   virtual ~TDaysPaintState() = default;
   virtual bool ColIsSelected(int Col) const = 0;
@@ -77,7 +78,7 @@ public:
 
 // Everything a drawing reads besides the geometry. Pointers are not owned and must outlive
 // the painter; a null event is an unassigned one.
-struct TDaysPaintSettings {
+struct KIRVA_DAYS_API TDaysPaintSettings {
   TObject* Sender = nullptr;  // the Sender of the owner-draw events
   // The owner's end rule (the control's may be overridden); prime time and the rows of
   // appointments follow it.
@@ -139,7 +140,7 @@ struct TDaysPaintSettings {
 };
 
 // The rows of a time ruler and where its hour labels may reach.
-struct TDaysRulerRange {
+struct KIRVA_DAYS_API TDaysRulerRange {
   int FirstRow = 0;     // the first row drawn (the control's TopRow, a page's StartRow)
   int LastRow = 0;      // the last row drawn
   // The last fully shown row: the first row of its hour carries the hour in its label.
@@ -150,7 +151,7 @@ struct TDaysRulerRange {
   int LabelBottomLimit = 0;
 };
 
-class TDaysGridPainter {
+class KIRVA_DAYS_API TDaysGridPainter {
 public:
   TDaysGridPainter(const TDaysGridLayout& Layout, const TDaysPaintSettings& Settings);
   virtual ~TDaysGridPainter() = default;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 #include "KRVAServer/KRVAPrinter.h"
 #include "KRVADays/DaysAttr.h"
 #include "KRVADays/DaysCols.h"
@@ -34,7 +35,7 @@ class TKIRVADaysPrinter;
 
 // The page layout of the day printer: the margins and heights of any printer, and how many
 // columns and rows go on a page.
-class TKIRVADaysPrinterPageLayout : public TKIRVAPrinterPageLayout {
+class KIRVA_DAYS_API TKIRVADaysPrinterPageLayout : public TKIRVAPrinterPageLayout {
 public:
   explicit TKIRVADaysPrinterPageLayout(TKIRVAPrinter* aKIRVAPrinter);
 
@@ -62,7 +63,7 @@ private:
 };
 
 // One page of the day printer's document.
-class TKIRVADaysPageInfo : public TObject {
+class KIRVA_DAYS_API TKIRVADaysPageInfo : public TObject {
 public:
   int PageNum = 0;  // 1-based
   int StartRow = 0;
@@ -75,7 +76,7 @@ public:
   bool ShowColHdr = false;
 };
 
-class TKIRVADaysPrinter : public TKIRVAPrinter, public TKIRVADaysColsOwner {
+class KIRVA_DAYS_API TKIRVADaysPrinter : public TKIRVAPrinter, public TKIRVADaysColsOwner {
 public:
   explicit TKIRVADaysPrinter(TComponent* AOwner = nullptr);
   ~TKIRVADaysPrinter() override;

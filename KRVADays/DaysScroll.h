@@ -5,11 +5,12 @@
 // (LeftCol). The control's part (which bars are needed, their ranges, scrolling) is in
 // DaysScroll.cpp beside the bar.
 
+#include "Framework/KIRVAExport.h"
 #include "Framework/StdCtrls.h"
 
 namespace kirva {
 
-class TKIRVADaysScrollBar : public TScrollBar {
+class KIRVA_DAYS_API TKIRVADaysScrollBar : public TScrollBar {
 public:
   // Flat (no 3-D look of its own, independent of the parent) and, in a designer, shown
   // exactly when Visible, and scrollable there.

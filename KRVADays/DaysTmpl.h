@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Framework/Classes.h"
+#include "Framework/KIRVAExport.h"
 #include "KRVADays/DaysTypes.h"
 
 namespace kirva {
@@ -15,13 +16,13 @@ namespace kirva {
 class TKIRVADays;
 
 // The comparative template's names; a moved line is announced, so the column can follow.
-class TCompNamesList : public TStringList {
+class KIRVA_DAYS_API TCompNamesList : public TStringList {
 public:
   void Move(int CurIndex, int NewIndex) override;
   TListMoveEvent OnMove;
 };
 
-class TKIRVADaysTemplate : public TPersistent {
+class KIRVA_DAYS_API TKIRVADaysTemplate : public TPersistent {
 public:
   explicit TKIRVADaysTemplate(TKIRVADays* Days);
   ~TKIRVADaysTemplate() override;

@@ -13,6 +13,7 @@
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
 #include "Framework/Graphics.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/SysUtils.h"
 #include "Framework/Types.h"
 
@@ -23,7 +24,7 @@ class TKIRVASched;
 class TKIRVADaysCol;
 
 // The error class of the day-view unit.
-class EKIRVADaysError : public Exception {
+class KIRVA_DAYS_API EKIRVADaysError : public Exception {
 public:
   using Exception::Exception;
 };
@@ -38,7 +39,7 @@ enum TKIRVADaysOption : std::uint8_t {
 using TKIRVADaysOptions = TSet<TKIRVADaysOption>;
 
 // The options of a new control (stored as 24175 when it keeps them).
-TKIRVADaysOptions DefaultDaysOptions();
+KIRVA_DAYS_API TKIRVADaysOptions DefaultDaysOptions();
 
 enum TColTitleStyle : std::uint8_t {
   ctsSingleClip, ctsSingleEllipsis, ctsMultiClip, ctsMultiEllipsis, ctsHide
@@ -61,7 +62,7 @@ enum TKIRVADaysTemplates : std::uint8_t { agtNone, agtLinear, agtComparative };
 // Where a point of the control lies: Col -1 is the row header and -3 no column; Row -2 the
 // group header band, -1 the column header band and -3 no row. CellX/CellY are -100 when
 // there is no column / row.
-struct TKIRVADaysCoord {
+struct KIRVA_DAYS_API TKIRVADaysCoord {
   int Col = -3;
   int Row = -3;
   int CellX = -100;
@@ -118,7 +119,7 @@ using TListMoveEvent = std::function<void(TObject* Sender, int CurIndex, int New
 // ---- time rows ----------------------------------------------------------------------------
 // The rows of one day at a granularity of G minutes (a divisor of 60). End times are
 // exclusive: an end is read one second early, so spans that only touch share no row.
-class TDaysRowRules {
+class KIRVA_DAYS_API TDaysRowRules {
 public:
   explicit TDaysRowRules(int Granularity) : FGranularity(Granularity < 1 ? 1 : Granularity) {}
 
@@ -147,12 +148,12 @@ private:
 };
 
 // The nearest divisor of 60 at or below Value, Value first clamped to 1..60.
-int ClampGranularity(int Value);
+KIRVA_DAYS_API int ClampGranularity(int Value);
 
 // ---- the owner of a column collection -----------------------------------------------------
 // The day view or the day printer: what their columns need of them. Both follow the same
 // row rules at their own granularity and connect through their own server.
-class TKIRVADaysColsOwner {
+class KIRVA_DAYS_API TKIRVADaysColsOwner {
 public:
   virtual ~TKIRVADaysColsOwner() = default;
 
@@ -181,6 +182,6 @@ inline TRect EmptyRect() { return TRect{0, 0, 0, 0}; }
 inline int MinInt(int A, int B) { return A < B ? A : B; }
 inline int MaxInt(int A, int B) { return A > B ? A : B; }
 // The text without its carriage returns and line feeds.
-std::string StripCRLF(std::string_view S);
+KIRVA_DAYS_API std::string StripCRLF(std::string_view S);
 
 }  // namespace kirva

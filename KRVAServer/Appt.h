@@ -10,13 +10,14 @@
 
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/Types.h"
 #include "KRVAServer/ServerTypes.h"
 
 namespace kirva {
 
 // Names the pictures of the server's CustomImages list that one appointment shows.
-class TCustomImageMap : public TObject {
+class KIRVA_SERVER_API TCustomImageMap : public TObject {
 public:
   explicit TCustomImageMap(TKIRVAAppt* Appt);
   ~TCustomImageMap() override;
@@ -52,7 +53,7 @@ private:
   TKIRVAAppt* FAppt;
 };
 
-class TKIRVAAppt : public TObject, public TKIRVATracked {
+class KIRVA_SERVER_API TKIRVAAppt : public TObject, public TKIRVATracked {
 public:
   // An empty ID makes the appointment generate one that no registered appointment has.
   TKIRVAAppt(TKIRVAServer* Server, const std::string& ID);
@@ -168,6 +169,6 @@ private:
 };
 
 // The last day of Date's month, as a whole date.
-TDateTime EndOfMonth(TDateTime Date);
+KIRVA_SERVER_API TDateTime EndOfMonth(TDateTime Date);
 
 }  // namespace kirva

@@ -7,13 +7,14 @@
 
 #include "Framework/Classes.h"
 #include "Framework/Forms.h"
+#include "Framework/KIRVAExport.h"
 #include "KRVAServer/ServerTypes.h"
 
 namespace kirva {
 
 enum TKIRVAServerCacheType : std::uint8_t { ctNone, ctTimed, ctBuffer };
 
-class TKIRVAServerCache : public TPersistent {
+class KIRVA_SERVER_API TKIRVAServerCache : public TPersistent {
 public:
   explicit TKIRVAServerCache(TKIRVAServer* Server);
   ~TKIRVAServerCache() override;

@@ -12,12 +12,13 @@
 
 #include "Framework/Classes.h"
 #include "Framework/Controls.h"
+#include "Framework/KIRVAExport.h"
 #include "KRVAServer/ServerTypes.h"
 
 namespace kirva {
 
 // The schedules one client holds, in the order it requested them, one per (name, day).
-class TKIRVAClientSchedules {
+class KIRVA_SERVER_API TKIRVAClientSchedules {
 public:
   int Count() const { return static_cast<int>(FItems.size()); }
   TKIRVASched* At(int Index) const;  // EListError outside the list
@@ -37,12 +38,12 @@ private:
 // The window message an application may send a control to have it refresh, with the
 // schedule to refresh or null for all.
 inline constexpr std::uint32_t CN_REQUESTREFRESH = 0xBD01;
-struct TCNRequestRefresh {
+struct KIRVA_SERVER_API TCNRequestRefresh {
   std::uint32_t Msg = CN_REQUESTREFRESH;
   TKIRVASched* Schedule = nullptr;
 };
 
-class TDragInfo : public TObject {
+class KIRVA_SERVER_API TDragInfo : public TObject {
 public:
   TKIRVAControl* Source = nullptr;
   TKIRVASched* Schedule = nullptr;
@@ -55,7 +56,7 @@ public:
 // class itself, so that the server sees a control as a control and a component as a
 // component; it supplies what differs between them (see TKIRVAControl).
 template <typename TSelf, typename TBase>
-class TKIRVAClient : public TBase, public TKIRVATracked {
+class KIRVA_SERVER_API TKIRVAClient : public TBase, public TKIRVATracked {
 public:
   TKIRVAServer* Server() const { return FServer; }
   // Virtual, so that a client can connect what it shows once it has a server.
@@ -94,7 +95,7 @@ private:
   std::string FTimeFormat = "t";
 };
 
-class TKIRVAControl : public TKIRVAClient<TKIRVAControl, TCustomControl> {
+class KIRVA_SERVER_API TKIRVAControl : public TKIRVAClient<TKIRVAControl, TCustomControl> {
 public:
   explicit TKIRVAControl(TComponent* AOwner = nullptr);
   ~TKIRVAControl() override;  // releases every schedule it holds
@@ -133,7 +134,7 @@ private:
   TShiftState FShift;
 };
 
-class TKIRVAComponent : public TKIRVAClient<TKIRVAComponent, TComponent> {
+class KIRVA_SERVER_API TKIRVAComponent : public TKIRVAClient<TKIRVAComponent, TComponent> {
 public:
   explicit TKIRVAComponent(TComponent* AOwner = nullptr);
   ~TKIRVAComponent() override;  // releases every schedule it holds

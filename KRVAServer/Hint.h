@@ -11,6 +11,7 @@
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
 #include "Framework/Forms.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/StdCtrls.h"
 #include "Framework/Types.h"
 #include "KRVAServer/Appt.h"
@@ -27,7 +28,7 @@ using TShowKIRVAHintEvent = std::function<void(TObject* Sender, TKIRVAHintType H
 
 // Colour and pauses of a control's hints; clDefault and -1 stand for the application's
 // settings. Read by the hint window each time it shows a hint.
-class TKIRVAHintProps : public TPersistent {
+class KIRVA_SERVER_API TKIRVAHintProps : public TPersistent {
 public:
   explicit TKIRVAHintProps(TKIRVAControl* Control) : FControl(Control) {}
 
@@ -64,7 +65,7 @@ private:
 //                                                   hint shows at once)
 //
 // A start/end hint shows without arming the timer and stays until ReleaseHandle.
-class TKIRVAHint : public THintWindow {
+class KIRVA_SERVER_API TKIRVAHint : public THintWindow {
 public:
   explicit TKIRVAHint(TKIRVAControl* Control);
   ~TKIRVAHint() override;

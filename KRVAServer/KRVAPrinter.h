@@ -16,6 +16,7 @@
 
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/Types.h"
 #include "KRVAServer/Clients.h"
 #include "KRVAServer/PageLayout.h"
@@ -38,7 +39,7 @@ using TKIRVAPrinterDrawEvent =
     std::function<void(TObject* Sender, TCanvas* aCanvas, const TRect& aRect, int PageNum)>;
 using TProgressEvent = std::function<void(TObject* Sender, int Current, int Total)>;
 
-class TKIRVAPrinter : public TKIRVAComponent {
+class KIRVA_SERVER_API TKIRVAPrinter : public TKIRVAComponent {
 public:
   // Reads the current printer's device capabilities (the margins start at its unprintable
   // border), so a printer must be available.
@@ -154,7 +155,7 @@ private:
 // A printer whose pages are drawn entirely by the application's handlers; the application
 // drives the document: CreateDoc (or NewDoc), NewPage per page while OnDrawBody draws the
 // body, FinishDoc while OnDrawHeader and OnDrawFooter draw, then Print or SaveDocToFiles.
-class TKIRVAUniversalPrinter : public TKIRVAPrinter {
+class KIRVA_SERVER_API TKIRVAUniversalPrinter : public TKIRVAPrinter {
 public:
   explicit TKIRVAUniversalPrinter(TComponent* AOwner = nullptr);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Framework/Classes.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/SysUtils.h"
 
 namespace kirva {
@@ -16,7 +17,7 @@ namespace kirva {
 class TKIRVAPrinter;
 
 // Every failure of the printing framework.
-class EKIRVAPrinterError : public Exception {
+class KIRVA_SERVER_API EKIRVAPrinterError : public Exception {
 public:
   using Exception::Exception;
 };
@@ -34,7 +35,7 @@ inline constexpr int mgTop = 2;
 inline constexpr int mgRight = 3;
 inline constexpr int mgBottom = 4;
 
-class TKIRVAPrinterPageLayout : public TPersistent {
+class KIRVA_SERVER_API TKIRVAPrinterPageLayout : public TPersistent {
 public:
   // Raises EKIRVAPrinterError when aKIRVAPrinter is null. The margins start at 0; the
   // printer sets them to its unprintable border right after creating the layout.

@@ -9,11 +9,12 @@
 
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
+#include "Framework/KIRVAExport.h"
 #include "KRVAServer/ServerTypes.h"
 
 namespace kirva {
 
-struct TTimeRange {
+struct KIRVA_SERVER_API TTimeRange {
   TDateTime StartTime = 0;
   TDateTime EndTime = 0;
   bool operator==(const TTimeRange&) const = default;
@@ -21,7 +22,7 @@ struct TTimeRange {
 using TDynTimeRangeArray = std::vector<TTimeRange>;
 using TDynApptArray = std::vector<TKIRVAAppt*>;
 
-class TKIRVASched : public TObject, public TKIRVATracked {
+class KIRVA_SERVER_API TKIRVASched : public TObject, public TKIRVATracked {
 public:
   TKIRVASched(TKIRVAServer* Server, const std::string& Name, TDateTime Date);
   ~TKIRVASched() override;  // releases its clients, disconnects its appointments, unregisters

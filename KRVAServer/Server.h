@@ -15,6 +15,7 @@
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
 #include "Framework/ImgList.h"
+#include "Framework/KIRVAExport.h"
 #include "KRVAServer/Appt.h"
 #include "KRVAServer/Cache.h"
 #include "KRVAServer/Sched.h"
@@ -25,7 +26,7 @@ namespace kirva {
 enum TStatePic : std::uint8_t { spAlarmEnabled, spAlarmDisabled, spShared, spRecurring, spModified };
 
 // Which picture of the server's StateImages stands for which state of an appointment.
-class TStateImageMap : public TPersistent {
+class KIRVA_SERVER_API TStateImageMap : public TPersistent {
 public:
   explicit TStateImageMap(TKIRVAServer* Server);
 
@@ -56,7 +57,7 @@ private:
   bool FUpdating = false;
 };
 
-class TKIRVAServer : public TComponent {
+class KIRVA_SERVER_API TKIRVAServer : public TComponent {
 public:
   explicit TKIRVAServer(TComponent* AOwner = nullptr);
   ~TKIRVAServer() override;
@@ -228,6 +229,7 @@ private:
 
 // Passes (Sender, Code) to Server, raising EKIRVAServerError when none is assigned: what
 // appointments, schedules and clients do to reach their server.
-void NotifyServerOrRaise(TKIRVAServer* Server, TObject* Sender, TKIRVAServNotifyCode Code);
+KIRVA_SERVER_API void NotifyServerOrRaise(TKIRVAServer* Server, TObject* Sender,
+                                          TKIRVAServNotifyCode Code);
 
 }  // namespace kirva

@@ -12,6 +12,7 @@
 
 #include "Framework/Classes.h"
 #include "Framework/DateUtils.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/SysUtils.h"
 
 namespace kirva {
@@ -22,7 +23,7 @@ class TKIRVASched;
 class TKIRVAControl;
 class TKIRVAComponent;
 
-class EKIRVAServerError : public Exception {
+class KIRVA_SERVER_API EKIRVAServerError : public Exception {
 public:
   using Exception::Exception;
 };
@@ -54,13 +55,13 @@ using TFlushEvent = std::function<void(TObject* Sender, TObject* FlushObj, bool&
 // The identity of a schedule: its case-folded name and its whole day. The text key of
 // GetScheduleID runs the two together ("R1" + 36526 and "R13" + 6526 both read R136526), so
 // look-ups never use it.
-struct TSchedKey {
+struct KIRVA_SERVER_API TSchedKey {
   std::string Name;  // TextKey of the schedule name
   std::int64_t Day = 0;
   bool operator==(const TSchedKey&) const = default;
 };
 
-struct TSchedKeyHash {
+struct KIRVA_SERVER_API TSchedKeyHash {
   std::size_t operator()(const TSchedKey& K) const noexcept {
     std::size_t H = std::hash<std::string>()(K.Name);
     return H ^ (std::hash<std::int64_t>()(K.Day) + 0x9E3779B97F4A7C15ull + (H << 6) + (H >> 2));
@@ -75,7 +76,7 @@ inline TSchedKey MakeSchedKey(const std::string& Name, TDateTime Date) {
 // the middle of a loop over them. Every such object carries a serial number that is never
 // reused; a TLiveRef taken before a handler runs tells afterwards whether its object is
 // still there, even when a new object happens to reuse the address.
-class TKIRVATracked {
+class KIRVA_SERVER_API TKIRVATracked {
 public:
   std::uint64_t LiveSerial() const { return FLiveSerial; }
   static bool IsLive(const TKIRVATracked* Object, std::uint64_t Serial);
@@ -118,7 +119,7 @@ private:
 // out, also when an exception passes, so that a nested phase does not end the outer one.
 // When the flag belongs to an object a handler may have freed meanwhile, OwnerAlive tells
 // whether it is still safe to write.
-class TFlagGuard {
+class KIRVA_SERVER_API TFlagGuard {
 public:
   explicit TFlagGuard(bool& Flag, std::function<bool()> OwnerAlive = {})
       : FFlag(Flag), FOld(Flag), FAlive(std::move(OwnerAlive)) {

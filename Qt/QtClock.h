@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "Framework/Backend.h"
+#include "Framework/KIRVAExport.h"
 
 class QSocketNotifier;
 class QTimer;
 
 namespace kirva {
 
-class TQtClock : public QObject, public TClockBackend {
+class KIRVA_QT_API TQtClock : public QObject, public TClockBackend {
   Q_OBJECT
 
 public:

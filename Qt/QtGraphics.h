@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Framework/BackendGraphics.h"
+#include "Framework/KIRVAExport.h"
 
 class QPaintDevice;
 
@@ -25,12 +26,12 @@ inline QColor QtColor(TColor RGB) { return QColor(RGB & 0xFF, (RGB >> 8) & 0xFF,
 inline TColor ColorFromQt(const QColor& C) { return (C.red() & 0xFF) | ((C.green() & 0xFF) << 8) | ((C.blue() & 0xFF) << 16); }
 
 // TPixelImage <-> QImage (Format_ARGB32, straight alpha, as TPixel is).
-QImage ToQImage(const TPixelImage& Image);
-TPixelImage FromQImage(const QImage& Image);
+KIRVA_QT_API QImage ToQImage(const TPixelImage& Image);
+KIRVA_QT_API TPixelImage FromQImage(const QImage& Image);
 
 // Fonts of one paint device (the screen when Device is null): the QFont a font request
 // becomes, and its metrics and advances, cached per request.
-class TQtFonts {
+class KIRVA_QT_API TQtFonts {
 public:
   explicit TQtFonts(QPaintDevice* Device, bool Antialias);
   void SetDevice(QPaintDevice* Device);
@@ -68,7 +69,7 @@ private:
 // line on the first device row or column of its pixels, a rectangle's border on its outer
 // edge, the brush filling the rest); text and wide pens are drawn at the device's
 // resolution. The framework's coordinates and text metrics do not change with Scale.
-class TQtPainterDevice : public TCanvasDevice {
+class KIRVA_QT_API TQtPainterDevice : public TCanvasDevice {
 public:
   TQtPainterDevice(QPaintDevice* MetricsDevice, bool Exact);
   ~TQtPainterDevice() override;
@@ -118,7 +119,7 @@ private:
 };
 
 // Draws on a QImage the device does not own (a bitmap's picture, a window's buffer).
-class TQtImageDevice : public TQtPainterDevice {
+class KIRVA_QT_API TQtImageDevice : public TQtPainterDevice {
 public:
   TQtImageDevice(QImage* Image, int PixelsPerInch);
   ~TQtImageDevice() override;
@@ -142,7 +143,7 @@ private:
   std::optional<QPainter> FPainter;
 };
 
-class TQtBitmapSurface : public TBitmapSurface {
+class KIRVA_QT_API TQtBitmapSurface : public TBitmapSurface {
 public:
   TQtBitmapSurface(int Width, int Height, int PixelsPerInch);
 
@@ -161,7 +162,7 @@ private:
   mutable TQtImageDevice FDevice;
 };
 
-class TQtScreenMetrics : public TMetricsDevice {
+class KIRVA_QT_API TQtScreenMetrics : public TMetricsDevice {
 public:
   TQtScreenMetrics();
   TDeviceCaps Caps() const override;
@@ -173,7 +174,7 @@ private:
   mutable TQtFonts FFonts;
 };
 
-class TQtGraphicsBackend : public TGraphicsBackend {
+class KIRVA_QT_API TQtGraphicsBackend : public TGraphicsBackend {
 public:
   std::unique_ptr<TBitmapSurface> CreateBitmapSurface(int Width, int Height) override;
   TMetricsDevice& ScreenMetrics() override { return FScreen; }
@@ -185,6 +186,6 @@ private:
 };
 
 // The source image of any surface (ours directly, another backend's through its pixels).
-QImage SurfaceImage(const TBitmapSurface& Surface);
+KIRVA_QT_API QImage SurfaceImage(const TBitmapSurface& Surface);
 
 }  // namespace kirva

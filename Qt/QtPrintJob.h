@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "Framework/KIRVAExport.h"
+
 class QPainter;
 class QPrinter;
 
 namespace kirva {
 
-class TQtPrintJob {
+class KIRVA_QT_API TQtPrintJob {
 public:
   TQtPrintJob();
   ~TQtPrintJob();

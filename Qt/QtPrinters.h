@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "Framework/BackendPrinters.h"
+#include "Framework/KIRVAExport.h"
 #include "Qt/QtGraphics.h"
 #include "Qt/QtPrintJob.h"
 
 namespace kirva {
 
-class TQtPrinterDevice : public TPrinterDevice {
+class KIRVA_QT_API TQtPrinterDevice : public TPrinterDevice {
 public:
   // A CUPS queue (QueueName), or a PDF file when PdfFile is not empty.
   TQtPrinterDevice(std::string Name, std::string QueueName, std::string PdfFile);
@@ -43,7 +44,7 @@ private:
   mutable TQtFonts FFonts;
 };
 
-class TQtPrinterBackend : public TPrinterBackend {
+class KIRVA_QT_API TQtPrinterBackend : public TPrinterBackend {
 public:
   TQtPrinterBackend();
   ~TQtPrinterBackend() override;

@@ -14,6 +14,7 @@
 
 #include "Framework/BackendWindows.h"
 #include "Framework/Controls.h"
+#include "Framework/KIRVAExport.h"
 #include "Qt/QtGraphics.h"
 
 class QScrollBar;
@@ -24,7 +25,7 @@ namespace kirva {
 class TQtWindowBackend;
 
 // The state of one framework window.
-struct TQtWindow {
+struct KIRVA_QT_API TQtWindow {
   TWindowHandle Handle = 0;
   TWinControl* Control = nullptr;
   TWindowKind Kind = wkCustom;
@@ -50,7 +51,7 @@ struct TQtWindow {
   std::uint64_t ZOrder = 0;
 };
 
-class TQtWindowBackend : public TWindowBackend {
+class KIRVA_QT_API TQtWindowBackend : public TWindowBackend {
 public:
   TQtWindowBackend();
   ~TQtWindowBackend() override;
@@ -118,8 +119,8 @@ private:
 };
 
 // Qt key to the framework's virtual key (0 when it has none).
-TKey VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Modifiers);
-TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
-Qt::CursorShape QtCursorShape(TCursor Cursor);
+KIRVA_QT_API TKey VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Modifiers);
+KIRVA_QT_API TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
+KIRVA_QT_API Qt::CursorShape QtCursorShape(TCursor Cursor);
 
 }  // namespace kirva

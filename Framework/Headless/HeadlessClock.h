@@ -10,10 +10,11 @@
 #include <deque>
 
 #include "Framework/Backend.h"
+#include "Framework/KIRVAExport.h"
 
 namespace kirva {
 
-class THeadlessClock : public TClockBackend {
+class KIRVA_FRAMEWORK_API THeadlessClock : public TClockBackend {
 public:
   THeadlessClock();
 
@@ -75,6 +76,6 @@ private:
 };
 
 // The process's headless clock (in force unless another was installed).
-THeadlessClock& HeadlessClock();
+KIRVA_FRAMEWORK_API THeadlessClock& HeadlessClock();
 
 }  // namespace kirva

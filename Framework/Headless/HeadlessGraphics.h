@@ -34,12 +34,13 @@
 #include <memory>
 
 #include "Framework/BackendGraphics.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/Metafile.h"
 
 namespace kirva {
 
 // Measuring by the rules above, with the given capabilities (the screen: 96 dpi).
-class THeadlessMetrics : public TMetricsDevice {
+class KIRVA_FRAMEWORK_API THeadlessMetrics : public TMetricsDevice {
 public:
   explicit THeadlessMetrics(const TDeviceCaps& Caps = ScreenCaps());
   static TDeviceCaps ScreenCaps();  // 96 dpi, 1024 x 768
@@ -59,7 +60,7 @@ private:
 
 // Rasterises device calls into a pixel image by GDI's rules; shared by every headless
 // surface.
-class THeadlessRaster {
+class KIRVA_FRAMEWORK_API THeadlessRaster {
 public:
   explicit THeadlessRaster(TPixelImage& Image) : FImage(&Image) {}
   void FillRect(const TRect& R, const TDeviceState& S);
@@ -87,7 +88,7 @@ private:
 // A bitmap or window surface that records and rasterises every call. Its picture
 // (Picture()) restarts whenever an unclipped fill or opaque bitmap copy covers the whole
 // surface, so a surface repainted again and again keeps only its latest picture.
-class THeadlessSurface : public TBitmapSurface {
+class KIRVA_FRAMEWORK_API THeadlessSurface : public TBitmapSurface {
 public:
   THeadlessSurface(int Width, int Height);
   ~THeadlessSurface() override;
@@ -111,7 +112,7 @@ private:
   std::unique_ptr<TDevice> FDevice;
 };
 
-class THeadlessGraphics : public TGraphicsBackend {
+class KIRVA_FRAMEWORK_API THeadlessGraphics : public TGraphicsBackend {
 public:
   THeadlessGraphics();
   std::unique_ptr<TBitmapSurface> CreateBitmapSurface(int Width, int Height) override;
@@ -129,6 +130,6 @@ private:
 };
 
 // The process's headless graphics backend (in force unless another was installed).
-THeadlessGraphics& HeadlessGraphics();
+KIRVA_FRAMEWORK_API THeadlessGraphics& HeadlessGraphics();
 
 }  // namespace kirva

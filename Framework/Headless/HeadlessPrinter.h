@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "Framework/BackendPrinters.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/Metafile.h"
 
 namespace kirva {
 
-struct THeadlessPrintJob {
+struct KIRVA_FRAMEWORK_API THeadlessPrintJob {
   std::string Title;
   std::vector<std::unique_ptr<TMetafile>> Sheets;
   bool Ended = false;    // EndDoc was called
@@ -27,7 +28,7 @@ struct THeadlessPrintJob {
   const TMetafile& Sheet(int Index) const;  // EListError outside 0..Count-1
 };
 
-class THeadlessPrinter : public TPrinterDevice {
+class KIRVA_FRAMEWORK_API THeadlessPrinter : public TPrinterDevice {
 public:
   explicit THeadlessPrinter(std::string Name = "KIRVA Virtual Printer");
   ~THeadlessPrinter() override;
@@ -70,7 +71,7 @@ private:
 };
 
 // The headless printers backend: one virtual printer, the default, and any added.
-class THeadlessPrinters : public TPrinterBackend {
+class KIRVA_FRAMEWORK_API THeadlessPrinters : public TPrinterBackend {
 public:
   THeadlessPrinters();
   std::vector<TPrinterDevice*> Printers() override;
@@ -87,8 +88,8 @@ private:
   TPrinterDevice* FDefault = nullptr;
 };
 
-THeadlessPrinters& HeadlessPrinters();
+KIRVA_FRAMEWORK_API THeadlessPrinters& HeadlessPrinters();
 // The default virtual printer.
-THeadlessPrinter& HeadlessPrinter();
+KIRVA_FRAMEWORK_API THeadlessPrinter& HeadlessPrinter();
 
 }  // namespace kirva

@@ -37,12 +37,13 @@
 #include "Framework/BackendWindows.h"
 #include "Framework/Controls.h"
 #include "Framework/Headless/HeadlessGraphics.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/Metafile.h"
 #include "Framework/StdCtrls.h"
 
 namespace kirva {
 
-class THeadlessWindows : public TWindowBackend {
+class KIRVA_FRAMEWORK_API THeadlessWindows : public TWindowBackend {
 public:
   THeadlessWindows();
   ~THeadlessWindows() override;
@@ -168,14 +169,14 @@ private:
 };
 
 // The process's headless windows (in force unless another backend was installed).
-THeadlessWindows& HeadlessWindows();
+KIRVA_FRAMEWORK_API THeadlessWindows& HeadlessWindows();
 
 // Plays the user: mouse, wheel, keys and focus, delivered as the platform would (the mouse
 // goes to the window under the point or to the capture, keys to the focused control).
 // Points are client coordinates of the control given; the control's window is made first
 // when it has none. Modifier keys held (ssShift, ssAlt, ssCtrl) join every event's shift
 // state, as do the buttons held down.
-class THeadlessInput {
+class KIRVA_FRAMEWORK_API THeadlessInput {
 public:
   explicit THeadlessInput(THeadlessWindows& Windows = HeadlessWindows()) : FWindows(&Windows) {}
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Framework/Classes.h"
+#include "Framework/KIRVAExport.h"
 #include "Framework/SysUtils.h"
 
 namespace kirva {
@@ -18,7 +19,7 @@ namespace kirva {
 // appointments in its cells.
 using TSMValue = std::intptr_t;
 
-class ESparseMatrixError : public Exception {
+class KIRVA_DAYS_API ESparseMatrixError : public Exception {
 public:
   using Exception::Exception;
 };
@@ -31,7 +32,7 @@ public:
 //
 // A row that has lost its last cell is kept until Pack or Clear, because whether any row
 // exists is observable: SetNullValue refuses to run while one does.
-class TSparseMatrix : public TObject {
+class KIRVA_DAYS_API TSparseMatrix : public TObject {
 public:
   TSparseMatrix() = default;
   ~TSparseMatrix() override;
