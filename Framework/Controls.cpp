@@ -369,8 +369,8 @@ void TControl::SetParent(TWinControl* Value) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  AWidth = std::max(AWidth, 0);
-  AHeight = std::max(AHeight, 0);
+  AWidth = std::clamp(AWidth, 0, MaxExtent);
+  AHeight = std::clamp(AHeight, 0, MaxExtent);
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   const bool Sized = AWidth != FWidth || AHeight != FHeight;
   FLeft = ALeft;

@@ -191,7 +191,11 @@ public:
   void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
   void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
   void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
-  // Negative sizes become 0. A change of size calls Resize (not while loading).
+  // The largest width or height a control takes: what window systems allow (Qt's limit).
+  // Geometry built on a control's size (headers, rows, columns) then stays within an int.
+  static constexpr int MaxExtent = 16777215;
+  // Negative sizes become 0, larger ones than MaxExtent become MaxExtent. A change of size
+  // calls Resize (not while loading).
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   TRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
   void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }

@@ -96,7 +96,9 @@ int TKIRVADays::FullVisibleCols() const {
   const int N = VisibleCols();
   int Sum = 0;
   for (int I = 0; I < N; ++I) Sum += FCols->Items(FLeftCol + I)->Width();
-  return Sum > GetDataWidth() ? N - 1 : N;
+  // A data area narrower than nothing (a row header wider than the window) shows no column,
+  // and no fewer than none.
+  return N > 0 && Sum > GetDataWidth() ? N - 1 : N;
 }
 
 int TKIRVADays::RightCol() const { return FLeftCol + VisibleCols() - 1; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "KRVADays/DaysCols.h"
 
@@ -138,10 +139,12 @@ TRect TDaysGridLayout::VirtualGroupHdrRect(int Col) const {
 
 void TDaysGridLayout::LaneSpan(int Width, int Count, int Lane, int& Offset, int& LaneWidth) {
   if (Count < 1) Count = 1;
-  const int Q = Width / Count;
-  const int R = Width % Count;
-  Offset = std::min(Lane - 1, R) * (Q + 1) + std::max(Lane - 1 - R, 0) * Q;
-  LaneWidth = Lane <= R ? Q + 1 : Q;
+  // In 64 bits: a single lane as wide as the largest width makes Q + 1 overflow an int.
+  const std::int64_t Q = Width / Count;
+  const std::int64_t R = Width % Count;
+  const std::int64_t Before = static_cast<std::int64_t>(Lane) - 1;
+  Offset = static_cast<int>(std::min(Before, R) * (Q + 1) + std::max<std::int64_t>(Before - R, 0) * Q);
+  LaneWidth = static_cast<int>(Lane <= R ? Q + 1 : Q);
 }
 
 TRect TDaysGridLayout::LaneRect(int Col, int Lane, int LaneCount, int StartRow,
@@ -163,12 +166,12 @@ int TDaysGridLayout::LocateDivCol(int X, int Width, int Count) {
   if (X >= Width) return Count;
   // The lanes' left edges are Offset(L) = min(L-1, R)(Q+1) + max(L-1-R, 0)Q; the lane of X
   // is the last one whose left edge is at most X. Solved directly for both kinds of lane.
-  const int Q = Width / Count;
-  const int R = Width % Count;
-  const int WideSpan = R * (Q + 1);
-  if (X < WideSpan) return X / (Q + 1) + 1;
+  const std::int64_t Q = Width / Count;
+  const std::int64_t R = Width % Count;
+  const std::int64_t WideSpan = R * (Q + 1);
+  if (X < WideSpan) return static_cast<int>(X / (Q + 1) + 1);
   if (Q == 0) return Count;  // no narrow lane has a pixel: only the wide ones exist
-  return R + (X - WideSpan) / Q + 1;
+  return static_cast<int>(R + (X - WideSpan) / Q + 1);
 }
 
 }  // namespace kirva

@@ -9,10 +9,6 @@ namespace kirva {
 
 namespace {
 
-// The calendar the date functions know: 1 January 1 to 31 December 9999.
-constexpr std::int64_t FirstDay = -693593;
-constexpr std::int64_t LastDay = 2958465;
-
 bool IsTimeOfDay(TTime T) { return std::isfinite(T) && T >= 0 && T < 1; }
 
 std::string Moment(std::int64_t Day, TTime Time) {
@@ -56,7 +52,8 @@ std::vector<std::string> TStoredAppt::ChangedFields(const TStoredAppt& Other) co
 
 std::string TStoredAppt::Problem() const {
   if (ID.empty()) return "it has no ID";
-  if (StartDay < FirstDay || StartDay > LastDay || EndDay < FirstDay || EndDay > LastDay)
+  if (StartDay < StoreFirstDay || StartDay > StoreLastDay || EndDay < StoreFirstDay ||
+      EndDay > StoreLastDay)
     return "its dates lie outside the calendar";
   if (!IsTimeOfDay(StartTime) || !IsTimeOfDay(EndTime)) return "its times are not times of day";
   // The appointment's own rule: an end within the first second of a day is that day's end.

@@ -22,6 +22,10 @@ public:
   using Exception::Exception;
 };
 
+// The days of the calendar the date functions know: 1 January 1 to 31 December 9999.
+constexpr std::int64_t StoreFirstDay = -693593;
+constexpr std::int64_t StoreLastDay = 2958465;
+
 // One appointment as stored. Start and end are kept as the appointment reports them (whole
 // day and time of day), so a stored appointment comes back with exactly the same times.
 struct TStoredAppt {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -52,6 +53,11 @@ public:
   bool IsNumber(int Column) const {
     const int Type = sqlite3_column_type(FStmt, Column);
     return Type == SQLITE_INTEGER || Type == SQLITE_FLOAT;
+  }
+  bool IsInteger(int Column) const { return sqlite3_column_type(FStmt, Column) == SQLITE_INTEGER; }
+  // A whole number that the 32-bit field it is read into holds as it is.
+  bool IsInt32(int Column) const {
+    return IsInteger(Column) && Int(Column) >= INT32_MIN && Int(Column) <= INT32_MAX;
   }
 
 private:
@@ -406,17 +412,30 @@ std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate 
       " WHERE s.name_key = ?1 AND ((a.start_day <= ?2 AND a.end_day >= ?2)"
       // One that ends before it starts covers no day: it is read on both of its days, so
       // that it is named rather than lost from sight.
-      " OR (a.end_day < a.start_day AND ?2 IN (a.start_day, a.end_day)))"
+      " OR (a.end_day < a.start_day AND ?2 IN (a.start_day, a.end_day))"
+      // Nor can one whose days are not whole numbers of the calendar, which no schedule's
+      // date reaches: it is read on every day.
+      " OR typeof(a.start_day) <> 'integer' OR typeof(a.end_day) <> 'integer'"
+      " OR a.start_day NOT BETWEEN ?3 AND ?4 OR a.end_day NOT BETWEEN ?3 AND ?4)"
       " ORDER BY a.start_day, a.start_time, a.id_key";
   TStatement S(*this, Sql.c_str());
   S.Bind(1, TextKey(Name)).Bind(2, static_cast<std::int64_t>(Trunc(Date)));
+  S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
   std::vector<TStoredAppt> Result;
   std::vector<std::string> Keys;
   while (S.Step()) {
     TStoredAppt A = ReadRow(S);
     std::string Why;
+    // Read into narrower fields, a value of another kind or range would come back changed
+    // (a fraction of a day dropped, a colour cut to 32 bits): such a row is named instead.
     if (!S.IsNumber(1) || !S.IsNumber(2) || !S.IsNumber(3) || !S.IsNumber(4))
       Why = "its start or end is not a number";
+    else if (!S.IsInteger(1) || !S.IsInteger(3))
+      Why = "its start or end day is not a whole number";
+    else if (!S.IsInt32(6) || !S.IsInt32(7))
+      Why = "its colours are not colour values";
+    else if (!S.IsInteger(8) || !S.IsInt32(9) || !S.IsInt32(10))
+      Why = "its alarm or data is not a whole number in range";
     else
       Why = A.Problem();
     if (!Why.empty()) {

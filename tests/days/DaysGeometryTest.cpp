@@ -2,6 +2,8 @@
 // visible ranges, scrolling into view, date navigation and grouping.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "DaysTestSupport.h"
 
 namespace kirva::test {
@@ -105,6 +107,26 @@ TEST_F(DaysGeometryTest, LocateDivColIsTheExactInverseOfTheLanes) {
   }
   // The case an estimate from X div Q gets wrong: 10 pixels in 4 lanes (3, 3, 2, 2).
   EXPECT_EQ(TDaysGridLayout::LocateDivCol(5, 10, 4), 2);
+}
+
+TEST_F(DaysGeometryTest, LanesOfTheWidestColumnsStayExact) {
+  // One lane as wide as the largest width once overflowed computing a wide lane's width.
+  struct TCase {
+    int Width, Count, Lane, Offset, LaneWidth;
+  } Cases[] = {
+      {INT_MAX, 1, 1, 0, INT_MAX},
+      {INT_MAX, 2, 1, 0, INT_MAX / 2 + 1},
+      {INT_MAX, 2, 2, INT_MAX / 2 + 1, INT_MAX / 2},
+      {INT_MAX - 1, 2, 2, INT_MAX / 2, INT_MAX / 2},
+  };
+  for (const TCase& C : Cases) {
+    int Offset = -1, LaneWidth = -1;
+    TDaysGridLayout::LaneSpan(C.Width, C.Count, C.Lane, Offset, LaneWidth);
+    EXPECT_EQ(Offset, C.Offset) << C.Width << " / " << C.Count << " lane " << C.Lane;
+    EXPECT_EQ(LaneWidth, C.LaneWidth) << C.Width << " / " << C.Count << " lane " << C.Lane;
+    EXPECT_EQ(TDaysGridLayout::LocateDivCol(C.Offset, C.Width, C.Count), C.Lane);
+    EXPECT_EQ(TDaysGridLayout::LocateDivCol(C.Offset + C.LaneWidth - 1, C.Width, C.Count), C.Lane);
+  }
 }
 
 TEST_F(DaysGeometryTest, PtToCellClassifiesBandsAndColumns) {
@@ -233,6 +255,36 @@ TEST_F(DaysGeometryTest, VisibleRowsAndColumns) {
   EXPECT_EQ(Days->VisibleRows(), 8);
   EXPECT_EQ(Days->FullVisibleRows(), 8);
   EXPECT_EQ(Days->BottomRow(), 47);
+}
+
+TEST_F(DaysGeometryTest, AWindowNarrowerThanTheRowHeaderShowsNoColumn) {
+  Days->SetAutoSizeCols(false);
+  for (const char* N : {"A", "B"}) AddCol(N, Day(0))->SetWidth(100);
+  // The row header keeps its width when the window shrinks below it.
+  SetClientSize(40, kClientHeight);
+  ASSERT_LT(Days->GetDataWidth(), 0);
+  EXPECT_EQ(Days->VisibleCols(), 0);
+  EXPECT_EQ(Days->FullVisibleCols(), 0);
+  EXPECT_EQ(Days->RightCol(), Days->LeftCol() - 1);
+}
+
+TEST_F(DaysGeometryTest, TheLargestWindowKeepsItsBandsWithinRange) {
+  // A control is at most as large as a window can be, so the header bands, each as high as
+  // the window, still add up.
+  Days->SetBounds(0, 0, INT_MAX, INT_MAX);
+  EXPECT_EQ(Days->Width(), TControl::MaxExtent);
+  EXPECT_EQ(Days->Height(), TControl::MaxExtent);
+  Days->SetGrouping(grResource);
+  Days->SetColHdrHeight(INT_MAX);
+  Days->SetGroupHdrHeight(INT_MAX);
+  const int Band = Days->GetAdjClientRect().Height();
+  EXPECT_EQ(Days->ColHdrHeight(), Band);
+  EXPECT_EQ(Days->GroupHdrHeight(), Band);
+  EXPECT_EQ(Days->CalcGroupColHdrsHeight(), 2 * Band);
+  EXPECT_EQ(Days->PossVisibleRows(), 0);
+  TKIRVADaysCoord Hit;
+  EXPECT_FALSE(Days->PtToCell(INT_MAX, INT_MAX, Hit));
+  EXPECT_EQ(Hit.Row, -3);
 }
 
 TEST_F(DaysGeometryTest, ScrollingIntoView) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -312,6 +313,56 @@ TEST_F(StoreTest, OpeningAndReadingWriteNothing) {
   }
   EXPECT_EQ(Bytes(DbPath()), Before);
   EXPECT_EQ(fs::last_write_time(DbPath()), Time);
+}
+
+TEST_F(StoreTest, RowsOfAnotherProgramWithValuesOfOtherKindsAreNamedNotChanged) {
+  // Read into narrower fields these would come back changed; days that are not whole
+  // numbers of the calendar belong to no day a schedule has, so such a row is named on
+  // every day's load.
+  struct TCase {
+    const char* ID;
+    const char* Set;
+    const char* Why;
+    bool EveryDay;
+  } Cases[] = {
+      {"Fraction", "start_day = start_day + 0.5", "its start or end day is not a whole number", true},
+      {"TextDay", "end_day = 'tomorrow'", "its start or end is not a number", true},
+      {"Far", "start_day = 4000000, end_day = 4000000", "its dates lie outside the calendar", true},
+      {"TextColour", "color = 'red'", "its colours are not colour values", false},
+      {"WideColour", "bar_color = 4294967296", "its colours are not colour values", false},
+      {"TextAlarm", "alarm_enabled = 'yes'", "its alarm or data is not a whole number in range", false},
+      {"WideAdvance", "alarm_advance = 2147483648", "its alarm or data is not a whole number in range", false},
+      {"RealData", "data = 1.5", "its alarm or data is not a whole number in range", false},
+  };
+  {
+    TSqliteStore Store(DbPath());
+    Store.SaveAppt(Appt("Good", {"Room"}, Day, Day));
+    for (const TCase& C : Cases) Store.SaveAppt(Appt(C.ID, {"Room"}, Day, Day));
+  }
+  {
+    TRawDb Raw(DbPath());
+    for (const TCase& C : Cases)
+      Raw.Exec(std::string("UPDATE appointments SET ") + C.Set + " WHERE id = '" + C.ID + "'");
+  }
+  TSqliteStore Store(DbPath());
+  for (int Date : {Day - 1, Day, Day + 1}) {
+    std::vector<TStoreProblem> Problems;
+    const auto Loaded = Store.LoadAppts("Room", Date, Problems);
+    ASSERT_EQ(Loaded.size(), Date == Day ? 1u : 0u) << Date;
+    if (Date == Day) {
+      EXPECT_EQ(Loaded[0], Appt("Good", {"Room"}, Day, Day));
+    }
+    std::vector<std::string> Want, Got;
+    for (const TCase& C : Cases) {
+      if (Date == Day || C.EveryDay)
+        Want.push_back("Scheduler database \"" + DbPath() + "\": appointment \"" + C.ID +
+                       "\" is not shown: " + C.Why);
+    }
+    for (const TStoreProblem& P : Problems) Got.push_back(P.Message);
+    std::sort(Want.begin(), Want.end());
+    std::sort(Got.begin(), Got.end());
+    EXPECT_EQ(Got, Want) << Date;
+  }
 }
 
 TEST_F(StoreTest, AReadOnlyStoreServesReadsAndRefusesWrites) {
