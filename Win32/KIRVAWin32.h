@@ -2,6 +2,11 @@
 // and 64-bit Windows (Win32/cross, driven by the top-level build with -DKIRVA_WIN32=ON).
 //
 // Implements:
+//   [x] clock: Now from the local time, TickCount from GetTickCount, timers by SetTimer and
+//       posted work on a message-only window, ProcessMessages = the thread's queue plus the
+//       posted work; an exception escaping a handler goes to Application().OnException, or
+//       ends the running loop and is rethrown to its caller; watched sockets polled every
+//       10 ms with WSAPoll (WSAAsyncSelect would make them non-blocking)
 //   [x] graphics: canvases on GDI device contexts (pens by CreatePen with the platform's
 //       own cosmetic styles, solid brushes, the sixteen raster operations by SetROP2,
 //       clipping by a clip region, ALTERNATE polygon fills), fonts through
@@ -10,17 +15,67 @@
 //       text out itself), TBitmap surfaces on 32-bit top-down DIB sections, copies by
 //       StretchBlt (COLORONCOLOR), blended and disabled pictures by AlphaBlend, system
 //       colours from GetSysColor
+//   [x] windows: an HWND per framework window, the frame (border, client edge) the
+//       platform's own; a window procedure delivering paint (BeginPaint, the update
+//       rectangle), mouse buttons and double clicks (CS_DBLCLKS as the control asks),
+//       moves, enter and leave (TrackMouseEvent), the wheel (to the control under the
+//       pointer), keys and typed characters (surrogate pairs joined), focus, capture and its
+//       loss, cursors (WM_SETCURSOR asks the control), close requests of top-level windows;
+//       direct drawing outside a paint on the window's DC; TScrollBar on the SCROLLBAR
+//       control (32-bit thumb positions), TMemo on a multi-line EDIT control subclassed so
+//       the framework sees its keys first, THintWindow as a tool window that never takes
+//       the activation (a pop-up of our own class, painted by the framework, as the
+//       contract wants, rather than the common controls' tool-tip)
+//   [x] printers: the spooler's printers (EnumPrintersW, GetDefaultPrinterW) as printer
+//       DCs; jobs through StartDocW / StartPage / EndPage / EndDoc, to the port or to a file;
+//       metafile pages replayed at the printer's resolution by the printing framework, saved
+//       .emf pages printed with PlayEnhMetaFile
+//   [x] placing a framework control into an application's window, running it in a window
+//       of its own in one call
 // Does not (yet):
-//   [ ] clock, windows and printers: the headless ones stay in force
 //   [ ] a 32-bit DIB's fourth byte: GDI's drawing leaves it 0, so a surface that was drawn
 //       on reads back opaque whatever alpha was written into it before
+//   [ ] input methods beyond the characters WM_CHAR delivers; the wheel over a memo and
+//       the memo's own context menu stay the EDIT control's
+//   [ ] per-monitor DPI awareness: the process runs at the system DPI
+//   [ ] a window's style bits after creation (a border switched on later is not shown)
+// Wine's GDI, the pixel judge of the other backends, differs from the rules below in one
+// place the tests leave out: a stretched copy onto a single column shows the last source
+// column but one.
 #pragma once
 
+#include <string>
+
+#include "Win32/Win32Clock.h"
 #include "Win32/Win32Graphics.h"
+#include "Win32/Win32Printers.h"
+#include "Win32/Win32Windows.h"
 
 namespace kirva {
 
+// Installs the Win32 backend's parts into the framework. Calling it again does nothing.
+void InstallWin32Backend();
+// Puts the headless backend back (no window, bitmap or timer of this backend may be left).
+void UninstallWin32Backend();
+bool Win32BackendInstalled();
+
 // The parts, made on first use.
+TWin32Clock& Win32Clock();
 TWin32GraphicsBackend& Win32Graphics();
+TWin32WindowBackend& Win32Windows();
+TWin32PrinterBackend& Win32Printers();
+
+// Places a framework control that has no parent into Parent, a window of the application
+// (which then decides its bounds with MoveWindow / SetWindowPos), and shows it. Returns the
+// control's window.
+HWND PlaceControl(TWinControl* Control, HWND Parent);
+// Shows Control alone in a frame window of Width x Height with Title and runs the message
+// loop until the window is closed; installs the backend when that has not happened.
+// Returns the loop's exit code; an exception that escaped a handler is rethrown here.
+int RunControl(TWinControl* Control, const std::string& Title, int Width, int Height);
+// A frame window of Width x Height holding Control, for programs that run the loop
+// themselves (Win32Clock().Run()): closing it ends the loop. The control's window is
+// taken back out before the frame goes.
+HWND CreateControlFrame(TWinControl* Control, const std::string& Title, int Width, int Height);
 
 }  // namespace kirva

@@ -14,10 +14,13 @@
 #include "Framework/Printers.h"
 #include "Framework/StdCtrls.h"
 
+#include <winsock2.h>  // before <windows.h>, which would bring the older winsock.h
 #include <windows.h>
 
 #undef CreateWindow
 #undef DrawText
 #undef GetObject
+#undef GetPrinter
+#undef SetPrinter
 #undef SetWindowText
 #undef TextOut

@@ -10,7 +10,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev libsqlite3-dev libpq-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
   pkgs+=(locales xvfb xauth libreoffice-draw emf2svg poppler-utils cups printer-driver-cups-pdf
-         g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 imagemagick xdotool
+         g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 libcups2:i386
+         imagemagick xdotool ghostscript
          clang libclang-rt-14-dev file
          postgresql)
 fi

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 #include "Processes.h"
 
@@ -34,6 +36,47 @@ std::string WineOutputDir(const std::string& Name) {
 bool RequireExternal() {
   const char* V = std::getenv("KIRVA_REQUIRE_EXTERNAL");
   return V && std::string(V) == "1";
+}
+
+std::string WinePath(const std::string& UnixPath) {
+  std::string R = "Z:" + fs::absolute(UnixPath).string();
+  for (char& C : R)
+    if (C == '/') C = '\\';
+  return R;
+}
+
+std::string StartCupsQueue(TChildProcess& Daemon, const std::string& D, const std::string& Queue) {
+  if (FindProgram("cupsd").empty() || FindProgram("lpadmin").empty()) return "CUPS (cupsd, lpadmin) is not installed";
+  std::string Ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+  if (!fs::exists(Ppd)) Ppd = "/usr/share/cups/model/CUPS-PDF_opt.ppd";
+  if (!fs::exists(Ppd)) return "printer-driver-cups-pdf (its PPD) is not installed";
+  fs::remove_all(D);
+  for (const char* Sub : {"spool", "cache", "state", "log", "tmp", "root"}) fs::create_directories(D + "/" + Sub);
+  fs::permissions(D, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(D + "/tmp", fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream Files(D + "/root/cups-files.conf");
+  Files << "ServerRoot " << D << "/root\nRequestRoot " << D << "/spool\nCacheDir " << D << "/cache\nStateDir "
+        << D << "/state\nTempDir " << D << "/tmp\nAccessLog " << D << "/log/access_log\nErrorLog " << D
+        << "/log/error_log\nPageLog " << D << "/log/page_log\nUser lp\nGroup lp\nSystemGroup root lpadmin\n";
+  Files.close();
+  std::ofstream Conf(D + "/root/cupsd.conf");
+  Conf << "Listen " << D << "/cups.sock\nLogLevel info\nBrowsing No\nWebInterface No\n"
+       << "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+       << "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+       << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+  Conf.close();
+  if (!Daemon.Start(FindProgram("cupsd"), {"-f", "-c", D + "/root/cupsd.conf", "-s", D + "/root/cups-files.conf"}))
+    return "cupsd did not start";
+  bool Up = false;
+  for (int I = 0; I < 500 && Daemon.Running() && !Up; ++I) {
+    Up = fs::exists(D + "/cups.sock");
+    if (!Up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!Up) return "cupsd did not start";
+  if (RunProgram(FindProgram("lpadmin"), {"-h", D + "/cups.sock", "-p", Queue, "-E", "-v", "cups-pdf:/", "-P", Ppd}) != 0)
+    return "lpadmin could not add the queue";
+  return "";
 }
 
 namespace {

@@ -22,5 +22,13 @@ int RunUnderWine(const std::string& Program, const std::vector<std::string>& Arg
                  int TimeoutMs = 120000);
 // True when the full run demands the outside programs (a missing one fails the test).
 bool RequireExternal();
+// The Windows path of a file of ours, as Wine's Z: drive shows it.
+std::string WinePath(const std::string& UnixPath);
+
+class TChildProcess;
+// A CUPS daemon of our own under Dir, listening on Dir/cups.sock, with one queue named
+// Queue (the cups-pdf driver's PPD, so that Wine's PostScript driver has a PPD to read);
+// "" when it runs, else what is missing or went wrong.
+std::string StartCupsQueue(TChildProcess& Daemon, const std::string& Dir, const std::string& Queue);
 
 }  // namespace kirva::test
