@@ -58,30 +58,33 @@ protected:
     else Skipped = What;
     return false;
   }
+  // The X server and the print queue; false (with the test failed or Skipped set) when
+  // there is no X server.
+  bool Start(std::string& Display, std::string& Printer) {
+    Display = test::StartXvfb(X);
+    if (Display.empty()) return Need("Xvfb is not installed or did not start");
+    if (test::FindProgram("gs").empty()) return Need("Ghostscript (gs) is not installed");
+    const std::string CupsDir = test::WineOutputDir("cups");
+    Printer = "KIRVA-WIN32";
+    if (const std::string Why = test::StartCupsQueue(Cups, CupsDir, Printer); !Why.empty()) {
+      // Without a queue Wine has no printer: the window is still tested.
+      Need(Why);
+      Printer.clear();
+    } else {
+      setenv("CUPS_SERVER", (CupsDir + "/cups.sock").c_str(), 1);
+    }
+    return true;
+  }
   test::TChildProcess X, Cups;
   std::string Skipped;
 };
 
 TEST_F(Win32DaysWindow, ShowsClicksTypesAndPrintsThroughWinesSpooler) {
-  const std::string Display = test::StartXvfb(X);
-  if (Display.empty() && !Need("Xvfb is not installed or did not start")) {
+  std::string Display, Printer;
+  if (!Start(Display, Printer)) {
     if (!Skipped.empty()) GTEST_SKIP() << Skipped;
     return;
   }
-  if (test::FindProgram("gs").empty() && !Need("Ghostscript (gs) is not installed")) {
-    if (!Skipped.empty()) GTEST_SKIP() << Skipped;
-    return;
-  }
-  const std::string CupsDir = test::WineOutputDir("cups");
-  std::string Printer = "KIRVA-WIN32";
-  if (const std::string Why = test::StartCupsQueue(Cups, CupsDir, Printer); !Why.empty()) {
-    // Without a queue Wine has no printer: the window is still tested.
-    Need(Why);
-    Printer.clear();
-  } else {
-    setenv("CUPS_SERVER", (CupsDir + "/cups.sock").c_str(), 1);
-  }
-
   for (const std::string& Arch : test::WindowsArchitectures()) {
     SCOPED_TRACE(Arch);
     const std::string Exe = test::WindowsProgram(Arch, "DaysWindow");
@@ -120,6 +123,36 @@ TEST_F(Win32DaysWindow, ShowsClicksTypesAndPrintsThroughWinesSpooler) {
     const int All = A.width() * A.height();
     EXPECT_GT(Inked, All / 20) << "the printed day shows its prime time";
     EXPECT_GE(Same, All - All / 50) << "the .emf pages played by the platform look like the direct print";
+  }
+}
+
+TEST_F(Win32DaysWindow, TheExampleProgramRunsAndPrintsItsDay) {
+  std::string Display, Printer;
+  if (!Start(Display, Printer)) {
+    if (!Skipped.empty()) GTEST_SKIP() << Skipped;
+    return;
+  }
+  if (Printer.empty()) GTEST_SKIP() << "no print queue: " << Skipped;
+  for (const std::string& Arch : test::WindowsArchitectures()) {
+    SCOPED_TRACE(Arch);
+    const std::string Exe = test::WindowsProgram(Arch, "kirva-win32-example");
+    ASSERT_FALSE(Exe.empty()) << "the example of " << Arch << " was not built";
+    const std::string Out = test::WineOutputDir("example-" + Arch) + "/day.ps";
+    fs::remove(Out);
+    std::string Log, Error;
+    const int Rc = test::RunUnderWine(Exe, {"--print-to", test::WinePath(Out), "--quit"}, Display, &Log, &Error);
+    EXPECT_EQ(Rc, 0) << Error << Log;
+    ASSERT_TRUE(fs::exists(Out)) << Log;
+    EXPECT_GE(DeclaredPages(Out), 1);
+    const QImage Page = RenderFirstPage(Out);
+    ASSERT_FALSE(Page.isNull());
+    int Inked = 0;
+    for (int Y = 0; Y < Page.height(); ++Y)
+      for (int X2 = 0; X2 < Page.width(); ++X2) {
+        const QRgb P = Page.pixel(X2, Y);
+        if (qRed(P) > 200 && qGreen(P) > 200 && qBlue(P) < 80) ++Inked;
+      }
+    EXPECT_GT(Inked, Page.width() * Page.height() / 20) << "the printed day shows its prime time";
   }
 }
 
