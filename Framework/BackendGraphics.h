@@ -12,8 +12,9 @@
 // - a rectangle (L, T, R, B) covers columns L..R-1 and rows T..B-1: the brush fills it and
 //   a one-pixel pen outlines exactly its border pixels; with a clear pen the brush fills
 //   one column and one row less, as the platform does;
-// - a polygon is filled by the alternate rule, a pixel belonging to it when its centre
-//   does (centres on a left or top edge are inside);
+// - a polygon is filled by the alternate rule with its vertices at pixel centres, a pixel
+//   belonging to it when its centre does (centres on a left or top edge are inside, on a
+//   right or bottom one outside: PolygonSpans in Graphics.h);
 // - FillRect fills with the brush colour and ignores the pen mode;
 // - text has its top-left corner at the given point; its cell is as high as the font's
 //   line height (TTextMetrics::Height) and as wide as the sum of its advances.

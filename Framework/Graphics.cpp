@@ -1,5 +1,6 @@
 #include "Framework/Graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -589,6 +590,35 @@ void TBitmap::Assign(const TPersistent* Source) {
     return;
   }
   TPersistent::Assign(Source);
+}
+
+void PolygonSpans(const std::vector<TPoint>& Points, int Top, int Bottom,
+                  const std::function<void(int Y, int X1, int X2)>& Run) {
+  if (Points.size() < 3) return;
+  int MinY = Points[0].Y, MaxY = Points[0].Y;
+  for (const auto& P : Points) {
+    MinY = std::min(MinY, P.Y);
+    MaxY = std::max(MaxY, P.Y);
+  }
+  std::vector<double> Xs;
+  for (int Y = std::max(MinY, Top); Y < std::min(MaxY, Bottom); ++Y) {
+    // The row's centre line meets the edges at these points; a vertex on the line counts
+    // for the edge leaving it downwards.
+    const double SY = Y;
+    Xs.clear();
+    for (std::size_t I = 0; I < Points.size(); ++I) {
+      const TPoint A = Points[I], B = Points[(I + 1) % Points.size()];
+      if ((A.Y <= SY && B.Y > SY) || (B.Y <= SY && A.Y > SY))
+        Xs.push_back(A.X + (SY - A.Y) * (static_cast<double>(B.X) - A.X) / (static_cast<double>(B.Y) - A.Y));
+    }
+    std::sort(Xs.begin(), Xs.end());
+    // Within the edges' end points, but kept in range against rounding.
+    auto Column = [](double X) { return static_cast<int>(std::clamp(std::ceil(X), -2147483648.0, 2147483647.0)); };
+    for (std::size_t I = 0; I + 1 < Xs.size(); I += 2) {
+      const int X1 = Column(Xs[I]), X2 = Column(Xs[I + 1]);
+      if (X1 < X2) Run(Y, X1, X2);
+    }
+  }
 }
 
 long long StretchedSource(long long K, long long SrcSpan, long long DestSpan, bool Vertical) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,6 +458,13 @@ private:
 // The disabled look as pixels: each opaque pixel becomes a light grey of its own
 // luminance (128 + luminance / 2), so shapes stay recognisable; alpha is kept.
 KIRVA_FRAMEWORK_API TPixelImage DisabledImage(const TPixelImage& Source);
+
+// The pixels a polygon's fill covers, as runs X1 .. X2 - 1 of row Y for the rows Top ..
+// Bottom - 1, by the platform's rule: the alternate rule, with the vertices at pixel
+// centres, a pixel inside when its centre is (on a left or top edge: inside; on a right or
+// bottom one: outside). Every backend that fills polygons itself fills these.
+KIRVA_FRAMEWORK_API void PolygonSpans(const std::vector<TPoint>& Points, int Top, int Bottom,
+                                      const std::function<void(int Y, int X1, int X2)>& Run);
 
 // Which source pixel (offset from the source rectangle's edge) destination pixel K (offset
 // from the destination's edge) shows when SrcSpan pixels are stretched onto DestSpan (both

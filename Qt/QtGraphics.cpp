@@ -361,7 +361,13 @@ void TQtPainterDevice::Polygon(const std::vector<TPoint>& Points, const TDeviceS
   if (Points.size() < 2) return;
   QPainter* P = Begin(S, S.Pen.Mode);
   if (!P) return;
-  if (S.Brush.Style != bsClear && Points.size() > 2) {
+  if (S.Brush.Style != bsClear && Points.size() > 2 && FExact && Scale() == 1.0) {
+    // Row by row, on the platform's pixels.
+    const QColor Fill = RopColor(RopOf(S.Pen.Mode), S.Brush.Color);
+    const QImage* Img = Picture();
+    PolygonSpans(Points, 0, Img ? Img->height() : 0,
+                 [&](int Y, int X1, int X2) { P->fillRect(QRect(X1, Y, X2 - X1, 1), Fill); });
+  } else if (S.Brush.Style != bsClear && Points.size() > 2) {
     QPolygon Poly;
     for (const TPoint& Pt : Points) Poly << QPoint(Pt.X, Pt.Y);
     P->setPen(Qt::NoPen);

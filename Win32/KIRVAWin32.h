@@ -39,9 +39,12 @@
 //       the memo's own context menu stay the EDIT control's
 //   [ ] per-monitor DPI awareness: the process runs at the system DPI
 //   [ ] a window's style bits after creation (a border switched on later is not shown)
-// Wine's GDI, the pixel judge of the other backends, differs from the rules below in one
-// place the tests leave out: a stretched copy onto a single column shows the last source
-// column but one.
+// GDI under Wine is the pixel judge of the other backends (tests/win32): one-pixel lines,
+// styles and raster operations, rectangles, polygons, clipping, offsets, copies and
+// stretches agree pixel for pixel. Not judged: text (fonts differ), pens wider than a pixel
+// (GDI fills the stroke's outline with elliptic ends; the framework's rasterisers stamp
+// discs along the stepped line, so ends and diagonals differ by a pixel), and a stretched
+// copy onto a single column, where Wine shows the last source column but one.
 #pragma once
 
 #include <string>

@@ -194,32 +194,8 @@ void THeadlessRaster::Polyline(const std::vector<TPoint>& Points, const TDeviceS
 void THeadlessRaster::Polygon(const std::vector<TPoint>& Points, const TDeviceState& S) {
   if (Points.size() >= 3 && S.Brush.Style != bsClear) {
     const TRect Clip = ClipBox(S);
-    int MinY = Points[0].Y, MaxY = Points[0].Y;
-    for (const auto& P : Points) {
-      MinY = std::min(MinY, P.Y);
-      MaxY = std::max(MaxY, P.Y);
-    }
-    std::vector<double> Xs;
-    for (int Y = std::max(MinY, Clip.Top); Y < std::min(MaxY, Clip.Bottom); ++Y) {
-      const double SY = Y + 0.5;
-      Xs.clear();
-      for (std::size_t I = 0; I < Points.size(); ++I) {
-        const TPoint A = Points[I], B = Points[(I + 1) % Points.size()];
-        if ((A.Y <= SY && B.Y > SY) || (B.Y <= SY && A.Y > SY))
-          Xs.push_back(A.X + (SY - A.Y) * (static_cast<double>(B.X) - A.X) /
-                               (static_cast<double>(B.Y) - A.Y));
-      }
-      std::sort(Xs.begin(), Xs.end());
-      for (std::size_t I = 0; I + 1 < Xs.size(); I += 2) {
-        // Within the edge's end points, but kept in range against rounding.
-        auto Column = [](double X) {
-          return static_cast<int>(std::clamp(std::ceil(X - 0.5), -2147483648.0, 2147483647.0));
-        };
-        const int X1 = Column(Xs[I]);
-        const int X2 = Column(Xs[I + 1]);
-        Span(X1, X2, Y, S.Brush.Color, S.Pen.Mode, Clip);
-      }
-    }
+    PolygonSpans(Points, Clip.Top, Clip.Bottom,
+                 [&](int Y, int X1, int X2) { Span(X1, X2, Y, S.Brush.Color, S.Pen.Mode, Clip); });
   }
   Polyline(Points, S, true);
 }

@@ -6,7 +6,9 @@
 // pen modes, dotted and dashed one-pixel pens, wide pens with round ends, alternate-rule
 // polygon fills, text as glyph boxes, stretched and blended bitmap copies, clipping.
 // Does not: draw real glyph shapes (each visible glyph is a filled box, see below), use
-// font names (every name measures alike), or antialias.
+// font names (every name measures alike), antialias, or draw pens wider than a pixel
+// exactly as the platform does (it stamps discs along the stepped line; GDI fills the
+// stroke's outline, so their ends and diagonals differ by a pixel).
 //
 // Font metrics (all integer arithmetic). Let H be a font's Height in device pixels:
 // - H < 0: character height c = -H; line height = c + c / 4; descent = c / 4;

@@ -323,6 +323,23 @@ TEST(GraphicsCanvas, AnInvertingPenMeetsTheBrushOnlyInsideTheBorder) {
   EXPECT_EQ(Row(One, 1, clBlack), "...");
 }
 
+TEST(GraphicsCanvas, APolygonsFillHasItsVerticesAtPixelCentres) {
+  // A pixel is inside when its centre is: the left and top edges keep their pixels, the
+  // right and bottom ones do not.
+  TBitmap B(6, 6);
+  TCanvas* C = B.Canvas();
+  C->Pen()->SetStyle(psClear);
+  C->Brush()->SetColor(clRed);
+  C->Polygon({{0, 0}, {4, 0}, {0, 4}});
+  const char* Want[] = {"####..", "###...", "##....", "#.....", "......", "......"};
+  for (int Y = 0; Y < 6; ++Y) EXPECT_EQ(Row(B, Y, clRed), Want[Y]) << Y;
+  std::vector<std::string> Runs;
+  PolygonSpans({{1, 1}, {5, 1}, {5, 3}, {1, 3}}, 0, 10, [&](int Y, int X1, int X2) {
+    Runs.push_back(std::to_string(Y) + ":" + std::to_string(X1) + "-" + std::to_string(X2));
+  });
+  EXPECT_EQ(Runs, (std::vector<std::string>{"1:1-5", "2:1-5"}));
+}
+
 TEST(GraphicsCanvas, StretchedCopiesPickThePlatformsSourcePixels) {
   struct TCase {
     int Src, Dest;

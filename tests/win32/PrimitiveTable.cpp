@@ -184,6 +184,26 @@ std::vector<TPrimitiveCase> PrimitiveTable() {
                  for (int I = 0; I < 10; ++I) C.SetPixels(40 + I, 20 + I / 2, 0x10A0F0 + I);
                }});
 
+  // Polygons filled by the alternate rule, convex, concave and self-crossing, with and
+  // without a pen, inverted.
+  T.push_back({"polygons", 64, 48, [](TBitmap& B) {
+                 TCanvas& C = *B.Canvas();
+                 Stripes(C, 64, 48);
+                 Pen(C, clBlack);
+                 C.Brush()->SetColor(clYellow);
+                 C.Polygon({{2, 2}, {20, 4}, {14, 20}});
+                 C.Polygon({{24, 2}, {44, 2}, {34, 12}, {44, 22}, {24, 22}, {30, 12}});
+                 Pen(C, clRed, psClear);
+                 C.Brush()->SetColor(clBlue);
+                 C.Polygon({{46, 2}, {62, 20}, {46, 20}, {62, 2}});  // crossing
+                 Pen(C, 0xFFFFFF, psSolid, pmXor);
+                 C.Brush()->SetColor(0x00FF00);
+                 C.Polygon({{4, 26}, {60, 30}, {30, 46}, {10, 40}});
+                 Pen(C, clBlack, psDot);
+                 C.Brush()->SetStyle(bsClear);
+                 C.Polygon({{40, 26}, {62, 46}, {36, 44}});
+               }});
+
   // Clipped and offset drawing: the clip is fixed where it was set, the origin moves
   // everything after it.
   T.push_back({"clip and origin", 64, 64, [](TBitmap& B) {

@@ -1,7 +1,9 @@
 // The table of primitives every backend must draw alike, pixel for pixel: each case paints
 // through a TCanvas onto a fresh white bitmap of the graphics backend in force. Built into
 // the Windows program that draws it through GDI and into the native test that draws it
-// through the headless rasteriser and Qt; no text (fonts differ between platforms).
+// through the headless rasteriser and Qt; no text (fonts differ between platforms) and no
+// pens wider than a pixel (GDI fills their outline as a polygon with elliptic ends, which
+// the framework's rasterisers do not follow pixel for pixel).
 #pragma once
 
 #include <cstdint>
