@@ -112,6 +112,52 @@ void Type(const std::wstring& Text) {
 }
 
 
+// The message loop's timers and posted work, and where a handler's exception goes.
+void CheckClock() {
+  std::string Order;
+  ClockBackend().Post([&] { Order += 'a'; });
+  ClockBackend().Post([&] {
+    Order += 'b';
+    ClockBackend().Post([&] { Order += 'c'; });  // posted while the queue runs
+  });
+  Application().ProcessMessages();
+  Check(Order == "abc", "posted work runs in posting order, work posted meanwhile too (" + Order + ")");
+
+  int Ticks = 0;
+  TClockBackend::TTimerId Id = 0;
+  Id = ClockBackend().StartTimer(15, [&] {
+    if (++Ticks == 3) ClockBackend().StopTimer(Id);  // a timer may stop itself
+  });
+  const std::uint32_t Start = ClockBackend().TickCount();
+  while (ClockBackend().TickCount() - Start < 400) {
+    Application().ProcessMessages();
+    Sleep(5);
+  }
+  Check(Ticks == 3, "a SetTimer timer ticked on the loop until it stopped itself (" + std::to_string(Ticks) + ")");
+
+  std::string Caught;
+  Application().OnException = [&](TObject*, const std::exception& E) { Caught = E.what(); };
+  ClockBackend().Post([] { throw Exception("boom"); });
+  Application().ProcessMessages();
+  Check(Caught == "boom", "an exception from posted work goes to Application().OnException");
+  Application().OnException = nullptr;
+  ClockBackend().Post([] { throw Exception("again"); });
+  std::string Rethrown;
+  try {
+    Application().ProcessMessages();
+  } catch (const std::exception& E) {
+    Rethrown = E.what();
+  }
+  Check(Rethrown == "again", "without a handler it reaches the caller of ProcessMessages");
+  // The quit message the failure asked for belongs to no loop here.
+  MSG M;
+  while (PeekMessageW(&M, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  const TDateTime Now = ClockBackend().Now();
+  Check(std::fabs(Now - kirva::Now()) < 1.0 / 86400 * 5 && Trunc(Now) == Trunc(Date()),
+        "Now is the local time");
+}
+
 void PrintDay(TKIRVADays& Days, const std::string& PrinterName, const std::string& Out) {
   TWin32Printer* Device = Win32Printers().PrinterByName(PrinterName);
   Check(Device->DC() != nullptr, "the printer \"" + PrinterName + "\" opens as a printer DC");
@@ -170,6 +216,7 @@ int main(int Argc, char** Argv) {
   const std::string PrinterName = Argc > 2 ? Argv[2] : "";
   try {
     InstallWin32Backend();
+    CheckClock();
     TKIRVAServer Server;
     Server.OnNeedAppts = [&Server](TObject*, TKIRVASched* Schedule) {
       const TDateTime Day = static_cast<TDateTime>(Trunc(Schedule->SchedDate()));
@@ -295,6 +342,30 @@ int main(int Argc, char** Argv) {
                 Made->ScheduleCount() == 1 &&
                 Made->GetSchedule(0) == "Room A",
             "the new appointment starts at the selected cell's time in Room A");
+    }
+    // The native scroll bar's down arrow, clicked, scrolls the grid a row; the wheel too.
+    {
+      HWND Bar = GetWindow(Wnd, GW_CHILD);
+      RECT BR;
+      GetClientRect(Bar, &BR);
+      const int Top = Days.TopRow();
+      const LPARAM Arrow = MAKELPARAM(BR.right / 2, BR.bottom - 4);
+      PostMessageW(Bar, WM_LBUTTONDOWN, MK_LBUTTON, Arrow);
+      PostMessageW(Bar, WM_LBUTTONUP, 0, Arrow);
+      Settle(3);
+      Check(Days.TopRow() == Top + 1, "a click on the scroll bar's down arrow scrolled a row (top row " +
+                                          std::to_string(Top) + " to " + std::to_string(Days.TopRow()) + ")");
+      SCROLLINFO SI{};
+      SI.cbSize = sizeof SI;
+      SI.fMask = SIF_POS;
+      GetScrollInfo(Bar, SB_CTL, &SI);
+      Check(SI.nPos == Days.TopRow(), "the scroll bar shows the new position");
+      POINT Over = CellCentre(Days, 0, Days.TopRow() + 2);
+      ClientToScreen(Wnd, &Over);
+      const int Before = Days.TopRow();
+      PostMessageW(Wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(Over.x, Over.y));
+      Settle(3);
+      Check(Days.TopRow() > Before, "a wheel notch towards the user scrolled the grid down");
     }
     Settle(5);
     SaveBmp(Out + "\\after.bmp", Screenshot(Wnd));
