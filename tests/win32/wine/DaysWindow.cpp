@@ -367,6 +367,35 @@ int main(int Argc, char** Argv) {
       Settle(3);
       Check(Days.TopRow() > Before, "a wheel notch towards the user scrolled the grid down");
     }
+    // Resting the pointer on an appointment shows its hint: a pop-up that takes neither the
+    // activation nor the focus.
+    {
+      Days.SetOptions(Days.Options() + TKIRVADaysOptions{agoShowApptHints});
+      TKIRVAAppt* Planning = nullptr;
+      for (int I = 0; I < Server.ApptCount(); ++I)
+        if (Server.GetAppt(I)->Description() == "Planning") Planning = Server.GetAppt(I);
+      Days.TimeToTop(EncodeTime(8, 0, 0, 0));
+      Settle(2);
+      const TRect R = Planning ? Days.GetApptRect(0, Planning) : TRect{};
+      POINT P{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2};
+      POINT Screen = P;
+      ClientToScreen(Wnd, &Screen);
+      SetCursorPos(Screen.x, Screen.y);
+      PostMessageW(Wnd, WM_MOUSEMOVE, 0, MAKELPARAM(P.x, P.y));
+      HWND Hint = nullptr;
+      for (int I = 0; I < 100 && !Hint; ++I) {
+        Settle(1);
+        HWND H = TWin32WindowBackend::WindowOf(Days.HintWindow());
+        if (H && IsWindowVisible(H)) Hint = H;
+      }
+      Check(Hint != nullptr, "the appointment's hint window appeared");
+      if (Hint) {
+        const LONG_PTR Ex = GetWindowLongPtrW(Hint, GWL_EXSTYLE);
+        Check((Ex & WS_EX_NOACTIVATE) && (Ex & WS_EX_TOPMOST) && GetParent(Hint) == nullptr,
+              "the hint is a top-most pop-up that is never activated");
+        Check(GetFocus() == Wnd, "the day view kept the focus while the hint shows");
+      }
+    }
     Settle(5);
     SaveBmp(Out + "\\after.bmp", Screenshot(Wnd));
 
