@@ -358,12 +358,7 @@ void TKIRVADays::ReqSchedNotification(TKIRVASched* Schedule) {
 }
 
 void TKIRVADays::RelSchedNotification(TKIRVASched* Schedule) {
-  // The server is releasing it already: the columns' own releases must not ask again.
-  TScopedValue<TKIRVASched*> Released(FReleasedSched, Schedule);
-  for (int I = 0; I < FCols->Count(); ++I) {
-    TKIRVADaysCol* Col = FCols->Items(I);
-    if (Col->Schedule() == Schedule) Col->Disconnect();
-  }
+  ReleasedByServer(Schedule);
   TKIRVAControl::RelSchedNotification(Schedule);
 }
 
@@ -392,27 +387,6 @@ void TKIRVADays::CNRequestRefresh(TCNRequestRefresh& Message) {
     if (!Message.Schedule || Col->Schedule() == Message.Schedule) Col->RefreshMap();
   }
   TKIRVAControl::CNRequestRefresh(Message);
-}
-
-// ---- the column owner's part -----------------------------------------------------------
-
-bool TKIRVADays::ColsCanConnect() const {
-  return Server() && !Designing() && !Loading() &&
-         !ComponentState().Contains(csDestroying);
-}
-
-TKIRVASched* TKIRVADays::ColsRetrieveSchedule(const std::string& Name, TDateTime Date) {
-  return RetrieveSchedule(Name, Date);
-}
-
-void TKIRVADays::ColsReleaseSchedule(const std::string& Name, TDateTime Date) {
-  TScopedValue<bool> Releasing(FColumnReleasing, true);
-  ReleaseSchedule(Name, Date);
-}
-
-void TKIRVADays::ColsUpdateTitles(TKIRVADaysCol* Col, std::string& NewGroupTitle,
-                                  std::string& NewTitle) {
-  if (OnUpdateColTitles) OnUpdateColTitles(this, Col, NewGroupTitle, NewTitle);
 }
 
 void TKIRVADays::UpdateDesigner() {

@@ -30,6 +30,7 @@
 #include "KRVAServer/Hint.h"
 #include "KRVADays/DaysAttr.h"
 #include "KRVADays/DaysCols.h"
+#include "KRVADays/DaysColsOwner.h"
 #include "KRVADays/DaysGrid.h"
 #include "KRVADays/DaysGridPaint.h"
 #include "KRVADays/DaysScroll.h"
@@ -41,7 +42,7 @@ namespace kirva {
 class TInPlaceApptEditor;
 class TDragObject;
 
-class KIRVA_DAYS_API TKIRVADays : public TKIRVAControl, public TKIRVADaysColsOwner {
+class KIRVA_DAYS_API TKIRVADays : public TKIRVAControl, public TKIRVADaysColsOwnerOf<TKIRVADays> {
 public:
   // 400 x 300, with every owned object (see Days.cpp for the order).
   explicit TKIRVADays(TComponent* AOwner = nullptr);
@@ -401,20 +402,6 @@ public:
   // True while loading from a stream (setters only store).
   bool Loading() const { return ComponentState().Contains(csLoading); }
 
-  // ---- the column owner's part (Days.cpp) -------------------------------------------------
-  int ColsRowCount() const override { return RowCount(); }
-  int ColsTimeToRow(TDateTime Time) const override { return TimeToRow(Time); }
-  TDateTime ColsAdjustEndTime(TDateTime Time) override { return AdjustEndTime(Time); }
-  std::string ColsDateFormat() const override { return DateFormat(); }
-  TKIRVADaysGrouping ColsGrouping() const override { return FGrouping; }
-  int ColsMinColWidth() const override { return FMinColWidth; }
-  bool ColsCanConnect() const override;
-  bool ColsHasServer() const override { return Server() != nullptr; }
-  TKIRVASched* ColsRetrieveSchedule(const std::string& Name, TDateTime Date) override;
-  void ColsReleaseSchedule(const std::string& Name, TDateTime Date) override;
-  void ColsUpdateTitles(TKIRVADaysCol* Col, std::string& NewGroupTitle,
-                        std::string& NewTitle) override;
-  TPersistent* ColsPersistent() override { return this; }
 
 protected:
   void Loaded() override;
@@ -518,11 +505,6 @@ private:
   TKIRVAAppt* FSelAppt = nullptr;
   TVisibleScrollBars FVisibleScrollBars;
   bool FSBUpdatePending = false;
-  // Set while a column lets go of its schedule: only then does another column showing the
-  // same schedule keep it held (a change of Server lets go of everything).
-  bool FColumnReleasing = false;
-  // The schedule the server is releasing from this control just now.
-  TKIRVASched* FReleasedSched = nullptr;
 
   // ---- selection state (DaysSelect.cpp) ---------------------------------------------------
   enum class TSelKind : std::uint8_t { None, SingleDay, Linear, Comparative };

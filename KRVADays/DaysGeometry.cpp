@@ -354,17 +354,7 @@ void TKIRVADays::SetSelGroupHdrAttr(const TKIRVADaysHdrAttr* Value) {
 // ---- holding schedules -----------------------------------------------------------------
 
 void TKIRVADays::ReleaseSchedule(const std::string& Name, TDateTime Date) {
-  if (FReleasedSched && SameText(FReleasedSched->SchedName(), Name) &&
-      Trunc(FReleasedSched->SchedDate()) == Trunc(Date))
-    return;
-  if (FColumnReleasing && !(Server() && Server()->ServerDestroying())) {
-    for (int I = 0; I < FCols->Count(); ++I) {
-      const TKIRVADaysCol* C = FCols->Items(I);
-      if (C->Connected() && SameText(C->SchedName(), Name) &&
-          Trunc(C->SchedDate()) == Trunc(Date))
-        return;
-    }
-  }
+  if (KeepsSchedule(Name, Date)) return;
   TKIRVAControl::ReleaseSchedule(Name, Date);
 }
 

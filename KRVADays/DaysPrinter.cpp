@@ -125,46 +125,13 @@ void TKIRVADaysPrinter::SetServer(TKIRVAServer* Value) {
 }
 
 void TKIRVADaysPrinter::RelSchedNotification(TKIRVASched* Schedule) {
-  // The server is releasing it already: the columns' own releases must not ask again.
-  TScopedValue<TKIRVASched*> Released(FReleasedSched, Schedule);
-  if (FCols)
-    for (int I = 0; I < FCols->Count(); ++I) {
-      TKIRVADaysCol* Col = FCols->Items(I);
-      if (Col->Schedule() == Schedule) Col->Disconnect();
-    }
+  ReleasedByServer(Schedule);
   TKIRVAPrinter::RelSchedNotification(Schedule);
 }
 
 void TKIRVADaysPrinter::ReleaseSchedule(const std::string& Name, TDateTime Date) {
-  if (FReleasedSched && SameText(FReleasedSched->SchedName(), Name) &&
-      Trunc(FReleasedSched->SchedDate()) == Trunc(Date))
-    return;
-  if (FColumnReleasing && FCols && !(Server() && Server()->ServerDestroying())) {
-    for (int I = 0; I < FCols->Count(); ++I) {
-      const TKIRVADaysCol* C = FCols->Items(I);
-      if (C->Connected() && SameText(C->SchedName(), Name) && Trunc(C->SchedDate()) == Trunc(Date))
-        return;
-    }
-  }
+  if (KeepsSchedule(Name, Date)) return;
   TKIRVAPrinter::ReleaseSchedule(Name, Date);
-}
-
-bool TKIRVADaysPrinter::ColsCanConnect() const {
-  return Server() && !Designing() && !Loading() && !ComponentState().Contains(csDestroying);
-}
-
-TKIRVASched* TKIRVADaysPrinter::ColsRetrieveSchedule(const std::string& Name, TDateTime Date) {
-  return RetrieveSchedule(Name, Date);
-}
-
-void TKIRVADaysPrinter::ColsReleaseSchedule(const std::string& Name, TDateTime Date) {
-  TScopedValue<bool> Releasing(FColumnReleasing, true);
-  ReleaseSchedule(Name, Date);
-}
-
-void TKIRVADaysPrinter::ColsUpdateTitles(TKIRVADaysCol* Col, std::string& NewGroupTitle,
-                                         std::string& NewTitle) {
-  if (OnUpdateColTitles) OnUpdateColTitles(this, Col, NewGroupTitle, NewTitle);
 }
 
 // ---- properties --------------------------------------------------------------------------

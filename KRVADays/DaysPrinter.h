@@ -22,6 +22,7 @@
 #include "KRVAServer/KRVAPrinter.h"
 #include "KRVADays/DaysAttr.h"
 #include "KRVADays/DaysCols.h"
+#include "KRVADays/DaysColsOwner.h"
 #include "KRVADays/DaysGrid.h"
 #include "KRVADays/DaysGridPaint.h"
 #include "KRVADays/DaysTypes.h"
@@ -76,7 +77,8 @@ public:
   bool ShowColHdr = false;
 };
 
-class KIRVA_DAYS_API TKIRVADaysPrinter : public TKIRVAPrinter, public TKIRVADaysColsOwner {
+class KIRVA_DAYS_API TKIRVADaysPrinter : public TKIRVAPrinter,
+                                         public TKIRVADaysColsOwnerOf<TKIRVADaysPrinter> {
 public:
   explicit TKIRVADaysPrinter(TComponent* AOwner = nullptr);
   ~TKIRVADaysPrinter() override;
@@ -258,20 +260,6 @@ public:
   TDrawApptBarEvent OnDrawApptBar;
   TProgressEvent OnApptProgress;
 
-  // ---- the column owner's part ------------------------------------------------------------
-  int ColsRowCount() const override { return RowCount(); }
-  int ColsTimeToRow(TDateTime Time) const override { return TimeToRow(Time); }
-  TDateTime ColsAdjustEndTime(TDateTime Time) override { return AdjustEndTime(Time); }
-  std::string ColsDateFormat() const override { return DateFormat(); }
-  TKIRVADaysGrouping ColsGrouping() const override { return FGrouping; }
-  int ColsMinColWidth() const override { return FMinColWidth; }
-  bool ColsCanConnect() const override;
-  bool ColsHasServer() const override { return Server() != nullptr; }
-  TKIRVASched* ColsRetrieveSchedule(const std::string& Name, TDateTime Date) override;
-  void ColsReleaseSchedule(const std::string& Name, TDateTime Date) override;
-  void ColsUpdateTitles(TKIRVADaysCol* Col, std::string& NewGroupTitle,
-                        std::string& NewTitle) override;
-  TPersistent* ColsPersistent() override { return this; }
 
   // ---- the server ---------------------------------------------------------------------------
   // A printer given its server after its columns connects them then.
@@ -322,8 +310,6 @@ private:
   std::unique_ptr<TKIRVADaysThresholds> FThresholds;
 
   int FApptTotal = 0;  // counted by CreateDoc
-  bool FColumnReleasing = false;
-  TKIRVASched* FReleasedSched = nullptr;  // the schedule the server is releasing just now
   std::vector<std::unique_ptr<TKIRVADaysPageInfo>> FPageInfo;
   int FDrawnAppts = 0;
   bool FPrepared = false;
