@@ -149,6 +149,8 @@ public:
     return {0, 0, C.HorzRes, C.VertRes};
   }
 
+  // The rectangles of FillRect and Rectangle run forwards (a backward one is empty): the
+  // canvas has already applied the platform's rules for rectangles given backwards.
   virtual void FillRect(const TRect& R, const TDeviceState& S) = 0;  // S.Brush
   // Connected segments with S.Pen (at least two points); one-pixel pens leave out the
   // last point.
@@ -165,7 +167,10 @@ public:
   // (and the opaque fill) further. Opaque, when set, is filled with S.Brush.Color first.
   virtual void TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
                        const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) = 0;
-  // Source's SrcRect stretched into Dest.
+  // Source's SrcRect stretched into Dest. In bdmCopy either rectangle may run backwards, which
+  // mirrors the picture as the platform's stretched copy does (TStretchMap in Graphics.h:
+  // which pixels are covered and which source pixel each shows); the other modes draw
+  // nothing for a rectangle that runs backwards.
   virtual void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                           TBitmapDrawMode Mode, const TDeviceState& S) = 0;
 };

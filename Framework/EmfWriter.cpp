@@ -447,11 +447,14 @@ private:
 
   void Bitmap(const TMetaRecord& R) {
     const TPixelImage& Img = R.Image;
-    if (Img.Width <= 0 || Img.Height <= 0 || IsRectEmpty(R.Rect)) return;
+    // A destination that runs backwards mirrors the picture, as the record's signed extent
+    // does for the platform's player; the bounds are the pixels it covers.
+    const TRect Covered = BlockRect(R.Rect);
+    if (Img.Width <= 0 || Img.Height <= 0 || IsRectEmpty(Covered)) return;
     const std::uint32_t Stride = ((static_cast<std::uint32_t>(Img.Width) * 3 + 3) / 4) * 4;
     const std::uint32_t BitsSize = Stride * static_cast<std::uint32_t>(Img.Height);
     auto Rec = B.Begin(emr::STRETCHDIBITS);
-    B.Rect({R.Rect.Left, R.Rect.Top, R.Rect.Right - 1, R.Rect.Bottom - 1});
+    B.Rect({Covered.Left, Covered.Top, Covered.Right - 1, Covered.Bottom - 1});
     B.I32(R.Rect.Left);
     B.I32(R.Rect.Top);
     B.I32(0);  // source x, y, width, height: the whole (cropped) image

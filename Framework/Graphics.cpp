@@ -340,13 +340,16 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
 }
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
-  RequireDevice().Rectangle(ToDevice(TRect{X1, Y1, X2, Y2}), State());
+  RequireDevice().Rectangle(ToDevice(NormalizeRect(TRect{X1, Y1, X2, Y2})), State());
 }
 
 void TCanvas::FillRect(const TRect& R) {
   auto& D = RequireDevice();
-  if (FBrush->Style() == bsClear || IsRectEmpty(R)) return;
-  D.FillRect(ToDevice(R), State());
+  // The platform fills by a block transfer from the rectangle's origin, so a rectangle that
+  // runs backwards fills the pixels from its origin back.
+  const TRect B = BlockRect(R);
+  if (FBrush->Style() == bsClear || IsRectEmpty(B)) return;
+  D.FillRect(ToDevice(B), State());
 }
 
 void TCanvas::FrameRect(const TRect& R) {
@@ -422,13 +425,13 @@ void TCanvas::StretchDraw(const TRect& Dest, const TBitmap* Bitmap) {
 
 void TCanvas::CopyRect(const TRect& Dest, const TBitmap* Source, const TRect& SrcRect) {
   auto& D = RequireDevice();
-  if (!Source || Source->Empty() || IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
+  if (!Source || Source->Empty() || TStretchMap(Dest, SrcRect).Empty()) return;
   D.DrawBitmap(ToDevice(Dest), Source->Surface(), SrcRect, bdmCopy, State());
 }
 
 void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& SrcRect) {
   auto& D = RequireDevice();
-  if (!Source || IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
+  if (!Source || TStretchMap(Dest, SrcRect).Empty()) return;
   if (Source->FSurface) {
     D.DrawBitmap(ToDevice(Dest), *Source->FSurface, Source->ToDevice(SrcRect), bdmCopy,
                  State());
@@ -443,22 +446,27 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& Sr
     TDeviceState White = State();
     White.Brush.Color = clWhite;
     White.Brush.Style = bsSolid;
-    D.FillRect(ToDevice(Dest), White);
+    D.FillRect(ToDevice(BlockRect(Dest)), White);
     if (!Any) return;
   }
-  auto Copy = GraphicsBackend().CreateBitmapSurface(CropSrc.Width(), CropSrc.Height());
+  // The source pixels the copy reads, and the copy's source rectangle within them (running
+  // backwards as the caller's does).
+  const TRect Read = BlockRect(CropSrc);
+  TRect From = CropSrc;
+  OffsetRect(From, -Read.Left, -Read.Top);
+  auto Copy = GraphicsBackend().CreateBitmapSurface(Read.Width(), Read.Height());
   TPixelImage Img;
-  Img.Width = CropSrc.Width();
-  Img.Height = CropSrc.Height();
+  Img.Width = Read.Width();
+  Img.Height = Read.Height();
   Img.Pixels.resize(static_cast<std::size_t>(Img.Width) * Img.Height);
   for (int Y = 0; Y < Img.Height; ++Y)
     for (int X = 0; X < Img.Width; ++X) {
-      TColor C = Source->Pixels(CropSrc.Left + X, CropSrc.Top + Y);
+      TColor C = Source->Pixels(Read.Left + X, Read.Top + Y);
       Img.Pixels[static_cast<std::size_t>(Y) * Img.Width + X] =
           PixelFromColor(C == clNone ? clWhite : C);
     }
   Copy->WritePixels(Img);
-  D.DrawBitmap(ToDevice(CropDest), *Copy, TRect{0, 0, Img.Width, Img.Height}, bdmCopy, State());
+  D.DrawBitmap(ToDevice(CropDest), *Copy, From, bdmCopy, State());
 }
 
 void TCanvas::DrawDisabled(int X, int Y, const TBitmap* Bitmap) {
@@ -501,12 +509,12 @@ TRect TCanvas::ClipRect() const {
 
 void TCanvas::SetClipRect(const TRect& R) {
   FClipped = true;
-  FClip = ToDevice(R);
+  FClip = ToDevice(NormalizeRect(R));
   if (IsRectEmpty(FClip)) FClip = TRect{};
 }
 
 void TCanvas::IntersectClipRect(const TRect& R) {
-  const TRect DR = ToDevice(R);
+  const TRect DR = ToDevice(NormalizeRect(R));
   if (!FClipped) {
     FClipped = true;
     FClip = IsRectEmpty(DR) ? TRect{} : DR;
@@ -639,23 +647,60 @@ long long StretchedDest(long long O, long long SrcSpan, long long DestSpan, bool
   return WideMulDiv(2 * DestSpan, O, Need + 2 * SrcSpan - 1, 2 * SrcSpan);
 }
 
+TStretchMap::TAxis TStretchMap::Axis(std::int32_t DestFrom, std::int32_t DestTo, std::int32_t SrcFrom,
+                                     std::int32_t SrcTo) {
+  TAxis A;
+  A.DestFrom = DestFrom;
+  A.DestSpan = std::llabs(static_cast<long long>(DestTo) - DestFrom);
+  A.DestDir = DestTo < DestFrom ? -1 : 1;
+  A.SrcFrom = SrcFrom;
+  A.SrcSpan = std::llabs(static_cast<long long>(SrcTo) - SrcFrom);
+  A.SrcDir = SrcTo < SrcFrom ? -1 : 1;
+  return A;
+}
+
+TStretchMap::TStretchMap(const TRect& Dest, const TRect& SrcRect)
+    : FX(Axis(Dest.Left, Dest.Right, SrcRect.Left, SrcRect.Right)),
+      FY(Axis(Dest.Top, Dest.Bottom, SrcRect.Top, SrcRect.Bottom)),
+      FDest(BlockRect(Dest)) {}
+
 bool CropToSource(const TRect& Dest, const TRect& SrcRect, const TRect& SourceBounds,
                   TRect& CroppedDest, TRect& CroppedSrc) {
-  if (IsRectEmpty(Dest) || !IntersectRect(CroppedSrc, SrcRect, SourceBounds)) return false;
-  // The first destination pixel showing source offset O, by the platform's mapping.
-  auto Edge = [](std::int32_t DestFrom, long long DestSpan, long long SrcSpan, long long Offset,
-                 bool Vertical) {
-    return ClampToInt32(DestFrom + StretchedDest(Offset, SrcSpan, DestSpan, Vertical));
+  const TStretchMap Map(Dest, SrcRect);
+  if (Map.Empty()) return false;
+  // Along one axis: the source steps J0 .. J1 - 1 that fall inside Lo .. Hi - 1, and the
+  // destination steps showing them, the first destination pixel showing a source step by
+  // the platform's mapping; then both as origins and extents again.
+  const auto Cut = [](const TStretchMap::TAxis& A, long long Lo, long long Hi, bool Vertical,
+                      std::int32_t& DestFrom, std::int32_t& DestTo, std::int32_t& SrcFrom,
+                      std::int32_t& SrcTo) {
+    long long J0, J1;
+    if (A.SrcDir > 0) {
+      J0 = Lo - A.SrcFrom;
+      J1 = Hi - A.SrcFrom;
+    } else {
+      J0 = A.SrcFrom - (Hi - 1);
+      J1 = A.SrcFrom - (Lo - 1);
+    }
+    J0 = std::max(J0, 0LL);
+    J1 = std::min(J1, A.SrcSpan);
+    if (J0 >= J1) return false;
+    const long long K0 = StretchedDest(J0, A.SrcSpan, A.DestSpan, Vertical);
+    const long long K1 = J1 == A.SrcSpan ? A.DestSpan : StretchedDest(J1, A.SrcSpan, A.DestSpan, Vertical);
+    if (K0 >= K1) return false;
+    DestFrom = ClampToInt32(A.DestFrom + A.DestDir * K0);
+    DestTo = ClampToInt32(A.DestFrom + A.DestDir * K1);
+    SrcFrom = ClampToInt32(A.SrcFrom + A.SrcDir * J0);
+    SrcTo = ClampToInt32(A.SrcFrom + A.SrcDir * J1);
+    return true;
   };
-  const long long DW = static_cast<long long>(Dest.Right) - Dest.Left;
-  const long long DH = static_cast<long long>(Dest.Bottom) - Dest.Top;
-  const long long SW = static_cast<long long>(SrcRect.Right) - SrcRect.Left;
-  const long long SH = static_cast<long long>(SrcRect.Bottom) - SrcRect.Top;
-  CroppedDest = {Edge(Dest.Left, DW, SW, static_cast<long long>(CroppedSrc.Left) - SrcRect.Left, false),
-                 Edge(Dest.Top, DH, SH, static_cast<long long>(CroppedSrc.Top) - SrcRect.Top, true),
-                 Edge(Dest.Left, DW, SW, static_cast<long long>(CroppedSrc.Right) - SrcRect.Left, false),
-                 Edge(Dest.Top, DH, SH, static_cast<long long>(CroppedSrc.Bottom) - SrcRect.Top, true)};
-  return !IsRectEmpty(CroppedDest);
+  TRect D, S;
+  if (!Cut(Map.FX, SourceBounds.Left, SourceBounds.Right, false, D.Left, D.Right, S.Left, S.Right) ||
+      !Cut(Map.FY, SourceBounds.Top, SourceBounds.Bottom, true, D.Top, D.Bottom, S.Top, S.Bottom))
+    return false;
+  CroppedDest = D;
+  CroppedSrc = S;
+  return true;
 }
 
 TPixelImage DisabledImage(const TPixelImage& Source) {

@@ -309,11 +309,14 @@ public:
   void LineTo(int X, int Y);
   void Polyline(const std::vector<TPoint>& Points);
   void Polygon(const std::vector<TPoint>& Points);
+  // The corners may come in any order: the platform sorts them (NormalizeRect).
   void Rectangle(int X1, int Y1, int X2, int Y2);
   void Rectangle(const TRect& R) { Rectangle(R.Left, R.Top, R.Right, R.Bottom); }
-  // The brush fills R; the pen is not used. Nothing with a clear brush.
+  // The brush fills R; the pen is not used. Nothing with a clear brush. A rectangle that runs
+  // backwards fills from its origin back, as the platform's block fill does (BlockRect).
   void FillRect(const TRect& R);
-  // A one-pixel frame of the brush colour along R's border.
+  // A one-pixel frame of the brush colour along R's border; nothing for a rectangle that
+  // runs backwards, as on the platform.
   void FrameRect(const TRect& R);
   TColor Pixels(int X, int Y) const;
   void SetPixels(int X, int Y, TColor Color);
@@ -342,6 +345,8 @@ public:
 
   // ---- pictures
   void Draw(int X, int Y, const TBitmap* Bitmap);
+  // A destination or source rectangle that runs backwards mirrors the picture on that axis,
+  // as the platform's stretched copy does (TStretchMap).
   void StretchDraw(const TRect& Dest, const TBitmap* Bitmap);
   // Source's SrcRect (its coordinates) stretched into Dest: a plain copy.
   void CopyRect(const TRect& Dest, const TBitmap* Source, const TRect& SrcRect);
@@ -349,7 +354,9 @@ public:
   void CopyRect(const TRect& Dest, const TCanvas* Source, const TRect& SrcRect);
   // The bitmap in the disabled look: greyed, lighter, its shapes kept (opaque pixels only).
   void DrawDisabled(int X, int Y, const TBitmap* Bitmap);
-  // A bitmap blended by its alpha (image lists); SrcRect of Source into Dest.
+  // A bitmap blended by its alpha (image lists); SrcRect of Source into Dest. These two and
+  // DrawSurface draw nothing for a rectangle that runs backwards, as the platform's blending
+  // does not mirror.
   void BlendDraw(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect);
   // A surface drawn by Mode (for bdmDisabled, Source already holds the grey picture).
   void DrawSurface(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
@@ -368,7 +375,7 @@ public:
   TRect ClipRect() const;
   bool HasClip() const { return FClipped; }
   // Replace / narrow / drop the clip (logical coordinates, fixed on the device at the
-  // viewport in force when set).
+  // viewport in force when set; the corners in any order).
   void SetClipRect(const TRect& R);
   void IntersectClipRect(const TRect& R);
   void ResetClip();
@@ -478,10 +485,48 @@ KIRVA_FRAMEWORK_API long long StretchedSource(long long K, long long SrcSpan, lo
 KIRVA_FRAMEWORK_API long long StretchedDest(long long O, long long SrcSpan, long long DestSpan,
                                             bool Vertical);
 
+// A stretched copy from SrcRect into Dest as the platform's StretchBlt walks it, each
+// rectangle taken as an origin (Left, Top) and a signed extent (Right - Left, Bottom - Top):
+// along each axis the destination runs from its origin pixel in the direction of its
+// extent, and so does the source, and destination step K shows source step
+// StretchedSource(K). An extent that runs backwards covers Right + 1 .. Left (BlockRect);
+// where exactly one of the two runs backwards, the picture is mirrored on that axis, and
+// where both do it is not, but both sides are one pixel further on.
+class KIRVA_FRAMEWORK_API TStretchMap {
+public:
+  TStretchMap(const TRect& Dest, const TRect& SrcRect);
+  // A zero extent on either side: the copy draws nothing.
+  bool Empty() const { return FX.DestSpan == 0 || FY.DestSpan == 0 || FX.SrcSpan == 0 || FY.SrcSpan == 0; }
+  // The destination pixels the copy covers.
+  TRect DestPixels() const { return FDest; }
+  // The source column destination column X shows, and the source row of row Y (both within
+  // DestPixels).
+  long long SourceX(long long X) const { return FX.Source(X, false); }
+  long long SourceY(long long Y) const { return FY.Source(Y, true); }
+  bool MirroredX() const { return FX.DestDir != FX.SrcDir; }
+  bool MirroredY() const { return FY.DestDir != FY.SrcDir; }
+
+private:
+  struct TAxis {
+    long long DestFrom = 0, DestSpan = 0, SrcFrom = 0, SrcSpan = 0;
+    int DestDir = 1, SrcDir = 1;
+    long long Source(long long D, bool Vertical) const {
+      const long long K = DestDir > 0 ? D - DestFrom : DestFrom - D;
+      return SrcFrom + SrcDir * StretchedSource(K, SrcSpan, DestSpan, Vertical);
+    }
+  };
+  static TAxis Axis(std::int32_t DestFrom, std::int32_t DestTo, std::int32_t SrcFrom, std::int32_t SrcTo);
+  friend KIRVA_FRAMEWORK_API bool CropToSource(const TRect&, const TRect&, const TRect&, TRect&, TRect&);
+  TAxis FX, FY;
+  TRect FDest;
+};
+
 // The part of a copy from SrcRect into Dest that the source can give: SrcRect cut to
 // SourceBounds (CroppedSrc) and the part of Dest it stretches onto (CroppedDest), so that a
-// copy from a rectangle far larger than its source costs what the source holds. False when
-// SrcRect and SourceBounds do not overlap (or Dest or SrcRect is empty).
+// copy from a rectangle far larger than its source costs what the source holds. Either
+// rectangle may run backwards (TStretchMap); the cropped ones keep their directions. False
+// when the source pixels SrcRect covers and SourceBounds do not overlap (or either extent is
+// zero).
 KIRVA_FRAMEWORK_API bool CropToSource(const TRect& Dest, const TRect& SrcRect,
                                       const TRect& SourceBounds, TRect& CroppedDest,
                                       TRect& CroppedSrc);

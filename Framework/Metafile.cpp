@@ -311,13 +311,15 @@ void TMetafileDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source
   // past the source keeps just the part the source holds, over a white fill of the rest.
   const TPixelImage All = Source.ReadPixels();
   TRect Into = Dest, From = SrcRect;
-  if (!IsRectEmpty(Dest) && !IsRectEmpty(SrcRect)) {
+  const bool Draws = Mode == bdmCopy ? !TStretchMap(Dest, SrcRect).Empty()
+                                     : !IsRectEmpty(Dest) && !IsRectEmpty(SrcRect);
+  if (Draws) {
     const bool Any = CropToSource(Dest, SrcRect, {0, 0, All.Width, All.Height}, Into, From);
     if (!Any || !(From == SrcRect)) {
       TDeviceState White = S;
       White.Brush.Color = clWhite;
       White.Brush.Style = bsSolid;
-      FillRect(Dest, White);
+      FillRect(BlockRect(Dest), White);
       if (!Any) return;
     }
   } else {
@@ -326,15 +328,20 @@ void TMetafileDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source
   auto Rec = MakeRecord(mrBitmap, S);
   Rec.Rect = Into;
   Rec.Mode = Mode;
+  // The source pixels read, kept so that the record's source runs forwards: a source that
+  // runs backwards is the same copy from its pixels in the other order. A destination that
+  // runs backwards stays so (the mirrored stretch is not the plain stretch turned round).
+  const TRect Read = BlockRect(From);
+  const bool FlipX = From.Right < From.Left, FlipY = From.Bottom < From.Top;
   TPixelImage& Img = Rec.Image;
-  Img.Width = std::max(From.Width(), 0);
-  Img.Height = std::max(From.Height(), 0);
+  Img.Width = std::max(Read.Width(), 0);
+  Img.Height = std::max(Read.Height(), 0);
   Img.Pixels.assign(static_cast<std::size_t>(Img.Width) * Img.Height, 0xFFFFFFFFu);
   for (int Y = 0; Y < Img.Height; ++Y) {
-    const int SY = From.Top + Y;
+    const int SY = FlipY ? Read.Bottom - 1 - Y : Read.Top + Y;
     if (SY < 0 || SY >= All.Height) continue;
     for (int X = 0; X < Img.Width; ++X) {
-      const int SX = From.Left + X;
+      const int SX = FlipX ? Read.Right - 1 - X : Read.Left + X;
       if (SX < 0 || SX >= All.Width) continue;
       Img.Pixels[static_cast<std::size_t>(Y) * Img.Width + X] = All.At(SX, SY);
     }

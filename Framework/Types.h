@@ -171,6 +171,27 @@ constexpr bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
   Dest = R;
   return true;
 }
+// The corners sorted, as the platform's Rectangle and its clip rectangles take a rectangle
+// whose Left lies right of its Right or whose Top lies below its Bottom.
+constexpr TRect NormalizeRect(const TRect& R) {
+  return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right),
+          std::max(R.Top, R.Bottom)};
+}
+// The pixels a block transfer covers when R is its origin (Left, Top) and signed extent
+// (Right - Left, Bottom - Top), as the platform's PatBlt, FillRect and StretchBlt take it:
+// an axis that runs backwards covers Right + 1 .. Left, its origin's pixel included.
+constexpr TRect BlockRect(const TRect& R) {
+  TRect B = R;
+  if (R.Right < R.Left) {
+    B.Left = SatAdd(R.Right, 1);
+    B.Right = SatAdd(R.Left, 1);
+  }
+  if (R.Bottom < R.Top) {
+    B.Top = SatAdd(R.Bottom, 1);
+    B.Bottom = SatAdd(R.Top, 1);
+  }
+  return B;
+}
 // The bounding rectangle; an empty operand is ignored.
 constexpr bool UnionRect(TRect& Dest, const TRect& A, const TRect& B) {
   if (IsRectEmpty(A)) {

@@ -552,7 +552,9 @@ void TDaysGridPainter::DrawApptBar(TCanvas* Canvas, TKIRVAAppt* Appt, const TRec
   const TKIRVADaysApptBar* Bar = FSettings->ApptBar;
   const TColor SavedBrush = Canvas->Brush()->Color();
   SolidBrush(Canvas, Appt->BarColor() != clDefault ? Appt->BarColor() : Bar->Color());
-  Canvas->FillRect(B);
+  // A frame wider than a small box leaves the bar no room: B runs backwards then, and the
+  // canvas would fill it from its origin back.
+  if (!IsRectEmpty(B)) Canvas->FillRect(B);
   Canvas->Brush()->SetColor(SavedBrush);
   PlainPen(Canvas, ApptAttrFor(Appt == FSettings->SelAppt)->FrameColor());
   Line(Canvas, B.Right - 1, B.Top, B.Right - 1, B.Bottom);
@@ -615,7 +617,7 @@ void TDaysGridPainter::DrawTimeStamp(TCanvas* Canvas, const TRect& R) const {
     case tssBlock: {
       const TColor Saved = Canvas->Brush()->Color();
       SolidBrush(Canvas, Color);
-      Canvas->FillRect(TRect{R.Left, R.Top, M, R.Bottom});
+      if (const TRect Block{R.Left, R.Top, M, R.Bottom}; !IsRectEmpty(Block)) Canvas->FillRect(Block);
       Canvas->Brush()->SetColor(Saved);
       break;
     }
@@ -699,7 +701,9 @@ void TDaysGridPainter::DrawGrabHandle(TCanvas* Canvas, const TRect& R, TKIRVAApp
                                       bool TopHandle) const {
   PlainPen(Canvas, clBlack);
   SolidBrush(Canvas, FSettings->GrabHandles->Color());
-  Canvas->Rectangle(R);
+  // A box narrower than the handle's insets gives a handle that runs backwards, which the
+  // canvas would draw with its corners sorted.
+  if (!IsRectEmpty(R)) Canvas->Rectangle(R);
   if (FSettings->OnDrawGrabHandle && *FSettings->OnDrawGrabHandle)
     (*FSettings->OnDrawGrabHandle)(FSettings->Sender, Canvas, R, Appt, TopHandle);
 }

@@ -714,11 +714,13 @@ void TKIRVADaysPrinter::DrawGroupHdrs(TCanvas* Canvas, const TKIRVADaysPageInfo&
   if (CalcGroupHdrHeight() <= 0 || FCols->Count() == 0) return;
   // A group that goes on over the next block of columns stops at the page's edge.
   const int X0 = P.ShowRowHdr ? FRowHdrWidth : 0;
+  // A row header wider than the page leaves them no room: the band runs backwards then, and
+  // the canvas would sort its corners.
+  const TRect Band{X0, 0, X0 + GetDataWidth(P.ShowRowHdr), CalcGroupHdrHeight()};
   Canvas->SaveState();
   TryFinally(
       [&] {
-        Canvas->IntersectClipRect(
-            TRect{X0, 0, X0 + GetDataWidth(P.ShowRowHdr), CalcGroupHdrHeight()});
+        Canvas->IntersectClipRect(IsRectEmpty(Band) ? TRect{} : Band);
         TPagePainter(*this, P).DrawGroupHdrs(Canvas, P.StartCol, P.EndCol);
       },
       [&] { Canvas->RestoreState(); });

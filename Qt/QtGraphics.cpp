@@ -512,26 +512,26 @@ void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const st
 }
 
 // The part of SrcRect stretched into Dest that shows (inside the clip and the picture and
-// mapped from inside the source) as an image of its own: Img becomes it, Dest its place and
+// mapped from inside the source) as an image of its own, each pixel the source pixel the
+// platform's copy puts there, mirrored copies included: Img becomes it, Dest its place and
 // SrcRect its whole. False when nothing shows.
 bool TQtPainterDevice::ScaleExactly(QImage& Img, TRect& Dest, TRect& SrcRect, const TDeviceState& S) {
-  TRect Vis = Dest;
+  const TStretchMap Map(Dest, SrcRect);
+  TRect Vis = Map.DestPixels();
   if (S.Clipped && !IntersectRect(Vis, Vis, S.Clip)) return false;
   if (const QImage* Pic = Picture(); Pic && !IntersectRect(Vis, Vis, TRect{0, 0, Pic->width(), Pic->height()}))
     return false;
-  const long long DW = static_cast<long long>(Dest.Right) - Dest.Left, DH = static_cast<long long>(Dest.Bottom) - Dest.Top;
-  const long long SW = static_cast<long long>(SrcRect.Right) - SrcRect.Left, SH = static_cast<long long>(SrcRect.Bottom) - SrcRect.Top;
   std::vector<int> Cols, Rows;
   int X0 = -1, X1 = -1, Y0 = -1, Y1 = -1;
   for (int X = Vis.Left; X < Vis.Right; ++X) {
-    const long long SX = SrcRect.Left + StretchedSource(static_cast<long long>(X) - Dest.Left, SW, DW, false);
+    const long long SX = Map.SourceX(X);
     if (SX < 0 || SX >= Img.width()) continue;
     if (X0 < 0) X0 = X;
     X1 = X;
     Cols.push_back(static_cast<int>(SX));
   }
   for (int Y = Vis.Top; Y < Vis.Bottom; ++Y) {
-    const long long SY = SrcRect.Top + StretchedSource(static_cast<long long>(Y) - Dest.Top, SH, DH, true);
+    const long long SY = Map.SourceY(Y);
     if (SY < 0 || SY >= Img.height()) continue;
     if (Y0 < 0) Y0 = Y;
     Y1 = Y;
@@ -553,17 +553,27 @@ bool TQtPainterDevice::ScaleExactly(QImage& Img, TRect& Dest, TRect& SrcRect, co
 
 void TQtPainterDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                                   TBitmapDrawMode Mode, const TDeviceState& S) {
-  if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect) || Source.Width() == 0 || Source.Height() == 0) return;
+  if (Source.Width() == 0 || Source.Height() == 0 || TStretchMap(Dest, SrcRect).Empty()) return;
+  if (Mode != bdmCopy && (IsRectEmpty(Dest) || IsRectEmpty(SrcRect))) return;
   QImage Img = SurfaceImage(Source);  // finishes the source's drawing first
   if (Img.isNull()) return;
   if (Picture() && Img.constBits() == Picture()->constBits()) Img = Img.copy();  // onto itself
   QPainter* P = Begin(S, pmCopy);
   if (!P) return;
   TRect To = Dest, From = SrcRect;
+  const TStretchMap Map(Dest, SrcRect);
+  const bool Mirrored = Map.MirroredX() || Map.MirroredY();
   if (FExact && Scale() == 1.0 &&
-      (Dest.Width() != SrcRect.Width() || Dest.Height() != SrcRect.Height())) {
+      (Mirrored || Dest.Width() != SrcRect.Width() || Dest.Height() != SrcRect.Height())) {
     // Scaled here, pixel by pixel as the platform picks them, and drawn one to one.
     if (!ScaleExactly(Img, To, From, S)) return;
+  } else if (Mirrored || IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) {
+    // At another scale the mirrored source pixels, stretched over the pixels the platform's
+    // copy covers.
+    From = BlockRect(SrcRect);
+    Img = Img.copy(QtRect(From)).mirrored(Map.MirroredX(), Map.MirroredY());
+    From = {0, 0, Img.width(), Img.height()};
+    To = Map.DestPixels();
   }
   if (Mode == bdmCopy) {
     // Every source pixel replaces the destination; the alpha byte is not looked at.

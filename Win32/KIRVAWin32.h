@@ -41,7 +41,8 @@
 //   [ ] a window's style bits after creation (a border switched on later is not shown)
 // GDI under Wine is the pixel judge of the other backends (tests/win32): one-pixel lines,
 // styles and raster operations, rectangles, polygons, clipping, offsets, copies and
-// stretches agree pixel for pixel. Not judged: text (fonts differ), pens wider than a pixel
+// stretches agree pixel for pixel, rectangles and clips given backwards and mirrored copies
+// included. Not judged: text (fonts differ), pens wider than a pixel
 // (GDI fills the stroke's outline with elliptic ends; the framework's rasterisers stamp
 // discs along the stepped line, so ends and diagonals differ by a pixel), and a stretched
 // copy onto a single column, where Wine shows the last source column but one.

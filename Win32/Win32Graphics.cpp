@@ -374,8 +374,10 @@ void TGdiDevice::TextOut(const TPoint& P, std::string_view Text, const std::vect
 
 void TGdiDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                             TBitmapDrawMode Mode, const TDeviceState& S) {
-  if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect) || Source.Width() == 0 || Source.Height() == 0)
-    return;
+  // StretchBlt takes the rectangles as origins and signed extents and mirrors by itself;
+  // AlphaBlend refuses a negative extent.
+  if (TStretchMap(Dest, SrcRect).Empty() || Source.Width() == 0 || Source.Height() == 0) return;
+  if (Mode != bdmCopy && (IsRectEmpty(Dest) || IsRectEmpty(SrcRect))) return;
   if (S.Clipped && IsRectEmpty(S.Clip)) return;
   TScope Scope(*this);
   HDC DC = Scope.DC();

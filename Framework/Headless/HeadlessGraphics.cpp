@@ -275,22 +275,16 @@ void THeadlessRaster::TextOut(const TPoint& P, std::string_view Text, const std:
 void THeadlessRaster::DrawBitmap(const TRect& Dest, const TPixelImage& Source,
                                  const TRect& SrcRect, TBitmapDrawMode Mode,
                                  const TDeviceState& S) {
-  if (IsRectEmpty(Dest) || IsRectEmpty(SrcRect)) return;
+  if (Mode != bdmCopy && (IsRectEmpty(Dest) || IsRectEmpty(SrcRect))) return;
+  const TStretchMap Map(Dest, SrcRect);
+  if (Map.Empty()) return;
   TRect C;
-  if (!IntersectRect(C, Dest, ClipBox(S))) return;
-  // 64 bits: a rectangle may span more than an int holds, and so may the products.
-  const long long DW = static_cast<long long>(Dest.Right) - Dest.Left;
-  const long long DH = static_cast<long long>(Dest.Bottom) - Dest.Top;
-  const long long SW = static_cast<long long>(SrcRect.Right) - SrcRect.Left;
-  const long long SH = static_cast<long long>(SrcRect.Bottom) - SrcRect.Top;
-  auto Map = [](long long Offset, long long S, long long D, bool Vertical) {
-    return StretchedSource(Offset, S, D, Vertical);
-  };
+  if (!IntersectRect(C, Map.DestPixels(), ClipBox(S))) return;
   for (int Y = C.Top; Y < C.Bottom; ++Y) {
-    const long long SY = SrcRect.Top + Map(static_cast<long long>(Y) - Dest.Top, SH, DH, true);
+    const long long SY = Map.SourceY(Y);
     if (SY < 0 || SY >= Source.Height) continue;
     for (int X = C.Left; X < C.Right; ++X) {
-      const long long SX = SrcRect.Left + Map(static_cast<long long>(X) - Dest.Left, SW, DW, false);
+      const long long SX = Map.SourceX(X);
       if (SX < 0 || SX >= Source.Width) continue;
       const TPixel Src = Source.At(static_cast<int>(SX), static_cast<int>(SY));
       auto& Dst = FImage->Pixels[static_cast<std::size_t>(Y) * FImage->Width + X];
@@ -364,7 +358,7 @@ public:
                   TBitmapDrawMode Mode, const TDeviceState& S) override {
     // Read the source first: it may be this very surface.
     const TPixelImage Src = Source.ReadPixels();
-    if (Mode == bdmCopy && Covers(Dest, S)) FOwner.FPicture.Clear();
+    if (Mode == bdmCopy && Covers(BlockRect(Dest), S)) FOwner.FPicture.Clear();
     FRecorder.DrawBitmap(Dest, Source, SrcRect, Mode, S);
     FRaster.DrawBitmap(Dest, Src, SrcRect, Mode, S);
   }

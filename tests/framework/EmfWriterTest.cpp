@@ -313,6 +313,28 @@ TEST(EmfWriter, WideBitmapRowsArePaddedAndTextKeepsNonAsciiAndItsAdvances) {
   }
 }
 
+TEST(EmfWriter, AMirroredCopyKeepsItsSignedExtentAndBoundsItsPixels) {
+  THeadlessMetrics Ref;
+  TMetafile M;
+  {
+    TMetafileCanvas C(&M, &Ref);
+    TBitmap Bmp(3, 2);
+    C.StretchDraw(Rect(20, 4, 10, 8), &Bmp);  // across, backwards from column 20
+  }
+  const auto B = M.SaveToBytes();
+  int Found = 0;
+  for (const auto& X : ParseRecords(B)) {
+    if (X.Type != emr::STRETCHDIBITS) continue;
+    ++Found;
+    EXPECT_EQ(I32(B, X.Offset + 8), 11);   // bounds: columns 11 .. 20
+    EXPECT_EQ(I32(B, X.Offset + 16), 20);
+    EXPECT_EQ(I32(B, X.Offset + 24), 20);  // xDest, the origin
+    EXPECT_EQ(I32(B, X.Offset + 72), -10); // cxDest
+    EXPECT_EQ(I32(B, X.Offset + 40), 3);   // the source forwards
+  }
+  EXPECT_EQ(Found, 1);
+}
+
 TEST(EmfWriter, SaveToFileReplacesAndReportsWhatCannotBeWritten) {
   TPage P;
   const fs::path Dir = MakeTempDir();

@@ -216,6 +216,54 @@ TEST(GraphicsCanvas, FillAndFrameUseTheBrushAndAClearBrushDrawsNothing) {
   EXPECT_EQ(SurfaceOf(B).Picture().RecordCount(), Before);
 }
 
+// Rectangles given backwards, as the platform takes them: Rectangle and the clip sort the
+// corners, a fill is a block transfer from the origin back (Right + 1 .. Left), a frame draws
+// nothing.
+TEST(GraphicsCanvas, RectanglesGivenBackwardsFollowThePlatform) {
+  struct TCase {
+    const char* What;
+    TRect Given;
+    std::vector<std::string> Rows;  // rows 0 .. 4 of an 8 x 5 bitmap, '#' the colour drawn
+  };
+  const TCase Rects[] = {
+      {"rectangle across", {6, 1, 2, 4}, {"........", "..####..", "..#..#..", "..####..", "........"}},
+      {"rectangle down", {2, 4, 6, 1}, {"........", "..####..", "..#..#..", "..####..", "........"}},
+      {"rectangle both ways", {6, 4, 2, 1}, {"........", "..####..", "..#..#..", "..####..", "........"}},
+      {"rectangle without extent", {6, 4, 6, 1}, {"........", "........", "........", "........", "........"}},
+  };
+  for (const TCase& C : Rects) {
+    TBitmap B(8, 5);
+    B.Canvas()->Pen()->SetColor(clBlue);
+    B.Canvas()->Brush()->SetStyle(bsClear);
+    B.Canvas()->Rectangle(C.Given);
+    for (int Y = 0; Y < 5; ++Y) EXPECT_EQ(Row(B, Y, clBlue), C.Rows[Y]) << C.What << ", row " << Y;
+  }
+  const TCase Fills[] = {
+      {"fill across", {6, 1, 2, 3}, {"........", "...####.", "...####.", "........", "........"}},
+      {"fill down", {2, 3, 6, 1}, {"........", "........", "..####..", "..####..", "........"}},
+      {"fill both ways", {6, 3, 2, 1}, {"........", "........", "...####.", "...####.", "........"}},
+      {"fill from the edge back", {0, 0, -3, 1}, {"#.......", "........", "........", "........", "........"}},
+  };
+  for (const TCase& C : Fills) {
+    TBitmap B(8, 5);
+    B.Canvas()->Brush()->SetColor(clGreen);
+    B.Canvas()->FillRect(C.Given);
+    for (int Y = 0; Y < 5; ++Y) EXPECT_EQ(Row(B, Y, clGreen), C.Rows[Y]) << C.What << ", row " << Y;
+  }
+  TBitmap B(8, 5);
+  TCanvas* C = B.Canvas();
+  C->Brush()->SetColor(clRed);
+  C->FrameRect(Rect(6, 4, 2, 1));
+  EXPECT_EQ(SurfaceOf(B).Picture().RecordCount(), 0);
+  C->SetClipRect(Rect(5, 4, 1, 2));
+  EXPECT_EQ(C->ClipRect(), Rect(1, 2, 5, 4));
+  C->IntersectClipRect(Rect(8, 3, 3, 0));
+  EXPECT_EQ(C->ClipRect(), Rect(3, 2, 5, 3));
+  C->FillRect(Rect(0, 0, 8, 5));
+  EXPECT_EQ(Row(B, 2, clRed), "...##...");
+  EXPECT_EQ(Row(B, 3, clRed), "........");
+}
+
 TEST(GraphicsCanvas, PenModesInvertAndDrawingTwiceRemoves) {
   TBitmap B(10, 3);
   TCanvas* C = B.Canvas();
@@ -535,6 +583,97 @@ TEST(GraphicsBitmap, DrawStretchAndCopyPartOfABitmap) {
   EXPECT_EQ(R.Rect, Rect(9, 5, 11, 6));
   EXPECT_EQ(R.Image.Width, 2);  // just the part copied
   EXPECT_EQ(R.Mode, bdmCopy);
+}
+
+// Copies given backwards mirror as the platform's stretched copy does: each side walks from
+// its origin pixel in the direction of its extent, destination step K showing source step
+// StretchedSource(K).
+TEST(GraphicsBitmap, CopiesGivenBackwardsMirrorFromTheirOrigin) {
+  TBitmap Src(5, 1);
+  const TColor Colors[] = {0x000001, 0x000002, 0x000003, 0x000004, 0x000005};
+  for (int X = 0; X < 5; ++X) Src.Canvas()->SetPixels(X, 0, Colors[X]);
+  // The source pixel (1 .. 5, 0 untouched) each of 12 destination columns shows.
+  const auto Shown = [](TBitmap& B) {
+    std::string S;
+    for (int X = 0; X < B.Width(); ++X) {
+      const TColor C = SurfaceOf(B).Pixel(X, 0);
+      S += C >= 1 && C <= 5 ? static_cast<char>('0' + C) : '.';
+    }
+    return S;
+  };
+  struct TCase {
+    const char* What;
+    TRect Dest, From;
+    const char* Row;
+  };
+  const TCase Cases[] = {
+      {"forwards", {2, 0, 7, 1}, {0, 0, 5, 1}, "..12345....."},
+      {"destination across", {6, 0, 1, 1}, {0, 0, 5, 1}, "..54321....."},
+      {"source across", {2, 0, 7, 1}, {4, 0, -1, 1}, "..54321....."},
+      {"both across: not mirrored", {6, 0, 1, 1}, {4, 0, -1, 1}, "..12345....."},
+      {"both across from further on", {7, 0, 2, 1}, {4, 0, -1, 1}, "...12345...."},
+      {"source across from its right edge", {2, 0, 7, 1}, {5, 0, 0, 1}, "...5432....."},
+      {"enlarged across", {11, 0, 1, 1}, {0, 0, 5, 1}, "..5544332211"},
+      {"shrunk across", {9, 0, 6, 1}, {0, 0, 5, 1}, ".......532.."},
+      {"source across, shrunk", {6, 0, 9, 1}, {4, 0, -1, 1}, "......431..."},
+      {"no extent", {6, 0, 6, 1}, {0, 0, 5, 1}, "............"},
+  };
+  for (const TCase& C : Cases) {
+    TBitmap B(12, 1);
+    B.Canvas()->CopyRect(C.Dest, &Src, C.From);
+    EXPECT_EQ(Shown(B), C.Row) << C.What;
+    // Recorded, the copy keeps its source forwards and replays as it was drawn.
+    TBitmap Replayed(12, 1);
+    Replayed.Canvas()->Draw(0, 0, &SurfaceOf(B).Picture());
+    EXPECT_EQ(Shown(Replayed), C.Row) << C.What << ", replayed";
+    for (const TMetaRecord& R : SurfaceOf(B).Picture().Records())
+      if (R.Kind == mrBitmap) {
+        EXPECT_EQ(R.SrcRect, Rect(0, 0, R.Image.Width, R.Image.Height)) << C.What;
+      }
+  }
+  // Down the page as across, shrunk by the rows' own rule (the row nearest the top of each
+  // step); the blended draw does not mirror.
+  TBitmap Column(1, 5);
+  for (int Y = 0; Y < 5; ++Y) Column.Canvas()->SetPixels(0, Y, Colors[Y]);
+  TBitmap B(1, 7);
+  B.Canvas()->StretchDraw(Rect(0, 6, 1, 3), &Column);
+  std::string Down;
+  for (int Y = 0; Y < 7; ++Y) {
+    const TColor C = SurfaceOf(B).Pixel(0, Y);
+    Down += C >= 1 && C <= 5 ? static_cast<char>('0' + C) : '.';
+  }
+  EXPECT_EQ(Down, "....431");
+  const int Before = SurfaceOf(B).Picture().RecordCount();
+  B.Canvas()->BlendDraw(Rect(0, 6, 1, 1), Column.Surface(), Rect(0, 0, 1, 5));
+  EXPECT_EQ(SurfaceOf(B).Picture().RecordCount(), Before);
+}
+
+TEST(GraphicsBitmap, AMirroredCopyPastItsSourceKeepsWhatTheSourceHolds) {
+  TBitmap Src(4, 3);
+  for (int Y = 0; Y < 3; ++Y)
+    for (int X = 0; X < 4; ++X) Src.Canvas()->SetPixels(X, Y, RGB(10 + X, 20 + Y, 30));
+  // Source pixels 5 .. -2 across (8 of them, 4 of which exist) into 16 columns backwards.
+  const TRect Dest{17, 0, 1, 6}, From{5, 0, -3, 3};
+  TRect CD, CS;
+  ASSERT_TRUE(CropToSource(Dest, From, Rect(0, 0, 4, 3), CD, CS));
+  EXPECT_EQ(CS, Rect(3, 0, -1, 3));   // still backwards: pixels 3 .. 0
+  EXPECT_EQ(CD, Rect(13, 0, 5, 6));   // the destination steps 4 .. 11 that show them
+  // Drawn directly and through a recording (which keeps the cropped part), alike.
+  TBitmap Direct(20, 6), ThroughPicture(20, 6);
+  Direct.Canvas()->CopyRect(Dest, &Src, From);
+  TMetafile M;
+  M.SetSize(20, 6);
+  {
+    TMetafileCanvas C(&M, nullptr);
+    C.CopyRect(Dest, &Src, From);
+  }
+  ThroughPicture.Canvas()->Draw(0, 0, &M);
+  EXPECT_EQ(Direct.ReadPixels(), ThroughPicture.ReadPixels());
+  EXPECT_EQ(SurfaceOf(Direct).Pixel(6, 0), RGB(10, 20, 30));  // step 11: source pixel 0
+  EXPECT_EQ(SurfaceOf(Direct).Pixel(5, 0), clWhite);           // step 12: pixel -1
+  EXPECT_EQ(SurfaceOf(Direct).Pixel(13, 0), RGB(13, 20, 30));  // step 4: pixel 3
+  EXPECT_EQ(SurfaceOf(Direct).Pixel(12, 2), RGB(13, 21, 30));
+  EXPECT_EQ(SurfaceOf(Direct).Pixel(14, 0), clWhite);          // step 3: pixel 4
 }
 
 TEST(GraphicsBitmap, PartialRepaintFromABufferCopiesOnlyTheClipRectangle) {

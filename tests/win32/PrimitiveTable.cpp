@@ -227,7 +227,7 @@ std::vector<TPrimitiveCase> PrimitiveTable() {
                  Line(C, -20, 38, 60, 30);
                }});
 
-  // Bitmap copies and stretches, enlarged, shrunk, mirrored sizes, clipped, onto itself.
+  // Bitmap copies and stretches, enlarged, shrunk, clipped, onto itself.
   T.push_back({"bitmaps", 96, 64, [](TBitmap& B) {
                  TBitmap Src(10, 8);
                  for (int Y = 0; Y < 8; ++Y)
@@ -245,6 +245,109 @@ std::vector<TPrimitiveCase> PrimitiveTable() {
                  C.StretchDraw(TRect{30, 22, 60, 46}, &Src);
                  C.ResetClip();
                  C.CopyRect(TRect{60, 40, 90, 60}, &C, TRect{0, 0, 30, 20});  // from itself
+               }});
+  // Rectangles given backwards: Rectangle and the clip sort the corners, a fill is a block
+  // transfer from its origin back, a frame draws nothing.
+  T.push_back({"reversed rectangles", 64, 48, [](TBitmap& B) {
+                 TCanvas& C = *B.Canvas();
+                 Stripes(C, 64, 48);
+                 Pen(C, clBlack);
+                 C.Brush()->SetColor(clYellow);
+                 C.Rectangle(20, 14, 2, 2);   // both axes
+                 C.Rectangle(40, 2, 25, 20);  // across
+                 C.Rectangle(44, 20, 60, 4);  // down
+                 Pen(C, clRed, psClear);
+                 C.Brush()->SetColor(clBlue);
+                 C.Rectangle(14, 40, 2, 24);  // no pen: one smaller
+                 Pen(C, clGreen, psDot);
+                 C.Brush()->SetStyle(bsClear);
+                 C.Rectangle(62, 30, 48, 46);
+                 Pen(C, 0x00FFFF, psSolid, pmXor);
+                 C.Brush()->SetColor(0xFF00FF);
+                 C.Rectangle(50, 46, 20, 30);
+                 C.Brush()->SetColor(clLime);
+                 C.FillRect(TRect{62, 22, 46, 28});
+                 C.FillRect(TRect{16, 40, 30, 30});
+                 C.FillRect(TRect{40, 47, 30, 42});
+                 C.Brush()->SetColor(clNavy);
+                 C.FrameRect(TRect{60, 46, 42, 34});  // nothing
+                 C.FillRect(TRect{5, 5, 5, 9});       // no extent: nothing
+                 C.Rectangle(5, 9, 5, 5);
+               }});
+
+  T.push_back({"reversed clips", 64, 64, [](TBitmap& B) {
+                 TCanvas& C = *B.Canvas();
+                 Stripes(C, 64, 64);
+                 C.SetClipRect(TRect{50, 40, 8, 6});
+                 Pen(C, clBlack, psDot);
+                 Star(C, 10, 10);
+                 Star(C, 48, 38);
+                 C.Brush()->SetColor(clYellow);
+                 Pen(C, clRed);
+                 C.Rectangle(-10, 30, 30, 80);
+                 C.SetViewportOrg(20, 25);
+                 C.IntersectClipRect(TRect{40, 30, 0, 0});
+                 Pen(C, clBlue, psDash, pmXor);
+                 Star(C, 10, 10);
+                 C.Brush()->SetColor(clLime);
+                 C.FillRect(TRect{-30, 8, 60, 12});
+                 C.SetViewportOrg(0, 0);
+                 C.SetClipRect(TRect{60, 2, 40, 20});
+                 C.IntersectClipRect(TRect{50, 30, 44, 0});
+                 C.Brush()->SetColor(clPurple);
+                 C.FillRect(TRect{0, 0, 64, 64});
+               }});
+
+  // Copies with a destination or a source given backwards: mirrored on that axis, both
+  // backwards not mirrored; enlarged, shrunk, clipped, past the source, onto itself.
+  T.push_back({"mirrored copies", 100, 80, [](TBitmap& B) {
+                 TBitmap Src(7, 5);
+                 for (int Y = 0; Y < 5; ++Y)
+                   for (int X = 0; X < 7; ++X)
+                     Src.Canvas()->SetPixels(X, Y, RGB(X * 36, Y * 50, 200 - X * Y * 6));
+                 TCanvas& C = *B.Canvas();
+                 Stripes(C, 100, 80);
+                 C.StretchDraw(TRect{8, 1, 1, 6}, &Src);      // across, one to one
+                 C.StretchDraw(TRect{30, 1, 10, 12}, &Src);   // across, enlarged
+                 C.StretchDraw(TRect{32, 12, 50, 1}, &Src);   // down
+                 C.StretchDraw(TRect{70, 14, 52, 1}, &Src);   // both
+                 C.StretchDraw(TRect{76, 4, 72, 1}, &Src);    // across, shrunk
+                 C.StretchDraw(TRect{80, 1, 85, 4}, &Src);    // the same forwards
+                 C.StretchDraw(TRect{92, 3, 88, 1}, &Src);    // both, shrunk
+                 C.CopyRect(TRect{1, 16, 15, 26}, &Src, TRect{7, 0, 0, 5});       // the source across
+                 C.CopyRect(TRect{17, 16, 31, 26}, &Src, TRect{0, 5, 7, 0});      // the source down
+                 C.CopyRect(TRect{47, 26, 33, 16}, &Src, TRect{7, 5, 0, 0});      // both both ways
+                 C.CopyRect(TRect{63, 16, 49, 26}, &Src, TRect{6, 1, 2, 4});      // mirrored twice
+                 C.CopyRect(TRect{80, 16, 66, 36}, &Src, TRect{9, -2, -3, 6});    // past the source
+                 C.SetClipRect(TRect{4, 30, 30, 44});
+                 C.StretchDraw(TRect{40, 50, 2, 28}, &Src);  // clipped
+                 C.ResetClip();
+                 C.CopyRect(TRect{98, 78, 60, 50}, &C, TRect{0, 0, 30, 20});  // from itself
+               }});
+
+  // Mirrored stretches at many ratios: the platform walks from the origin pixel.
+  T.push_back({"mirrored ratios", 100, 100, [](TBitmap& B) {
+                 TBitmap Src(13, 11);
+                 for (int Y = 0; Y < 11; ++Y)
+                   for (int X = 0; X < 13; ++X)
+                     Src.Canvas()->SetPixels(X, Y, RGB(X * 19, Y * 23, 255 - X * Y));
+                 TCanvas& C = *B.Canvas();
+                 const int Sizes[] = {2, 5, 7, 12, 13, 14, 19, 26};
+                 int Y = 0;
+                 for (int H : {3, 9, 17, 24, 40}) {
+                   int X = 0;
+                   for (int W : Sizes) {
+                     if (X + W > 100) break;
+                     // Alternately across, down and both.
+                     const int Kind = (X + Y) % 3;
+                     const TRect D = Kind == 0   ? TRect{X + W, Y, X, Y + H}
+                                     : Kind == 1 ? TRect{X, Y + H, X + W, Y}
+                                                 : TRect{X + W, Y + H, X, Y};
+                     C.StretchDraw(D, &Src);
+                     X += W + 1;
+                   }
+                   Y += H + 1;
+                 }
                }});
   return T;
 }

@@ -177,5 +177,26 @@ TEST_F(QtHighDpiTest, InvertedDrawingTwiceGivesThePictureBack) {
   C->Pen()->SetMode(pmCopy);
 }
 
+// Drawn straight onto the window (direct drawing between paints): a copy given backwards is
+// mirrored at device pixels too, over the pixels the platform's copy covers.
+TEST_F(QtHighDpiTest, AMirroredCopyCoversItsPixelsAtTheDeviceResolution) {
+  test::TTestControl Ctl;
+  QWidget* Host = Show(&Ctl, 120, 80);
+  ASSERT_EQ(Host->devicePixelRatioF(), 2.0);
+  Shot(Host);
+  TBitmap Src(3, 1);
+  Src.Canvas()->SetPixels(0, 0, clRed);
+  Src.Canvas()->SetPixels(1, 0, clLime);
+  Src.Canvas()->SetPixels(2, 0, clBlue);
+  Ctl.Canvas()->StretchDraw(Rect(63, 70, 60, 71), &Src);  // columns 61 .. 63, from 63 back
+  const QImage I = Shot(Host);
+  EXPECT_EQ(At(I, 121, 140), clWhite);
+  EXPECT_EQ(At(I, 122, 140), clBlue);
+  EXPECT_EQ(At(I, 123, 141), clBlue);
+  EXPECT_EQ(At(I, 124, 140), clLime);
+  EXPECT_EQ(At(I, 127, 141), clRed);
+  EXPECT_EQ(At(I, 128, 140), clWhite);
+}
+
 }  // namespace
 }  // namespace kirva
