@@ -353,6 +353,25 @@ TEST_F(DaysApptPaintTest, TheSelectedAppointmentShowsTheHandlesItsOptionsAllow) 
   }
 }
 
+// A box narrower than the handles' insets, or smaller than its frame, gives rectangles that
+// run backwards, which the canvas would draw with their corners sorted: the handles and the
+// bar are left out there (their events still fire).
+TEST_F(DaysApptPaintTest, ABoxTooSmallForItsHandlesOrItsBarDrawsNeither) {
+  Days->SetOptions(Days->Options() + TKIRVADaysOptions{agoMoveAppt, agoSizeAppt});
+  int Handles = 0;
+  Days->OnDrawGrabHandle = [&](TObject*, TCanvas*, TRect, TKIRVAAppt*, bool) { ++Handles; };
+  EXPECT_THAT(Containing(Detail(4, 60, true), "rectangle"), IsEmpty());
+  EXPECT_EQ(Handles, 2);
+  Days->ApptAttr()->SetFrameWidth(12);
+  Days->Thresholds()->SetDetailHeight(1);
+  Days->Thresholds()->SetDetailWidth(1);
+  Days->ApptBar()->SetTimeStampStyle(tssBlock);
+  int Bars = 0;
+  Days->OnDrawApptBar = [&](TObject*, TCanvas*, TKIRVAAppt*, int, TRect, TRect) { ++Bars; };
+  EXPECT_THAT(Containing(Detail(30, 8), "fill"), ElementsAre("fill (0,0)-(30,8) brush 00FF00"));
+  EXPECT_EQ(Bars, 1);
+}
+
 TEST_F(DaysApptPaintTest, DisplayColours) {
   EXPECT_EQ(Days->GetApptDispColor(A1, false), clLime);
   EXPECT_EQ(Days->GetApptDispColor(A1, true), clLime);  // the selected attribute's own lime
