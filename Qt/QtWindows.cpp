@@ -241,6 +241,9 @@ void PassTab(QWidget* Widget, QKeyEvent* E) {
       if (Next->isVisibleTo(Top) && Next->isEnabled() && (Next->focusPolicy() & Qt::TabFocus) &&
           Next->window() == Top) {
         Next->setFocus(Back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        // The focus left the framework's windows (Qt's focus-out may come late or not at
+        // all for a widget that never held Qt's own focus).
+        if (GBackend && !GBackend->FindWidget(Next)) GBackend->ReportFocus(0);
         return;
       }
       Next = Back ? Next->previousInFocusChain() : Next->nextInFocusChain();

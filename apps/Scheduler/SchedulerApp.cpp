@@ -161,8 +161,9 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays = std::make_unique<TKIRVADays>();
   FDays->SetBounds(0, 0, 960, 640);
   TKIRVADaysOptions DaysOptions = FDays->Options();
+  // Line breaks in a description are drawn as breaks.
   for (auto O : {agoShowPics, agoShowText, agoShowApptHints, agoShowColHdrHints, agoShowSelHint,
-                 agoSnapMove, agoSnapSize})
+                 agoSnapMove, agoSnapSize, agoFormattedDesc})
     DaysOptions.Include(O);
   // A store that takes no changes gets a view that offers none.
   for (auto O : {agoSizeAppt, agoMoveAppt, agoEditing, agoQuickEntry})
@@ -178,6 +179,13 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays->SetServer(FServer.get());
   FPrinter = std::make_unique<TKIRVADaysPrinter>();
   FPrinter->SetServer(FServer.get());
+  // On paper: the weekday and the date as the locale writes them, short.
+  FPrinter->OnUpdateColTitles = [this](TObject*, TKIRVADaysCol* Col, std::string& GroupTitle,
+                                       std::string& Title) {
+    const std::string Date = FormatDateTime("ddd ddddd", Col->SchedDate());
+    GroupTitle = ShowingWeek() ? Col->SchedName() : FormatDateTime("dddddd", Col->SchedDate());
+    Title = ShowingWeek() ? Date : Col->SchedName();
+  };
   // Rows no lower than about 4 mm, in the printer's measure (hundredths of an inch).
   FPrinter->SetMinRowHeight(16);
   TKIRVAPrinterPageLayout* Page = FPrinter->PageLayout();
@@ -230,7 +238,7 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
 std::string TSchedulerApp::DateTitle(TDate Date, int Width) const {
   const TFormatSettings& F = FormatSettings();
   // From the whole to the least: the long weekday and date, the short weekday and the short
-  // date, then without the year, then the day alone.
+  // date, then without the year, then the day of the month alone; the weekday stays.
   std::string NoYear = F.ShortDateFormat;
   for (const char* Year : {"yyyy", "yy"})
     if (auto P = NoYear.find(Year); P != std::string::npos) {
@@ -241,7 +249,7 @@ std::string TSchedulerApp::DateTitle(TDate Date, int Width) const {
       break;
     }
   while (!NoYear.empty() && (NoYear.back() == ' ' || NoYear.back() == '/')) NoYear.pop_back();
-  const std::vector<std::string> Forms = {"dddd, ddddd", "ddd ddddd", "ddd " + NoYear, NoYear, "d"};
+  const std::vector<std::string> Forms = {"dddd, ddddd", "ddd ddddd", "ddd " + NoYear, "ddd d"};
   TCanvas* Canvas = FDays->Canvas();
   Canvas->SetFont(FDays->HdrAttr()->Font());
   for (const std::string& Form : Forms) {
@@ -268,6 +276,7 @@ void TSchedulerApp::ApplyLocale(const TLocaleChoice& Locale) {
 }
 
 void TSchedulerApp::ViewDateChanged() {
+  if (FSettingDate) return;  // a date of ours, not one the view chose
   const TDate Start = ShowingWeek() ? FDays->Template()->LinearStartDate() : FDays->Template()->CompDate();
   if (Start != FShownStart) FChosen += Start - FShownStart;
   FShownStart = Start;
@@ -334,6 +343,7 @@ void TSchedulerApp::ApplyResources() {
 
 void TSchedulerApp::ShowDay(TDate Date) {
   TKIRVADaysTemplate* T = FDays->Template();
+  TScopedValue<bool> Setting(FSettingDate, true);
   FChosen = Trunc(Date);
   T->SetCompDate(Trunc(Date));
   T->SetActiveTemplate(agtComparative);
@@ -344,6 +354,7 @@ void TSchedulerApp::ShowDay(TDate Date) {
 
 void TSchedulerApp::ShowWeek(const std::string& Resource, TDate Date) {
   TKIRVADaysTemplate* T = FDays->Template();
+  TScopedValue<bool> Setting(FSettingDate, true);
   FChosen = Trunc(Date);
   T->SetLinearName(Resource);
   T->SetLinearStartDate(WeekStart(Date, FFirstDay));
@@ -375,6 +386,7 @@ void TSchedulerApp::ShownRange(TDate& First, TDate& Last) const {
 
 int TSchedulerApp::PreparePages(const std::string& Title) {
   FPrinter->FreeDoc();
+  FPrinter->SetGrouping(ShowingWeek() ? grResource : grDate);
   FPrinter->SetTitle(Title);
   FPrinter->SetProperties(FDays.get());
   FPrinter->SetCols(FDays->Cols());  // the columns shown, not the settings, make the range

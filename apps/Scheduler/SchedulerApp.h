@@ -135,6 +135,7 @@ private:
   TDate FChosen = 0;
   TDate FShownStart = 0;  // the view's first date as last seen (to follow its own moves)
   int FFirstDay = 1;
+  bool FSettingDate = false;
 };
 
 }  // namespace kirva

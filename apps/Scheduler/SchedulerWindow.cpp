@@ -149,6 +149,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   setWindowTitle(QString::fromStdString(
       "KIRVA Scheduler - " + ShownLocation(App.Store().Location()) +
       (App.Store().ReadOnly() ? " (read-only: " + App.Store().ReadOnlyReason() + ")" : "")));
+  FUndo = new QUndoStack(this);
   FStateImages = std::make_unique<TImageList>();
   FPictureFolder = std::make_unique<QTemporaryDir>();
   InstallStateImages(App.Server(), *FStateImages, FPictureFolder->path());
@@ -167,7 +168,6 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
 
   TKIRVADays& Days = App.Days();
   ApplyQtLocale();
-  FUndo = new QUndoStack(this);
   FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Store());
   FHistory->OnStep = [this](const TChangeHistory::TStep& Step) { StepDone(Step); };
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };
@@ -254,7 +254,8 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   FRetry->setSingleShot(true);
   connect(FRetry, &QTimer::timeout, this, [this] {
     if (FApp.Adapter().PendingCount() == 0) return;
-    FApp.Adapter().RetryPending();
+    // What was changed meanwhile waited behind the kept changes: it follows them.
+    if (FApp.Adapter().RetryPending()) FApp.Server().PostAppts();
     StoreStateChanged();
   });
   resize(1200, 800);
@@ -917,7 +918,9 @@ bool TSchedulerWindow::WithPrinter(TPrinter& Printer, const std::function<void()
 }
 
 bool TSchedulerWindow::ExportPdf(const std::string& FileName) {
-  if (!FPdfDevice) FPdfDevice = QtPrinters().AddPdfPrinter("KIRVA Scheduler export", FileName);
+  static int Exports = 0;  // a device's name is the process's, and windows come and go
+  if (!FPdfDevice)
+    FPdfDevice = QtPrinters().AddPdfPrinter("KIRVA Scheduler export " + std::to_string(++Exports), FileName);
   TPrinter Pdf(FPdfDevice);
   bool Ok = false;
   try {
