@@ -397,23 +397,12 @@ void TControl::SetClientHeight(int Value) {
 
 TPoint TControl::ClientOrigin() const {
   TPoint P{FLeft, FTop};
-  if (FParent) {
-    TPoint O = FParent->ClientOrigin();
-    P.X += O.X;
-    P.Y += O.Y;
-  }
-  return P;
+  return FParent ? SatAddPoint(P, FParent->ClientOrigin()) : P;
 }
 
-TPoint TControl::ClientToScreen(const TPoint& P) const {
-  TPoint O = ClientOrigin();
-  return {P.X + O.X, P.Y + O.Y};
-}
+TPoint TControl::ClientToScreen(const TPoint& P) const { return SatAddPoint(P, ClientOrigin()); }
 
-TPoint TControl::ScreenToClient(const TPoint& P) const {
-  TPoint O = ClientOrigin();
-  return {P.X - O.X, P.Y - O.Y};
-}
+TPoint TControl::ScreenToClient(const TPoint& P) const { return SatSubPoint(P, ClientOrigin()); }
 
 void TControl::SetAlign(TAlign Value) {
   if (Value == FAlign) return;
@@ -803,9 +792,8 @@ TRect TWinControl::ClientRect() const {
 
 TPoint TWinControl::ClientOrigin() const {
   if (FHandle) return WindowBackend().ClientToScreen(FHandle, TPoint{0, 0});
-  TPoint P = TControl::ClientOrigin();
   const int F = FrameWidth();
-  return {P.X + F, P.Y + F};
+  return SatAddPoint(TControl::ClientOrigin(), TPoint{F, F});
 }
 
 bool TWinControl::Showing() const {

@@ -3,6 +3,7 @@
 // clicks, capture, the wheel, keys, focus with enter and exit.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -336,6 +337,28 @@ TEST_F(ControlsTest, FontsFollowTheParentUntilSetAndChangesRepaint) {
   EXPECT_EQ(F.B->Font()->Size(), 14);
   F.A->SetParentFont(true);
   EXPECT_EQ(F.A->Font()->Size(), 14);
+}
+
+// Client and screen coordinates near the ends of the int range saturate instead of wrapping,
+// and a drag between such points moves through exact points between them.
+TEST_F(ControlsTest, CoordinatesAtTheEndsOfTheRangeSaturate) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  TForm2 F;  // B's client origin is (300, 100) on the screen
+  EXPECT_EQ(F.B->ClientToScreen(Point(Max - 1, Min)), Point(Max, Min + 100));
+  EXPECT_EQ(F.B->ScreenToClient(Point(Min + 1, Max)), Point(Min, Max - 100));
+  auto* Far = new TProbe(&F.Form, "far:");
+  Far->SetParent(&F.Form);
+  Far->SetBounds(Max - 10, Min, 5, 5);
+  EXPECT_EQ(Far->ClientToScreen(Point(0, 0)), Point(Max, Min + 100));
+
+  Input.DragMouse(F.B, 5, 6, Max, Min, 2);
+  // Screen points (305, 106) to (Max, Min + 100): halfway is 305 + (Max - 305) / 2 and
+  // 106 + (Min - 6) / 2, delivered less B's origin.
+  EXPECT_EQ(F.B->Log, (std::vector<std::string>{
+                          "b:mouseenter", "b:down 5,6", "b:move 1073741676,-1073741821",
+                          "b:move " + std::to_string(Max - 300) + "," + std::to_string(Min),
+                          "b:up " + std::to_string(Max - 300) + "," + std::to_string(Min),
+                          "b:mouseleave"}));
 }
 
 TEST_F(ControlsTest, PressAndReleaseInsideClickOnceWithTheCaptureHeldInBetween) {
