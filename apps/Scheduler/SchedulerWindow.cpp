@@ -232,10 +232,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   };
   // A write the store refuses is said in the status bar (it is kept and retried); a dialog
   // only comes when closing with changes unsaved.
-  App.Adapter().OnError = [this](const std::string& M) {
-    ShowMessage(M, false);
-    QTimer::singleShot(0, this, [this] { StoreStateChanged(); });
-  };
+  App.Adapter().OnError = [this](const std::string& M) { ShowMessage(M, false); };
   // A refusal inside a gesture (a drop on times the appointment rejects) is said, and the
   // window stays open with everything in it.
   Application().OnException = [this](TObject*, const std::exception& E) { ShowMessage(E.what(), true); };
@@ -249,15 +246,20 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   QWidget::setTabOrder(FDate, FLayout);
   QWidget::setTabOrder(FLayout, FGranularity);
   QWidget::setTabOrder(FGranularity, FDaysHost);
-  // Changes the store refused are written again, at growing intervals, until it takes them.
-  FRetry = new QTimer(this);
-  FRetry->setSingleShot(true);
-  connect(FRetry, &QTimer::timeout, this, [this] {
-    if (FApp.Adapter().PendingCount() == 0) return;
-    // What was changed meanwhile waited behind the kept changes: it follows them.
-    if (FApp.Adapter().RetryPending()) FApp.Server().PostAppts();
-    StoreStateChanged();
-  });
+  // The adapter writes refused changes again at growing intervals; the status bar follows
+  // (in a zero timer: not inside the store call that changed the count).
+  App.Adapter().OnPendingChanged = [this] { QTimer::singleShot(0, this, [this] { StoreStateChanged(); }); };
+  App.Adapter().OnAllWritten = [this] {
+    QTimer::singleShot(0, this, [this] {
+      // What was changed meanwhile waited behind the kept changes: it follows them.
+      FApp.Server().PostAppts();
+      statusBar()->showMessage(QString::fromStdString(
+                                   "Everything is saved: the kept changes are written to " +
+                                   StoreDisplayName(FApp.Store()) + "."),
+                               8000);
+      StoreStateChanged();
+    });
+  };
   resize(1200, 800);
   RestoreView();
   SyncControls();
@@ -274,6 +276,8 @@ TSchedulerWindow::~TSchedulerWindow() {
   if (FUndo) FUndo->clear();
   FHistory.reset();
   FApp.Adapter().OnError = nullptr;
+  FApp.Adapter().OnPendingChanged = nullptr;
+  FApp.Adapter().OnAllWritten = nullptr;
   Application().OnException = nullptr;
   // The day view outlives the window: its host widget leaves first.
   if (FDaysHost) {
@@ -481,9 +485,13 @@ QString TSchedulerWindow::StoreStatus() const {
   if (Last != First) Range += " - " + FormatDateTime("ddddd", Last);
   const int Pending = FApp.Adapter().PendingCount();
   std::string Saved;
-  if (Pending)
-    Saved = "   |   " + IntToStr(Pending) + " unsaved, trying again in " +
-            IntToStr(std::max(1, (FRetryDelayMs + 999) / 1000)) + " s";
+  if (Pending) {
+    const TStoreAdapter& A = FApp.Adapter();
+    const unsigned Wait = A.Connected() ? A.RetryDelayMs() : A.ReconnectDelayMs();
+    Saved = "   |   " + IntToStr(Pending) + " unsaved" +
+            (Wait ? ", trying again within " + IntToStr(static_cast<int>((Wait + 999) / 1000)) + " s" : "");
+    if (const std::string Cause = A.PendingCause(); !Cause.empty()) Saved += " (" + Cause + ")";
+  }
   return QString::fromStdString(Range + "   |   " + ShownLocation(FApp.Store().Location()) +
                                 (FApp.Store().ReadOnly() ? " (read-only)" : "") + Saved);
 }
@@ -499,26 +507,7 @@ void TSchedulerWindow::SyncControls() {
   FSyncing = false;
 }
 
-void TSchedulerWindow::StoreStateChanged() {
-  const int Pending = FApp.Adapter().PendingCount();
-  if (Pending > 0) {
-    // Refused: again later, waiting longer each time up to a minute.
-    if (!FRetry->isActive()) {
-      if (FLastPending > 0) FRetryDelayMs = std::min(FRetryDelayMs * 2, 60000);
-      FRetry->start(FRetryDelayMs);
-    }
-  } else {
-    FRetry->stop();
-    if (FLastPending > 0)
-      statusBar()->showMessage(QString::fromStdString(
-                                   "Everything is saved: the kept changes are written to " +
-                                   StoreDisplayName(FApp.Store()) + "."),
-                               8000);
-    FRetryDelayMs = 500;
-  }
-  FLastPending = Pending;
-  SyncControls();
-}
+void TSchedulerWindow::StoreStateChanged() { SyncControls(); }
 
 void TSchedulerWindow::ShowToday() {
   FApp.GotoDate(kirva::Date());

@@ -115,9 +115,6 @@ private:
   QUndoStack* FUndo = nullptr;
   std::string FNewApptID;  // made by quick entry, its text still being typed
   std::vector<std::string> FDoubleBooked;
-  int FLastPending = 0;
-  QTimer* FRetry = nullptr;
-  int FRetryDelayMs = 500;
   bool FQuiet = false;
   bool FSyncing = false;
   bool FDialogOpen = false;

@@ -287,8 +287,9 @@ TEST_F(FrontDeskFlows, HeadersNameTheDayAcrossAWeekAndTheResourceSideBySide) {
       EXPECT_EQ(Column->GroupTitle(), Column->SchedName());
       TCanvas* Canvas = Days().Canvas();
       Canvas->SetFont(Days().HdrAttr()->Font());
-      if (Column->Title().size() > Day.size() + 3)  // longer than the shortest form: it fits
+      if (Column->Title().size() > Day.size() + 3) {  // longer than the shortest form: it fits
         EXPECT_LE(Canvas->TextWidth(Column->Title()), Column->Width()) << Column->Title() << " cut at " << Width;
+      }
     }
   }
 }
