@@ -173,6 +173,13 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
       DaysOptions.Include(O);
   FDays->SetOptions(DaysOptions);
   FDays->SetGranularity(30);
+  // A box of one row holds a line of its text between its grab handles.
+  {
+    TCanvas* Canvas = FDays->Canvas();
+    Canvas->SetFont(FDays->ApptAttr()->Font());
+    const int Handles = 2 * (FDays->GrabHandles()->Height() - 1);
+    FDays->SetRowHeight(std::max(FDays->RowHeight(), Canvas->TextHeight("Ay") + 4 + Handles + 2));
+  }
   FDays->PrimeTime()->SetColor(RGB(255, 251, 232));  // office hours, quietly
   FDays->ApptAttr()->SetColor(RGB(255, 250, 215));  // appointments without a colour of their own
   FDays->SelApptAttr()->SetColor(RGB(205, 225, 255));
@@ -249,7 +256,9 @@ std::string TSchedulerApp::DateTitle(TDate Date, int Width) const {
       break;
     }
   while (!NoYear.empty() && (NoYear.back() == ' ' || NoYear.back() == '/')) NoYear.pop_back();
-  const std::vector<std::string> Forms = {"dddd, ddddd", "ddd ddddd", "ddd " + NoYear, "ddd d"};
+  std::vector<std::string> Forms = {"dddd, ddddd", "ddd ddddd", "ddd " + NoYear, "ddd d"};
+  // The locale's long date, when it names the weekday ("Samstag, 2. Januar 2027").
+  if (F.LongDateFormat.find("dddd") != std::string::npos) Forms.insert(Forms.begin(), "dddddd");
   TCanvas* Canvas = FDays->Canvas();
   Canvas->SetFont(FDays->HdrAttr()->Font());
   for (const std::string& Form : Forms) {
