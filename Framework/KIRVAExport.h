@@ -5,13 +5,15 @@
 //
 // Every class and free function declared in a library's headers carries the macro of that
 // library: KIRVA_FRAMEWORK_API (Framework/), KIRVA_SERVER_API (KRVAServer/),
-// KIRVA_DAYS_API (KRVADays/), KIRVA_QT_API (Qt/). The build defines KIRVA_BUILDING_<LIB>
-// for the library being built (tests/package's CheckExports keeps the headers marked).
+// KIRVA_DAYS_API (KRVADays/), KIRVA_QT_API (Qt/), KIRVA_WIN32_API (Win32/). The build
+// defines KIRVA_BUILDING_<LIB> for the library being built (tests/package's CheckExports
+// keeps the headers marked).
 #pragma once
 
 #if defined(_WIN32)
 // Windows DLLs export through dllexport/dllimport, which only a build of the suite as DLLs
-// asks for; sources compiled straight into a program need neither.
+// asks for (KIRVA_SHARED_LIBS, which its targets hand on to the programs that link them);
+// static libraries and sources compiled straight into a program need neither.
 #if defined(KIRVA_SHARED_LIBS)
 #define KIRVA_EXPORT __declspec(dllexport)
 #define KIRVA_IMPORT __declspec(dllimport)
@@ -46,4 +48,10 @@
 #define KIRVA_QT_API KIRVA_EXPORT
 #else
 #define KIRVA_QT_API KIRVA_IMPORT
+#endif
+
+#if defined(KIRVA_BUILDING_WIN32)
+#define KIRVA_WIN32_API KIRVA_EXPORT
+#else
+#define KIRVA_WIN32_API KIRVA_IMPORT
 #endif

@@ -58,28 +58,28 @@
 namespace kirva {
 
 // Installs the Win32 backend's parts into the framework. Calling it again does nothing.
-void InstallWin32Backend();
+KIRVA_WIN32_API void InstallWin32Backend();
 // Puts the headless backend back (no window, bitmap or timer of this backend may be left).
-void UninstallWin32Backend();
-bool Win32BackendInstalled();
+KIRVA_WIN32_API void UninstallWin32Backend();
+KIRVA_WIN32_API bool Win32BackendInstalled();
 
 // The parts, made on first use.
-TWin32Clock& Win32Clock();
-TWin32GraphicsBackend& Win32Graphics();
-TWin32WindowBackend& Win32Windows();
-TWin32PrinterBackend& Win32Printers();
+KIRVA_WIN32_API TWin32Clock& Win32Clock();
+KIRVA_WIN32_API TWin32GraphicsBackend& Win32Graphics();
+KIRVA_WIN32_API TWin32WindowBackend& Win32Windows();
+KIRVA_WIN32_API TWin32PrinterBackend& Win32Printers();
 
 // Places a framework control that has no parent into Parent, a window of the application
 // (which then decides its bounds with MoveWindow / SetWindowPos), and shows it. Returns the
 // control's window.
-HWND PlaceControl(TWinControl* Control, HWND Parent);
+KIRVA_WIN32_API HWND PlaceControl(TWinControl* Control, HWND Parent);
 // Shows Control alone in a frame window of Width x Height with Title and runs the message
 // loop until the window is closed; installs the backend when that has not happened.
 // Returns the loop's exit code; an exception that escaped a handler is rethrown here.
-int RunControl(TWinControl* Control, const std::string& Title, int Width, int Height);
+KIRVA_WIN32_API int RunControl(TWinControl* Control, const std::string& Title, int Width, int Height);
 // A frame window of Width x Height holding Control, for programs that run the loop
 // themselves (Win32Clock().Run()): closing it ends the loop. The control's window is
 // taken back out before the frame goes.
-HWND CreateControlFrame(TWinControl* Control, const std::string& Title, int Width, int Height);
+KIRVA_WIN32_API HWND CreateControlFrame(TWinControl* Control, const std::string& Title, int Width, int Height);
 
 }  // namespace kirva

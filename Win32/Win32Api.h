@@ -14,6 +14,11 @@
 #include "Framework/Printers.h"
 #include "Framework/StdCtrls.h"
 
+// The platform's min and max macros would break the standard library's of every header
+// included after this one, in the backend and in the programs that use it.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <winsock2.h>  // before <windows.h>, which would bring the older winsock.h
 #include <windows.h>
 

@@ -12,7 +12,7 @@
 
 namespace kirva {
 
-class TWin32Clock : public TClockBackend {
+class KIRVA_WIN32_API TWin32Clock : public TClockBackend {
 public:
   TWin32Clock();
   ~TWin32Clock() override;

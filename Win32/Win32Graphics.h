@@ -15,11 +15,11 @@
 
 namespace kirva {
 
-std::wstring WideFromUtf8(std::string_view Text);
-std::string Utf8FromWide(std::wstring_view Text);
+KIRVA_WIN32_API std::wstring WideFromUtf8(std::string_view Text);
+KIRVA_WIN32_API std::string Utf8FromWide(std::wstring_view Text);
 
 // The GDI font of a request, made once per request and DC resolution.
-class TGdiFonts {
+class KIRVA_WIN32_API TGdiFonts {
 public:
   ~TGdiFonts();
   HFONT Font(const TFontData& Data);
@@ -40,7 +40,7 @@ private:
 // A device drawing on a GDI DC. The DC is asked for at each primitive (a window's DC is
 // fetched and given back around each call), and every primitive selects the whole state it
 // is handed: pen, brush, raster operation and clip.
-class TGdiDevice : public TCanvasDevice {
+class KIRVA_WIN32_API TGdiDevice : public TCanvasDevice {
 public:
   TGdiDevice();
   ~TGdiDevice() override;
@@ -79,7 +79,7 @@ private:
 };
 
 // A device on a DC someone else owns for its whole life (a memory DC, a printer DC).
-class TGdiDCDevice : public TGdiDevice {
+class KIRVA_WIN32_API TGdiDCDevice : public TGdiDevice {
 public:
   explicit TGdiDCDevice(HDC DC = nullptr) : FDC(DC) {}
   void SetDC(HDC DC) { FDC = DC; }
@@ -94,7 +94,7 @@ private:
 
 // A 32-bit top-down DIB section selected into a memory DC: GDI draws into the same memory
 // the framework reads pixels from.
-class TWin32DibSurface : public TBitmapSurface {
+class KIRVA_WIN32_API TWin32DibSurface : public TBitmapSurface {
 public:
   TWin32DibSurface(int Width, int Height);
   ~TWin32DibSurface() override;
@@ -123,7 +123,7 @@ private:
   std::unique_ptr<TDevice> FDevice;
 };
 
-class TWin32ScreenMetrics : public TMetricsDevice {
+class KIRVA_WIN32_API TWin32ScreenMetrics : public TMetricsDevice {
 public:
   TDeviceCaps Caps() const override;
   TTextMetrics TextMetrics(const TFontData& Font) const override;
@@ -134,7 +134,7 @@ private:
   mutable TGdiFonts FFonts;
 };
 
-class TWin32GraphicsBackend : public TGraphicsBackend {
+class KIRVA_WIN32_API TWin32GraphicsBackend : public TGraphicsBackend {
 public:
   std::unique_ptr<TBitmapSurface> CreateBitmapSurface(int Width, int Height) override;
   TMetricsDevice& ScreenMetrics() override { return FScreen; }
@@ -146,6 +146,6 @@ private:
 };
 
 // The capabilities of a DC as the framework counts them.
-TDeviceCaps DeviceCapsOf(HDC DC);
+KIRVA_WIN32_API TDeviceCaps DeviceCapsOf(HDC DC);
 
 }  // namespace kirva

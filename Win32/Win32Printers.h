@@ -12,7 +12,7 @@
 
 namespace kirva {
 
-class TWin32Printer : public TPrinterDevice {
+class KIRVA_WIN32_API TWin32Printer : public TPrinterDevice {
 public:
   explicit TWin32Printer(std::string Name);
   ~TWin32Printer() override;
@@ -48,7 +48,7 @@ private:
   TGdiDCDevice FDevice;
 };
 
-class TWin32PrinterBackend : public TPrinterBackend {
+class KIRVA_WIN32_API TWin32PrinterBackend : public TPrinterBackend {
 public:
   std::vector<TPrinterDevice*> Printers() override;
   TPrinterDevice* DefaultPrinter() override;
@@ -60,6 +60,6 @@ private:
 };
 
 // The text of the thread's last error, for the messages of failed platform calls.
-std::string LastErrorText();
+KIRVA_WIN32_API std::string LastErrorText();
 
 }  // namespace kirva

@@ -14,7 +14,7 @@
 
 namespace kirva {
 
-class TWin32WindowBackend : public TWindowBackend {
+class KIRVA_WIN32_API TWin32WindowBackend : public TWindowBackend {
 public:
   TWin32WindowBackend();
   ~TWin32WindowBackend() override;

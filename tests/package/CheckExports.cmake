@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 set(_libs
   "Framework;KIRVA_FRAMEWORK_API" "Framework/Headless;KIRVA_FRAMEWORK_API"
   "KRVAServer;KIRVA_SERVER_API" "KRVADays;KIRVA_DAYS_API" "KRVADays/SprsMtrx;KIRVA_DAYS_API"
-  "Qt;KIRVA_QT_API")
+  "Qt;KIRVA_QT_API" "Win32;KIRVA_WIN32_API")
 set(_missing "")
 set(_i 0)
 list(LENGTH _libs _n)

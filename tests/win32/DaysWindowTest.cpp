@@ -126,6 +126,22 @@ TEST_F(Win32DaysWindow, ShowsClicksTypesAndPrintsThroughWinesSpooler) {
   }
 }
 
+// A day printed to a PostScript file: at least one page, and the first shows the day's prime
+// time.
+void ExpectPrintedDay(const std::string& File) {
+  ASSERT_TRUE(fs::exists(File));
+  EXPECT_GE(DeclaredPages(File), 1);
+  const QImage Page = RenderFirstPage(File);
+  ASSERT_FALSE(Page.isNull());
+  int Inked = 0;
+  for (int Y = 0; Y < Page.height(); ++Y)
+    for (int X2 = 0; X2 < Page.width(); ++X2) {
+      const QRgb P = Page.pixel(X2, Y);
+      if (qRed(P) > 200 && qGreen(P) > 200 && qBlue(P) < 80) ++Inked;
+    }
+  EXPECT_GT(Inked, Page.width() * Page.height() / 20) << "the printed day shows its prime time";
+}
+
 TEST_F(Win32DaysWindow, TheExampleProgramRunsAndPrintsItsDay) {
   std::string Display, Printer;
   if (!Start(Display, Printer)) {
@@ -142,17 +158,82 @@ TEST_F(Win32DaysWindow, TheExampleProgramRunsAndPrintsItsDay) {
     std::string Log, Error;
     const int Rc = test::RunUnderWine(Exe, {"--print-to", test::WinePath(Out), "--quit"}, Display, &Log, &Error);
     EXPECT_EQ(Rc, 0) << Error << Log;
-    ASSERT_TRUE(fs::exists(Out)) << Log;
-    EXPECT_GE(DeclaredPages(Out), 1);
-    const QImage Page = RenderFirstPage(Out);
-    ASSERT_FALSE(Page.isNull());
-    int Inked = 0;
-    for (int Y = 0; Y < Page.height(); ++Y)
-      for (int X2 = 0; X2 < Page.width(); ++X2) {
-        const QRgb P = Page.pixel(X2, Y);
-        if (qRed(P) > 200 && qGreen(P) > 200 && qBlue(P) < 80) ++Inked;
+    ExpectPrintedDay(Out);
+  }
+}
+
+// The package as a Windows developer takes it: each architecture's build installed into a
+// prefix of its own (DLLs and import libraries for one, static libraries for the other),
+// and the example configured with one find_package against that prefix alone, cross-built
+// and run under Wine from its build folder, where its DLLs were put beside it.
+TEST_F(Win32DaysWindow, AProgramBuiltAgainstTheInstalledPackageRunsUnderWine) {
+  std::string Display, Printer;
+  if (!Start(Display, Printer)) {
+    if (!Skipped.empty()) GTEST_SKIP() << Skipped;
+    return;
+  }
+  if (Printer.empty()) GTEST_SKIP() << "no print queue: " << Skipped;
+  const auto Run = [](const std::vector<std::string>& Args, std::string& Log) {
+    std::vector<std::string> All{"-c", "exec \"$0\" \"$@\" 2>&1", KIRVA_CMAKE};
+    All.insert(All.end(), Args.begin(), Args.end());
+    return test::RunProgram("/bin/sh", All, &Log, 300000);
+  };
+  for (const std::string& Arch : test::WindowsArchitectures()) {
+    SCOPED_TRACE(Arch);
+    const fs::path Work = test::WineOutputDir("package-" + Arch);
+    fs::remove_all(Work);
+    const fs::path Prefix = Work / "prefix", Build = Work / "build";
+    std::string Log;
+    ASSERT_EQ(Run({"--install", std::string(KIRVA_BINARY_DIR) + "/win32-" + Arch, "--prefix", Prefix.string()}, Log), 0)
+        << Log;
+    const bool Shared = fs::exists(Prefix / "bin/KIRVAWin32.dll");
+    for (const char* Lib : {"KIRVAFramework", "KIRVAServer_R50", "KIRVADays_R50", "KIRVAWin32"}) {
+      if (Shared) {
+        EXPECT_TRUE(fs::exists(Prefix / "bin" / (std::string(Lib) + ".dll"))) << Lib;
+        EXPECT_TRUE(fs::exists(Prefix / "lib" / ("lib" + std::string(Lib) + ".dll.a"))) << Lib;
+      } else {
+        EXPECT_TRUE(fs::exists(Prefix / "lib" / ("lib" + std::string(Lib) + ".a"))) << Lib;
       }
-    EXPECT_GT(Inked, Page.width() * Page.height() / 20) << "the printed day shows its prime time";
+    }
+    if (Shared) {
+      EXPECT_TRUE(fs::exists(Prefix / "bin/libstdc++-6.dll")) << "the C++ runtime ships with the DLLs";
+    }
+    for (const char* F : {"include/kirva/Win32/KIRVAWin32.h", "include/kirva/KRVADays/KRVADays.h",
+                          "include/kirva/Framework/KIRVAExport.h", "lib/cmake/KIRVA/KIRVAConfig.cmake",
+                          "lib/cmake/KIRVA/KIRVAConfigVersion.cmake", "lib/cmake/KIRVA/KIRVAWin32Targets.cmake"})
+      EXPECT_TRUE(fs::exists(Prefix / F)) << F;
+    // The package names nothing of this tree.
+    for (const auto& E : fs::directory_iterator(Prefix / "lib/cmake/KIRVA")) {
+      const std::string Text = ReadFile(E.path().string());
+      EXPECT_EQ(Text.find(KIRVA_SOURCE_DIR), std::string::npos) << E.path();
+      EXPECT_EQ(Text.find(KIRVA_BINARY_DIR), std::string::npos) << E.path();
+    }
+
+    ASSERT_EQ(Run({"-S", std::string(KIRVA_SOURCE_DIR) + "/examples/win32", "-B", Build.string(), "-G", "Ninja",
+                   "-DCMAKE_MAKE_PROGRAM=" KIRVA_MAKE_PROGRAM,
+                   "-DCMAKE_TOOLCHAIN_FILE=" + std::string(KIRVA_SOURCE_DIR) + "/cmake/mingw-w64-" + Arch + ".cmake",
+                   "-DCMAKE_PREFIX_PATH=" + Prefix.string(), "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF",
+                   "-DCMAKE_BUILD_TYPE=Release"},
+                  Log),
+              0)
+        << Log;
+    EXPECT_NE(ReadFile((Build / "CMakeCache.txt").string()).find("KIRVA_DIR:PATH=" + (Prefix / "lib/cmake/KIRVA").string()),
+              std::string::npos)
+        << "the example found another KIRVA";
+    ASSERT_EQ(Run({"--build", Build.string(), "-j", "2"}, Log), 0) << Log;
+    const fs::path Exe = Build / "kirva-win32-example.exe";
+    ASSERT_TRUE(fs::exists(Exe));
+    if (Shared) {
+      for (const char* Dll : {"KIRVAWin32.dll", "KIRVADays_R50.dll", "KIRVAServer_R50.dll", "KIRVAFramework.dll",
+                              "libstdc++-6.dll"})
+        EXPECT_TRUE(fs::exists(Build / Dll)) << Dll << " was not put beside the program";
+    }
+
+    const std::string Out = (Work / "day.ps").string();
+    std::string Error;
+    const int Rc = test::RunUnderWine(Exe.string(), {"--print-to", test::WinePath(Out), "--quit"}, Display, &Log, &Error);
+    EXPECT_EQ(Rc, 0) << Error << Log;
+    ExpectPrintedDay(Out);
   }
 }
 
