@@ -187,6 +187,12 @@ public:
   virtual int SystemMetric(TSystemMetric Metric) = 0;
   // The desktop's work area in screen coordinates.
   virtual TRect DesktopRect() = 0;
+  // The resolution the window is shown at, as the control is to scale its pixel sizes and
+  // fonts for it (TControl::ScaleForPPI): the pixels per inch of its monitor where the
+  // framework's pixels are the screen's own (Win32, aware of each monitor's DPI), 96 where
+  // the backend maps the framework's pixels itself (Qt) or has no screen (headless, unless
+  // a test says otherwise). A change later is reported through TWindowDispatch::DpiChanged.
+  virtual int WindowPixelsPerInch(TWindowHandle Handle) = 0;
 };
 
 // The windows backend in force: the headless one unless an application installed another.
@@ -260,6 +266,9 @@ public:
   static void FocusChanged(TWinControl* NewFocus);
   // The platform resized or moved a top-level window (screen coordinates).
   static void BoundsChanged(TWinControl* Control, const TRect& Bounds);
+  // The window of Control now shows at PixelsPerInch (it moved to a monitor of another
+  // resolution, or the user changed the scale): the control and its children scale to it.
+  static void DpiChanged(TWinControl* Control, int PixelsPerInch);
 
   // A native scroll bar's user action: Pos is the thumb position for scTrack and
   // scPosition, ignored otherwise.

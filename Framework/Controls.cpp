@@ -465,6 +465,26 @@ void TControl::SetText(const std::string& Value) {
   TextChanged();
 }
 
+void TControl::ScaleForPPI(int NewPPI) {
+  if (NewPPI <= 0 || NewPPI == FCurrentPPI) return;
+  const int Old = FCurrentPPI;
+  FCurrentPPI = NewPPI;
+  ChangeScale(NewPPI, Old);
+  Invalidate();
+}
+
+void TControl::ChangeScale(int M, int D) {
+  if (!FParentFont || !FParent) {
+    FFont->ScaleToPixelsPerInch(M);
+  } else {
+    // The parent's font is at M already: at the same resolution its height is copied.
+    FFont->SetPixelsPerInch(M);
+    ParentFontChanged();
+  }
+  if (FParent)
+    SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+}
+
 void TControl::Invalidate() {}
 void TControl::InvalidateRect(const TRect&) {}
 void TControl::Update() {}
@@ -720,6 +740,9 @@ void TWinControl::CreateWnd() {
   FHandleFrame = FFrameWidth;
   FHandle = WindowBackend().CreateWindow(this, Params);
   HandleRegistry()[FHandle] = this;
+  // Shown at another resolution than its sizes are meant for: scaled to it before its
+  // children's windows are made, so that they are made at their scaled bounds.
+  ScaleForPPI(WindowBackend().WindowPixelsPerInch(FHandle));
   for (TControl* C : std::vector<TControl*>(FControls))
     if (auto* W = dynamic_cast<TWinControl*>(C); W && W->FParent == this) W->HandleNeeded();
 }
@@ -960,6 +983,12 @@ void TWinControl::BoundsChanged() {
   if (FHandle) WindowBackend().SetWindowBounds(FHandle, BoundsRect());
 }
 
+void TWinControl::ChangeScale(int M, int D) {
+  TControl::ChangeScale(M, D);
+  for (TControl* C : std::vector<TControl*>(FControls))
+    if (C->FParent == this) C->ScaleForPPI(M);
+}
+
 void TWinControl::SetVisible(bool Value) {
   if (Value == Visible()) return;
   if (!Value && FHandle && ContainsControl(FocusedWindowControl())) {
@@ -1093,6 +1122,7 @@ void TWinControl::DoExit() {
 // ---- TCustomControl ----------------------------------------------------------------------
 TCustomControl::TCustomControl(TComponent* AOwner)
     : TWinControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {
+  FCanvas->Font()->SetPixelsPerInch(Font()->PixelsPerInch());
   FCanvas->SetFont(Font());
 }
 
@@ -1138,6 +1168,9 @@ void TCustomControl::DestroyWnd() {
 }
 
 void TCustomControl::FontChanged() {
+  // The canvas draws at the control's resolution: the font as it is, not the same size in
+  // points at the screen's.
+  FCanvas->Font()->SetPixelsPerInch(Font()->PixelsPerInch());
   FCanvas->SetFont(Font());
   TWinControl::FontChanged();
 }
@@ -1374,6 +1407,11 @@ void TWindowDispatch::CloseRequested(TWinControl* Control) {
 
 void TWindowDispatch::FocusChanged(TWinControl* NewFocus) {
   TFocusTracker::Get().Changed(NewFocus);
+}
+
+void TWindowDispatch::DpiChanged(TWinControl* Control, int PixelsPerInch) {
+  if (!Receives(Control)) return;
+  Control->ScaleForPPI(PixelsPerInch);
 }
 
 void TWindowDispatch::BoundsChanged(TWinControl* Control, const TRect& Bounds) {

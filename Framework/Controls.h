@@ -251,6 +251,17 @@ public:
   TControlState ControlState() const { return FControlState; }
   void SetControlState(TControlState Value) { FControlState = Value; }
 
+  // ---- resolution
+  // The resolution the control's pixel sizes are meant for: 96, the resolution every
+  // default and every size set before the control shows is given in, until its window
+  // shows at another (TWindowBackend::WindowPixelsPerInch) or moves to one. Fonts carry
+  // their own resolution (TFont::PixelsPerInch).
+  int CurrentPPI() const { return FCurrentPPI; }
+  // Scales the control, and a windowed control's children, from CurrentPPI to NewPPI
+  // (ChangeScale(NewPPI, CurrentPPI)); nothing when they are equal or NewPPI is not
+  // positive.
+  void ScaleForPPI(int NewPPI);
+
   // ---- painting
   // Schedules a repaint of the whole client area; nothing without a window.
   virtual void Invalidate();
@@ -341,6 +352,12 @@ protected:
   void Loaded() override;
   // Puts bounds into effect on the window (windowed controls).
   virtual void BoundsChanged() {}
+  // Scales what the control sizes in pixels from D to M pixels per inch (the new and the
+  // old resolution). The default brings the font (unless ParentFont) to M pixels per inch
+  // and, in a parent of the framework, scales the bounds; the window's own place in a
+  // window of the platform is the platform's. A control with pixel sizes of its own
+  // scales them too and calls this.
+  virtual void ChangeScale(int M, int D);
   // Whether this control has the csDesigning state.
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   // Whether the window is shown: Visible, or being designed without csNoDesignVisible.
@@ -360,6 +377,7 @@ private:
   TColor FColor = clWindow;
   bool FParentColor = false;
   std::unique_ptr<TFont> FFont;
+  int FCurrentPPI = 96;
   bool FParentFont = true;
   bool FFontFromParent = false;
   TCursor FCursor = crDefault;
@@ -491,6 +509,8 @@ protected:
   void VisibleChanged() override;
   void TextChanged() override;
   void BoundsChanged() override;
+  // The control itself, then its children.
+  void ChangeScale(int M, int D) override;
 
   // The frame width has to be computed again (style bits changed).
   void FrameChanged();

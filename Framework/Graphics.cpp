@@ -192,6 +192,13 @@ void TFont::SetPixelsPerInch(int Value) {
   if (Value > 0) FPixelsPerInch = Value;
 }
 
+void TFont::ScaleToPixelsPerInch(int Value) {
+  if (Value <= 0 || Value == FPixelsPerInch) return;
+  const int Old = FPixelsPerInch;
+  FPixelsPerInch = Value;
+  SetHeight(MulDiv(FHeight, Value, Old));
+}
+
 void TFont::Assign(const TPersistent* Source) {
   if (auto* F = dynamic_cast<const TFont*>(Source)) {
     FName = F->FName;

@@ -121,6 +121,10 @@ public:
   // it is no change of the font and fires nothing.
   int PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int Value);
+  // The same size in points at another resolution: Height becomes MulDiv(Height, Value,
+  // PixelsPerInch) and PixelsPerInch Value (a control shown at another resolution). Fires
+  // OnChange when Height changes; nothing for a Value that is not positive.
+  void ScaleToPixelsPerInch(int Value);
 
   // Copies name, style, colour and Height; when the two fonts' PixelsPerInch differ, the
   // size in points is copied instead of Height, so a screen font assigned to a printer

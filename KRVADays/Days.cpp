@@ -431,6 +431,42 @@ void TKIRVADays::Resize() {
   if (OnResize) OnResize(this);
 }
 
+void TKIRVADays::ChangeScale(int M, int D) {
+  if (Editing()) FinishEditAppt();
+  // The control's own font and its children (the scroll bars, the editor) first: the
+  // attributes that follow the font copy it at its new resolution.
+  TKIRVAControl::ChangeScale(M, D);
+  const auto Scaled = [M, D](int V, int Min) { return std::max(MulDiv(V, M, D), Min); };
+  // Stored as they are, as while loading: the setters' limits belong to the client size of
+  // the moment, which scales too.
+  FRowHdrWidth = Scaled(FRowHdrWidth, 1);
+  FColHdrHeight = Scaled(FColHdrHeight, 1);
+  FGroupHdrHeight = Scaled(FGroupHdrHeight, 0);
+  FDefColWidth = Scaled(FDefColWidth, 5);
+  FMinColWidth = Scaled(FMinColWidth, 5);
+  FMinRowHeight = Scaled(FMinRowHeight, 5);
+  FRowHeight = std::min(Scaled(FRowHeight, FMinRowHeight), std::max(1, 32767 / RowCount()));
+  FApptBuffer = Scaled(FApptBuffer, 0);
+  for (TKIRVADaysHdrAttr* A : {FHdrAttr.get(), FSelHdrAttr.get(), FGroupHdrAttr.get(), FSelGroupHdrAttr.get()})
+    A->ChangeScale(M, D);
+  FFancyRowHdrAttr->ChangeScale(M, D);
+  FSelFancyRowHdrAttr->ChangeScale(M, D);
+  FApptAttr->ChangeScale(M, D);
+  FSelApptAttr->ChangeScale(M, D);
+  FSelCellAttr->ChangeScale(M, D);
+  FApptBar->ChangeScale(M, D);
+  FGrabHandles->ChangeScale(M, D);
+  FThresholds->ChangeScale(M, D);
+  if (!FAutoSizeCols)
+    for (int I = 0; I < FCols->Count(); ++I) FCols->Items(I)->SetWidth(MulDiv(FCols->Items(I)->Width(), M, D));
+  AlignScrollBars();
+  if (Loading()) return;
+  FCols->EnsureMinColWidth();
+  if (FAutoSizeCols && !CheckSBVis() && !FVisibleScrollBars.Contains(vsbHorz)) FCols->ResizeCols();
+  CheckScrollBars();
+  Invalidate();
+}
+
 void TKIRVADays::CreateParams(TCreateParams& Params) {
   TKIRVAControl::CreateParams(Params);
   if (FBorderStyle == bsSingle) {

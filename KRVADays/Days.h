@@ -406,6 +406,9 @@ public:
 protected:
   void Loaded() override;
   void Resize() override;
+  // Shown at another resolution: the sizes in pixels (headers, rows, columns, the buffer
+  // beside appointments), the attributes' fonts, frames and thresholds follow.
+  void ChangeScale(int M, int D) override;
   void CreateParams(TCreateParams& Params) override;
   void FontChanged() override;
   void EnabledChanged() override;

@@ -93,6 +93,17 @@ void TKIRVADaysFontAttr<TAttr>::FollowParentFont() {
   FFont->Assign(FDays->Font());
 }
 
+template <typename TAttr>
+void TKIRVADaysFontAttr<TAttr>::ScaleFont(int PixelsPerInch) {
+  if (FParentFont && FDays) {
+    FFont->SetPixelsPerInch(PixelsPerInch);
+    FollowParentFont();
+    Self().Change();
+  } else {
+    FFont->ScaleToPixelsPerInch(PixelsPerInch);
+  }
+}
+
 template class TKIRVADaysFontAttr<TKIRVADaysHdrAttr>;
 template class TKIRVADaysFontAttr<TKIRVADaysApptAttr>;
 
@@ -123,6 +134,8 @@ void TKIRVADaysHdrAttr::Assign(const TPersistent* Source) {
       },
       [&] { Change(); });
 }
+
+void TKIRVADaysHdrAttr::ChangeScale(int M, int) { ScaleFont(M); }
 
 void TKIRVADaysHdrAttr::Change() { Repaint(FDays); }
 
@@ -186,6 +199,11 @@ void TKIRVADaysFancyRowHdrAttr::Assign(const TPersistent* Source) {
   Change();
 }
 
+void TKIRVADaysFancyRowHdrAttr::ChangeScale(int M, int) {
+  FMinorFont->ScaleToPixelsPerInch(M);
+  FMajorFont->ScaleToPixelsPerInch(M);
+}
+
 void TKIRVADaysFancyRowHdrAttr::Change() { Repaint(FDays); }
 
 void TKIRVADaysFancyRowHdrAttr::FontChange(TObject*) { Change(); }
@@ -218,6 +236,11 @@ void TKIRVADaysApptAttr::Assign(const TPersistent* Source) {
         SetParentFont(SrcParentFont);
       },
       [&] { Change(); });
+}
+
+void TKIRVADaysApptAttr::ChangeScale(int M, int D) {
+  ScaleFont(M);
+  SetFrameWidth(MulDiv(FFrameWidth, M, D));
 }
 
 void TKIRVADaysApptAttr::Change() { Repaint(FDays); }
@@ -257,6 +280,8 @@ void TKIRVADaysApptBar::Assign(const TPersistent* Source) {
   Change();
 }
 
+void TKIRVADaysApptBar::ChangeScale(int M, int D) { SetWidth(MulDiv(FWidth, M, D)); }
+
 void TKIRVADaysApptBar::Change() { Repaint(FDays); }
 
 // ---- TSelCellAttr -------------------------------------------------------------------------
@@ -278,6 +303,8 @@ void TSelCellAttr::Assign(const TPersistent* Source) {
   FStyle = Src->FStyle;
   Change();
 }
+
+void TSelCellAttr::ChangeScale(int M, int D) { SetFrameWidth(MulDiv(FFrameWidth, M, D)); }
 
 void TSelCellAttr::Change() { Repaint(FDays); }
 
@@ -308,6 +335,8 @@ void TKIRVADaysGrabHandles::Assign(const TPersistent* Source) {
   FStyle = Src->FStyle;
   Change();
 }
+
+void TKIRVADaysGrabHandles::ChangeScale(int M, int D) { SetHeight(MulDiv(FHeight, M, D)); }
 
 void TKIRVADaysGrabHandles::Change() { Repaint(FDays); }
 
@@ -422,6 +451,13 @@ void TKIRVADaysThresholds::Assign(const TPersistent* Source) {
   FPicsAllOrNone = Src->FPicsAllOrNone;
   FWholePicsOnly = Src->FWholePicsOnly;
   Change();
+}
+
+void TKIRVADaysThresholds::ChangeScale(int M, int D) {
+  SetDetailHeight(MulDiv(FDetailHeight, M, D));
+  SetDetailWidth(MulDiv(FDetailWidth, M, D));
+  SetEditHeight(MulDiv(FEditHeight, M, D));
+  SetEditWidth(MulDiv(FEditWidth, M, D));
 }
 
 void TKIRVADaysThresholds::Change() { Repaint(FDays); }

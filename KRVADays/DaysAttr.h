@@ -62,6 +62,9 @@ protected:
   void AttachFont();
   // A direct change of the font: ParentFont ends, then the attribute's Change.
   void FontChanged();
+  // The font at another resolution (ChangeScale): the same size in points, or the owner's
+  // font again while ParentFont (the owner's has been scaled first).
+  void ScaleFont(int PixelsPerInch);
   // The owner's font changed: followed while ParentFont, without a repaint of its own.
   void FollowParentFont();
 
@@ -85,6 +88,8 @@ public:
 
   // Copies everything from another header attribute; anything else raises EConvertError.
   void Assign(const TPersistent* Source) override;
+  // Its owner is shown at M pixels per inch instead of D: the font follows.
+  void ChangeScale(int M, int D);
 
   void Change();
   void FontChange(TObject* Sender);
@@ -118,6 +123,8 @@ public:
   void SetTickColor(TColor Value);
 
   void Assign(const TPersistent* Source) override;
+  // Its owner is shown at M pixels per inch instead of D: both fonts follow.
+  void ChangeScale(int M, int D);
 
   virtual void Change();
   virtual void FontChange(TObject* Sender);
@@ -146,6 +153,8 @@ public:
   void SetFrameWidth(int Value);
 
   void Assign(const TPersistent* Source) override;
+  // Its owner is shown at M pixels per inch instead of D: the font and the frame follow.
+  void ChangeScale(int M, int D);
 
   virtual void Change();
   virtual void FontChange(TObject* Sender);
@@ -178,6 +187,8 @@ public:
   void SetTimeStampColor(TColor Value);
 
   void Assign(const TPersistent* Source) override;
+  // Its owner is shown at M pixels per inch instead of D: the width follows.
+  void ChangeScale(int M, int D);
   virtual void Change();
 
 private:
@@ -201,6 +212,8 @@ public:
   void SetStyle(TSelCellStyle Value);
 
   void Assign(const TPersistent* Source) override;
+  // Its owner is shown at M pixels per inch instead of D: the frame follows.
+  void ChangeScale(int M, int D);
   virtual void Change();
 
 private:
@@ -225,6 +238,8 @@ public:
   void SetStyle(TGrabStyle Value);
 
   void Assign(const TPersistent* Source) override;
+  // Its owner is shown at M pixels per inch instead of D: the height follows.
+  void ChangeScale(int M, int D);
   virtual void Change();
 
 private:
@@ -301,6 +316,9 @@ public:
 
   // Copies everything but DetailHeight and DetailWidth, which the receiver keeps.
   void Assign(const TPersistent* Source) override;
+  // Its owner is shown at M pixels per inch instead of D: the sizes in pixels follow
+  // (TextHeight and TextWidth count lines and characters, and stay).
+  void ChangeScale(int M, int D);
   virtual void Change();
 
 private:

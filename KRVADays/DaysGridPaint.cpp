@@ -466,6 +466,8 @@ void TDaysGridPainter::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int 
   static const TFont NewFont;
   static const TPen NewPen;
   static const TBrush NewBrush;
+  // At the resolution of the canvas it is copied onto, so that its fonts come out as there.
+  Box->Font()->SetPixelsPerInch(Canvas->Font()->PixelsPerInch());
   Box->SetFont(&NewFont);
   Box->SetPen(&NewPen);
   Box->SetBrush(&NewBrush);

@@ -125,6 +125,8 @@ void TKIRVADays::Paint() {
   }
   if (!BufferFits) Buffer->SetSize(Client.Width(), Client.Height());
   TCanvas* B = Buffer->Canvas();
+  // At the control's resolution, where its fonts are.
+  B->Font()->SetPixelsPerInch(CurrentPPI());
   B->ResetClip();
   B->SetViewportOrg(0, 0);
   B->Brush()->SetStyle(bsSolid);

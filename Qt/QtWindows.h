@@ -81,6 +81,8 @@ public:
   void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
   int SystemMetric(TSystemMetric Metric) override;
   TRect DesktopRect() override;
+  // 96: Qt maps the framework's pixels onto each screen's device pixels itself.
+  int WindowPixelsPerInch(TWindowHandle) override { return 96; }
 
   // ---- for the Qt side
   TQtWindow* Find(TWindowHandle Handle) const;

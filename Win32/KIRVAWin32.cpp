@@ -18,6 +18,7 @@ LRESULT CALLBACK FrameProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         if (HWND Child = TWin32WindowBackend::WindowOf(F->Control))
           MoveWindow(Child, 0, 0, LOWORD(L), HIWORD(L), TRUE);
       return 0;
+    case WM_DPICHANGED: return HandleDpiChanged(Wnd, W, L);
     case WM_SETFOCUS:
       if (F && F->Control)
         if (HWND Child = TWin32WindowBackend::WindowOf(F->Control)) ::SetFocus(Child);
@@ -83,6 +84,14 @@ void UninstallWin32Backend() {
 bool Win32BackendInstalled() { return GInstalled; }
 
 HWND PlaceControl(TWinControl* Control, HWND Parent) { return Win32Windows().Embed(Control, Parent); }
+
+LRESULT HandleDpiChanged(HWND TopLevel, WPARAM W, LPARAM L) {
+  if (const RECT* R = reinterpret_cast<const RECT*>(L))
+    SetWindowPos(TopLevel, nullptr, R->left, R->top, R->right - R->left, R->bottom - R->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  Win32Windows().DpiChanged(TopLevel, LOWORD(W));
+  return 0;
+}
 
 HWND CreateControlFrame(TWinControl* Control, const std::string& Title, int Width, int Height) {
   InstallWin32Backend();

@@ -32,12 +32,15 @@
 //       .emf pages printed with PlayEnhMetaFile
 //   [x] placing a framework control into an application's window, running it in a window
 //       of its own in one call
+//   [x] each monitor's DPI: a window reports its monitor's (GetDpiForWindow) and controls
+//       scale their sizes and fonts to it when it is made and on WM_DPICHANGED (top-level
+//       windows of ours, HandleDpiChanged for an application's own); a program declares
+//       the awareness in its manifest (examples/win32)
 // Does not (yet):
 //   [ ] a 32-bit DIB's fourth byte: GDI's drawing leaves it 0, so a surface that was drawn
 //       on reads back opaque whatever alpha was written into it before
 //   [ ] input methods beyond the characters WM_CHAR delivers; the wheel over a memo and
 //       the memo's own context menu stay the EDIT control's
-//   [ ] per-monitor DPI awareness: the process runs at the system DPI
 //   [ ] a window's style bits after creation (a border switched on later is not shown)
 // GDI under Wine is the pixel judge of the other backends (tests/win32): one-pixel lines,
 // styles and raster operations, rectangles, polygons, clipping, offsets, copies and
@@ -77,6 +80,10 @@ KIRVA_WIN32_API HWND PlaceControl(TWinControl* Control, HWND Parent);
 // loop until the window is closed; installs the backend when that has not happened.
 // Returns the loop's exit code; an exception that escaped a handler is rethrown here.
 KIRVA_WIN32_API int RunControl(TWinControl* Control, const std::string& Title, int Width, int Height);
+// What an application's top-level window does with WM_DPICHANGED when framework controls
+// are placed in it (PlaceControl): it takes the rectangle the platform suggests, and the
+// controls scale to the new DPI (LOWORD of W). Returns 0, the message's result.
+KIRVA_WIN32_API LRESULT HandleDpiChanged(HWND TopLevel, WPARAM W, LPARAM L);
 // A frame window of Width x Height holding Control, for programs that run the loop
 // themselves (Win32Clock().Run()): closing it ends the loop. The control's window is
 // taken back out before the frame goes.

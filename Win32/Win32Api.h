@@ -22,6 +22,14 @@
 #include <winsock2.h>  // before <windows.h>, which would bring the older winsock.h
 #include <windows.h>
 
+// Newer than the API level the backend is built for; sent by the platforms that have them.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+#ifndef WM_DPICHANGED_AFTERPARENT
+#define WM_DPICHANGED_AFTERPARENT 0x02E3
+#endif
+
 #undef CreateWindow
 #undef DrawText
 #undef GetObject

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "Win32/Win32Clock.h"
 
@@ -77,6 +78,20 @@ int CharsToUnits(const std::wstring& Text, int Chars) {
   return Units;
 }
 
+// The DPI of a window's monitor: GetDpiForWindow where the platform has it (Windows 10
+// 1607 and later, Wine), which knows each monitor's; otherwise the resolution of its DC.
+int DpiOfWindow(HWND Wnd) {
+  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto GetDpiForWindow = reinterpret_cast<TGetDpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (GetDpiForWindow)
+    if (const UINT Dpi = GetDpiForWindow(Wnd)) return static_cast<int>(Dpi);
+  HDC DC = ::GetDC(Wnd);
+  const int Dpi = GetDeviceCaps(DC, LOGPIXELSY);
+  ::ReleaseDC(Wnd, DC);
+  return Dpi > 0 ? Dpi : 96;
+}
+
 std::wstring WindowTextOf(HWND Wnd) {
   const int N = GetWindowTextLengthW(Wnd);
   std::wstring W(static_cast<std::size_t>(N) + 1, L'\0');
@@ -122,6 +137,7 @@ struct TWin32WindowBackend::TWindow {
   bool DoubleClicks = false;
   bool Tracking = false;  // TrackMouseEvent asked for the leave
   TCursor Cursor = crDefault;
+  int Dpi = 96;
   HDC PaintDC = nullptr;
   WNDPROC NativeProc = nullptr;  // the edit control's own procedure
   HFONT Font = nullptr;          // the edit control's
@@ -217,6 +233,9 @@ TWindowHandle TWin32WindowBackend::CreateWindow(TWinControl* Control, const TCre
   if (!Wnd) throw Exception("Error creating window");
   W.Wnd = Wnd;
   W.Device = std::make_unique<TWindow::TDevice>(W);
+  // A child shows at its parent's resolution, which a WM_DPICHANGED may have set.
+  const TWindow* Outer = Find(Parent);
+  W.Dpi = Outer ? Outer->Dpi : DpiOfWindow(Wnd);
   FWindows[Wnd] = std::move(Owned);
   if (W.Kind == wkMemo) {
     W.NativeProc = reinterpret_cast<WNDPROC>(
@@ -649,6 +668,21 @@ LRESULT TWin32WindowBackend::Handle(TWindow& Win, UINT Msg, WPARAM W, LPARAM L, 
     case WM_MOVE:
       ReportBounds(Win);
       return 0;
+    case WM_DPICHANGED:
+      // A window of ours at the top moved to another monitor: it takes the place the
+      // platform suggests for the new resolution, and scales.
+      if (Win.TopLevel) {
+        const RECT* R = reinterpret_cast<const RECT*>(L);
+        SetWindowPos(Wnd, nullptr, R->left, R->top, R->right - R->left, R->bottom - R->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (Find(Wnd)) ApplyDpi(Wnd, LOWORD(W));
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED_AFTERPARENT:
+      // Placed in a window of the application, which moved to another monitor.
+      if (Win.Embedded) ApplyDpi(Wnd, DpiOfWindow(Wnd));
+      return 0;
     case WM_CLOSE:
       if (Win.TopLevel && Win.Kind == wkCustom) {
         Run([&] { TWindowDispatch::CloseRequested(C); });
@@ -659,6 +693,34 @@ LRESULT TWin32WindowBackend::Handle(TWindow& Win, UINT Msg, WPARAM W, LPARAM L, 
   }
   Done = false;
   return 0;
+}
+
+int TWin32WindowBackend::WindowPixelsPerInch(TWindowHandle Handle) {
+  HWND Wnd = reinterpret_cast<HWND>(Handle);
+  if (const TWindow* W = Find(Wnd)) return W->Dpi;
+  return DpiOfWindow(Wnd);
+}
+
+void TWin32WindowBackend::ApplyDpi(HWND Root, int Dpi) {
+  TWindow* R = Find(Root);
+  if (!R || Dpi <= 0) return;
+  for (auto& [Wnd, W] : FWindows)
+    if (Wnd == Root || IsChild(Root, Wnd)) W->Dpi = Dpi;
+  TWinControl* C = R->Control;
+  Run([&] { TWindowDispatch::DpiChanged(C, Dpi); });
+}
+
+void TWin32WindowBackend::DpiChanged(HWND Window, int Dpi) {
+  if (Find(Window)) {
+    ApplyDpi(Window, Dpi);
+    return;
+  }
+  // The framework windows placed into the application's window: those whose parent is not
+  // a window of ours. Collected first, as scaling may make or destroy windows.
+  std::vector<HWND> Roots;
+  for (auto& [Wnd, W] : FWindows)
+    if (IsChild(Window, Wnd) && !Find(GetParent(Wnd))) Roots.push_back(Wnd);
+  for (HWND Root : Roots) ApplyDpi(Root, Dpi);
 }
 
 LRESULT CALLBACK TWin32WindowBackend::CustomProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {

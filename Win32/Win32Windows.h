@@ -44,6 +44,13 @@ public:
   void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
   int SystemMetric(TSystemMetric Metric) override;
   TRect DesktopRect() override;
+  // The DPI of the window's monitor (GetDpiForWindow; the DC's where that is missing), or
+  // the one the last WM_DPICHANGED named.
+  int WindowPixelsPerInch(TWindowHandle Handle) override;
+
+  // Window now shows at Dpi: a window of ours and its children, or every framework control
+  // placed into Window (an application's own window), scale to it.
+  void DpiChanged(HWND Window, int Dpi);
 
   // The HWND of a control's window (nullptr when it has none).
   static HWND WindowOf(const TWinControl* Control);
@@ -64,6 +71,8 @@ private:
   const wchar_t* ClassFor(std::uint32_t ClassStyle, bool Hint);
   void ReportEdit(TWindow& Win);
   void ReportBounds(TWindow& Win);
+  // Dpi for Root and every window of ours inside it, then the scaling of Root's control.
+  void ApplyDpi(HWND Root, int Dpi);
 
   std::map<HWND, std::unique_ptr<TWindow>> FWindows;
   std::map<std::uint32_t, std::wstring> FClasses;

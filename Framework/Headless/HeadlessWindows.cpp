@@ -76,6 +76,7 @@ struct THeadlessWindows::TWindow {
   TMetafile ScreenDrawing;
   std::unique_ptr<TTeeDevice> ScreenDev;
   TCursor Cursor = crDefault;
+  int PixelsPerInch = 96;
   std::string Text;
   int SelStart = 0;
   int SelLength = 0;
@@ -131,6 +132,8 @@ TWindowHandle THeadlessWindows::CreateWindow(TWinControl* Control, const TCreate
   W->Visible = (Params.Style & WS_VISIBLE) != 0;
   W->Enabled = (Params.Style & WS_DISABLED) == 0;
   W->Text = Params.Caption;
+  const TWindow* Parent = Find(W->Parent);
+  W->PixelsPerInch = Parent ? Parent->PixelsPerInch : FPixelsPerInch;
   TRect C = ClientRectOf(*W);
   W->Surface = std::make_unique<THeadlessSurface>(C.Width(), C.Height());
   TWindowHandle H = W->Handle;
@@ -139,6 +142,23 @@ TWindowHandle THeadlessWindows::CreateWindow(TWinControl* Control, const TCreate
   Siblings(Ref).push_back(H);
   InvalidateRect(H, ClientRectOf(Ref));
   return H;
+}
+
+int THeadlessWindows::WindowPixelsPerInch(TWindowHandle Handle) {
+  const TWindow* W = Find(Handle);
+  return W ? W->PixelsPerInch : FPixelsPerInch;
+}
+
+void THeadlessWindows::ChangePixelsPerInch(TWinControl* Control, int Value) {
+  TWindow* W = FindOf(Control);
+  if (!W) return;
+  std::vector<TWindow*> Tree{W};
+  for (std::size_t I = 0; I < Tree.size(); ++I) {
+    Tree[I]->PixelsPerInch = Value;
+    for (TWindowHandle C : Tree[I]->Children)
+      if (TWindow* Child = Find(C)) Tree.push_back(Child);
+  }
+  TWindowDispatch::DpiChanged(Control, Value);
 }
 
 void THeadlessWindows::DestroyWindow(TWindowHandle Handle) {

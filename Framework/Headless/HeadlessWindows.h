@@ -74,6 +74,7 @@ public:
   void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
   int SystemMetric(TSystemMetric Metric) override;
   TRect DesktopRect() override { return FDesktop; }
+  int WindowPixelsPerInch(TWindowHandle Handle) override;
 
   // ---- what a test reads (nullptr / empty for a control without a window)
   bool HasWindow(const TWinControl* Control) const;
@@ -116,6 +117,13 @@ public:
   void PaintAll();
   void SetSystemMetric(TSystemMetric Metric, int Value);
   void SetDesktopRect(const TRect& Value) { FDesktop = Value; }
+  // The resolution of the top-level windows made from now on (a child shows at its
+  // parent's); 96 until set.
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  // The platform moved Control's window, and its children, to a monitor of Value pixels
+  // per inch: reported as the platform does (TWindowDispatch::DpiChanged).
+  void ChangePixelsPerInch(TWinControl* Control, int Value);
 
   // ---- the platform's input (the driver calls these); screen coordinates
   void SetCursorPos(const TPoint& P);
@@ -158,6 +166,7 @@ private:
   std::map<TWindowHandle, std::unique_ptr<TWindow>> FWindows;
   std::vector<TWindowHandle> FTopLevel;  // bottom to top
   TWindowHandle FNextHandle = 1;
+  int FPixelsPerInch = 96;
   TWindowHandle FFocus = 0;
   TWindowHandle FCapture = 0;
   TWindowHandle FHover = 0;

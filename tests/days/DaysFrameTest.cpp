@@ -1,5 +1,6 @@
 // The day view's frame: a new control, its property setters and their clamps, focus, the
 // selected appointment, the server's notifications and loading.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DaysTestSupport.h"
@@ -30,6 +31,70 @@ TEST_F(DaysFrameTest, ServedAppointmentsReachAConnectedColumn) {
   EXPECT_EQ(NeedAppts, 1);
 }
 
+
+// Every text the time scale draws, as wide as its advances, and the clip it is drawn in:
+// the labels that do not fit.
+std::vector<std::string> CutLabels(TKIRVADays& Days) {
+  HeadlessWindows().PaintNow(&Days);
+  const TMetafile& Picture = BufferPicture(Days);
+  const int RowHdrWidth = Days.RowHdrWidth();
+  std::vector<std::string> Cut;
+  int Labels = 0;
+  for (const TMetaRecord& R : Picture.Records()) {
+    if (R.Kind != mrText || R.Text.empty() || !R.HasTextClip || R.TextClip.Left >= RowHdrWidth) continue;
+    long long W = 0;
+    for (int A : R.Dx) W += A;
+    ++Labels;
+    if (R.Points[0].X < R.TextClip.Left || R.Points[0].X + W > R.TextClip.Right) Cut.push_back(R.Text);
+  }
+  EXPECT_GT(Labels, 10);
+  return Cut;
+}
+
+// Shown at 144 and then 192 pixels per inch, the day view's sizes and fonts scale, and the
+// time scale's labels fit as they do at 96.
+TEST_F(DaysFrameTest, AtAnotherResolutionSizesAndFontsScaleAndTheTimeScaleStillFits) {
+  ASSERT_FALSE(Form->HandleAllocated());
+  Comparative({"A", "B"}, Day(0));
+  EXPECT_THAT(CutLabels(*Days), ::testing::IsEmpty());
+  Form->DestroyHandle();
+  struct TResolution {
+    explicit TResolution(int Value) { HeadlessWindows().SetPixelsPerInch(Value); }
+    ~TResolution() { HeadlessWindows().SetPixelsPerInch(96); }
+  } At144(144);
+  SetClientSize(900, 600);
+  Form->HandleNeeded();
+  EXPECT_EQ(Days->CurrentPPI(), 144);
+  EXPECT_EQ(Days->RowHdrWidth(), 113);
+  EXPECT_EQ(Days->ColHdrHeight(), 45);
+  EXPECT_EQ(Days->RowHeight(), 38);
+  EXPECT_EQ(Days->MinRowHeight(), 18);
+  EXPECT_EQ(Days->MinColWidth(), 8);
+  EXPECT_EQ(Days->DefColWidth(), 150);
+  EXPECT_EQ(Days->GroupHdrHeight(), 38);
+  EXPECT_EQ(Days->ApptBuffer(), 8);
+  EXPECT_EQ(Days->Font()->Height(), -17);
+  EXPECT_EQ(Days->HdrAttr()->Font()->Height(), -17);
+  EXPECT_TRUE(Days->HdrAttr()->ParentFont()) << "an attribute following the control's font still does";
+  EXPECT_EQ(Days->FancyRowHdrAttr()->MinorFont()->Height(), -17);
+  EXPECT_EQ(Days->FancyRowHdrAttr()->MajorFont()->Height(), -32);
+  EXPECT_EQ(Days->ApptAttr()->FrameWidth(), 2);
+  EXPECT_EQ(Days->ApptBar()->Width(), 8);
+  EXPECT_EQ(Days->SelCellAttr()->FrameWidth(), 3);
+  EXPECT_EQ(Days->GrabHandles()->Height(), 9);
+  EXPECT_EQ(Days->Thresholds()->DetailHeight(), 15);
+  EXPECT_EQ(Days->Thresholds()->TextWidth(), 10) << "a count of characters is no size";
+  EXPECT_THAT(CutLabels(*Days), ::testing::IsEmpty());
+
+  HeadlessWindows().ChangePixelsPerInch(Form.get(), 192);
+  EXPECT_EQ(Days->CurrentPPI(), 192);
+  EXPECT_EQ(Days->RowHdrWidth(), 151);
+  EXPECT_EQ(Days->RowHeight(), 51);
+  EXPECT_EQ(Days->Font()->Height(), -23);
+  EXPECT_EQ(Days->HdrAttr()->Font()->Height(), -23);
+  EXPECT_EQ(Days->FancyRowHdrAttr()->MajorFont()->Height(), -43);
+  EXPECT_THAT(CutLabels(*Days), ::testing::IsEmpty());
+}
 
 TEST_F(DaysFrameTest, ANewControlsValues) {
   TKIRVADays D;

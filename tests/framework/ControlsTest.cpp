@@ -683,3 +683,55 @@ TEST_F(ControlsTest, ChildrenAreFreedWithTheirParentAndLeaveItWhenFreedFirst) {
   TProbe Self;
   EXPECT_THROW(Self.SetParent(&Self), EInvalidOperation);
 }
+
+// A window shown at another resolution than 96 pixels per inch: the control's pixel sizes
+// and fonts scale to it when its window is made, and follow when the platform moves it to a
+// monitor of another resolution.
+TEST_F(ControlsTest, AWindowAtAnotherResolutionScalesItsControlsAndFollowsAChange) {
+  struct TResolution {
+    explicit TResolution(int Value) { HeadlessWindows().SetPixelsPerInch(Value); }
+    ~TResolution() { HeadlessWindows().SetPixelsPerInch(96); }
+  } At144(144);
+  TProbe Form(nullptr, "form:");
+  Form.SetBounds(100, 100, 400, 300);
+  Form.Font()->SetHeight(-12);  // 9 points at the screen's 96
+  auto* A = new TProbe(&Form, "a:");
+  A->SetParent(&Form);
+  A->SetBounds(10, 20, 100, 50);
+  auto* B = new TProbe(&Form, "b:");
+  B->SetParent(&Form);
+  B->SetBounds(120, 0, 40, 40);
+  B->Font()->SetSize(12);  // a font of its own
+  ASSERT_EQ(Form.CurrentPPI(), 96);
+
+  Form.HandleNeeded();
+  // The platform places the top-level window; the children are the framework's to scale.
+  EXPECT_EQ(Form.BoundsRect(), Rect(100, 100, 500, 400));
+  EXPECT_EQ(A->BoundsRect(), Rect(15, 30, 165, 105));
+  EXPECT_EQ(Windows.WindowBounds(A), Rect(15, 30, 165, 105));
+  for (const TControl* C : {static_cast<TControl*>(&Form), static_cast<TControl*>(A), static_cast<TControl*>(B)})
+    EXPECT_EQ(C->CurrentPPI(), 144);
+  EXPECT_EQ(Form.Font()->Height(), -18);
+  EXPECT_EQ(Form.Font()->Size(), 9);
+  EXPECT_EQ(A->Font()->Height(), -18) << "a parent's font is followed at its resolution";
+  EXPECT_TRUE(A->ParentFont());
+  EXPECT_EQ(B->Font()->Size(), 12);
+  EXPECT_EQ(B->Font()->Height(), -24);
+  EXPECT_FALSE(B->ParentFont());
+
+  Windows.ChangePixelsPerInch(&Form, 192);
+  EXPECT_EQ(A->BoundsRect(), Rect(20, 40, 220, 140));
+  EXPECT_EQ(Form.Font()->Height(), -24);
+  EXPECT_EQ(A->Font()->Height(), -24);
+  EXPECT_EQ(B->Font()->Height(), -32);
+  EXPECT_EQ(Windows.WindowPixelsPerInch(A->Handle()), 192);
+  // A window made later inside shows at its parent's resolution, and its control scales once.
+  auto* C = new TProbe(&Form, "c:");
+  C->SetBounds(0, 200, 30, 10);
+  C->SetParent(&Form);
+  C->HandleNeeded();
+  EXPECT_EQ(C->CurrentPPI(), 192);
+  EXPECT_EQ(C->BoundsRect(), Rect(0, 400, 60, 420));
+  Windows.ChangePixelsPerInch(&Form, 192);  // the same again: nothing
+  EXPECT_EQ(C->BoundsRect(), Rect(0, 400, 60, 420));
+}
