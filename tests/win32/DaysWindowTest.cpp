@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <QImage>
@@ -234,6 +235,73 @@ TEST_F(Win32DaysWindow, AProgramBuiltAgainstTheInstalledPackageRunsUnderWine) {
     const int Rc = test::RunUnderWine(Exe.string(), {"--print-to", test::WinePath(Out), "--quit"}, Display, &Log, &Error);
     EXPECT_EQ(Rc, 0) << Error << Log;
     ExpectPrintedDay(Out);
+  }
+}
+
+// The labels a run of DpiWindow reported cut at one stage ("shown", "moved"); false when
+// the line is missing.
+bool CutLabelsOf(const std::string& Log, const std::string& Stage, std::set<std::string>& Cut) {
+  const std::regex Line("labels " + Stage + ": [0-9]+, cut:(.*)");
+  std::smatch M;
+  std::istringstream In(Log);
+  for (std::string L; std::getline(In, L);) {
+    if (!L.empty() && L.back() == '\r') L.pop_back();  // the program's text-mode output
+    if (!std::regex_match(L, M, Line)) continue;
+    const std::string Names = M[1];
+    const std::regex Name("\"([^\"]*)\"");
+    for (auto It = std::sregex_iterator(Names.begin(), Names.end(), Name); It != std::sregex_iterator(); ++It)
+      Cut.insert((*It)[1]);
+    return true;
+  }
+  return false;
+}
+
+// The day view in a program that declares itself aware of each monitor's DPI, under Wine
+// set to 96, 144 and 192 DPI in a prefix of the test's own: it scales to the screen's DPI,
+// and to the other DPI a synthetic WM_DPICHANGED names, and no label of its time scale is
+// cut there that is not cut at 96, where the defaults were made. The program checks the
+// manifest's effects and the example's resources too. The 64-bit build (the DLLs) at every
+// DPI, the 32-bit one at 144.
+TEST_F(Win32DaysWindow, TheDayViewScalesToTheScreensDpiAndFollowsAChange) {
+  const std::string Display = test::StartXvfb(X);
+  if (Display.empty()) {
+    if (test::RequireExternal()) FAIL() << "Xvfb is not installed or did not start";
+    GTEST_SKIP() << "Xvfb is not installed or did not start";
+  }
+  std::string Error;
+  const std::string Prefix = test::PrivatePrefix("dpi", &Error);
+  ASSERT_FALSE(Prefix.empty()) << Error;
+  std::vector<std::pair<std::string, int>> Runs;
+  const auto Archs = test::WindowsArchitectures();
+  ASSERT_FALSE(Archs.empty());
+  const std::string Main = Archs.back();  // x86_64 when both are built
+  for (int Dpi : {96, 144, 192}) Runs.emplace_back(Main, Dpi);
+  for (const std::string& Arch : Archs)
+    if (Arch != Main) Runs.emplace_back(Arch, 144);
+  std::set<std::string> At96Shown, At96Moved;
+  for (const auto& [Arch, Dpi] : Runs) {
+    SCOPED_TRACE(Arch + " at " + std::to_string(Dpi));
+    const std::string Exe = test::WindowsProgram(Arch, "DpiWindow");
+    const std::string Example = test::WindowsProgram(Arch, "kirva-win32-example");
+    ASSERT_FALSE(Exe.empty() || Example.empty()) << "DpiWindow.exe or the example of " << Arch << " was not built";
+    const std::string Out = test::WineOutputDir("dpi-" + Arch);
+    ASSERT_TRUE(test::SetWineDpi(Prefix, Dpi));
+    std::string Log;
+    const int Rc = test::RunUnderWine(Exe, {test::WinePath(Out), std::to_string(Dpi), test::WinePath(Example)},
+                                      Display, &Log, &Error, 120000, Prefix);
+    std::printf("%s", Log.c_str());
+    EXPECT_EQ(Rc, 0) << Error << Log;
+    EXPECT_EQ(Log.find("FAIL"), std::string::npos) << Log;
+    std::set<std::string> Shown, Moved;
+    ASSERT_TRUE(CutLabelsOf(Log, "shown", Shown) && CutLabelsOf(Log, "moved", Moved)) << Log;
+    if (Dpi == 96) {
+      At96Shown = Shown;
+      At96Moved = Shown;
+      continue;
+    }
+    for (const std::string& L : Shown) EXPECT_TRUE(At96Shown.count(L)) << "\"" << L << "\" is cut at " << Dpi;
+    for (const std::string& L : Moved)
+      EXPECT_TRUE(At96Moved.count(L)) << "\"" << L << "\" is cut after the change from " << Dpi;
   }
 }
 

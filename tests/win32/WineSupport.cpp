@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 #include <chrono>
+#include <cstdio>
 
 #include "Processes.h"
 
@@ -81,8 +82,10 @@ std::string StartCupsQueue(TChildProcess& Daemon, const std::string& D, const st
 
 namespace {
 
+const fs::path SharedPrefix() { return fs::path(KIRVA_BINARY_DIR) / "win32-wineprefix"; }
+
 bool PreparePrefix(std::string* Error) {
-  const fs::path Prefix = fs::path(KIRVA_BINARY_DIR) / "win32-wineprefix";
+  const fs::path Prefix = SharedPrefix();
   setenv("WINEPREFIX", Prefix.c_str(), 1);
   setenv("WINEDEBUG", "-all", 1);
   // No Mono or Gecko: the programs need neither, and installing them would want a network.
@@ -102,10 +105,64 @@ bool PreparePrefix(std::string* Error) {
 
 }  // namespace
 
+std::string PrivatePrefix(const std::string& Name, std::string* Error) {
+  if (!PreparePrefix(Error)) return "";
+  // Let the shared prefix's server write its registry out before it is copied.
+  RunProgram(KIRVA_WINESERVER, {"-w"}, nullptr, 60000);
+  const fs::path Own = fs::path(KIRVA_BINARY_DIR) / ("win32-wineprefix-" + Name);
+  setenv("WINEPREFIX", Own.c_str(), 1);
+  RunProgram(KIRVA_WINESERVER, {"-k"}, nullptr, 60000);
+  RunProgram(KIRVA_WINESERVER, {"-w"}, nullptr, 60000);
+  fs::remove_all(Own);
+  // Linked, not copied (the prefix is large); the registry, which Wine writes, is copied.
+  if (RunProgram("/bin/cp", {"-al", SharedPrefix().string(), Own.string()}) != 0) {
+    if (Error) *Error = "cannot make the prefix " + Own.string();
+    return "";
+  }
+  for (const char* Reg : {"system.reg", "user.reg", "userdef.reg"}) {
+    fs::remove(Own / Reg);
+    fs::copy_file(SharedPrefix() / Reg, Own / Reg);
+  }
+  return Own.string();
+}
+
+bool SetWineDpi(const std::string& Prefix, int Dpi) {
+  // Every process of the prefix starts again and reads it: the server ends (and is gone)
+  // first, and the setting goes straight into the registry file it keeps.
+  setenv("WINEPREFIX", Prefix.c_str(), 1);
+  RunProgram(KIRVA_WINESERVER, {"-k"}, nullptr, 60000);
+  RunProgram(KIRVA_WINESERVER, {"-w"}, nullptr, 60000);
+  const fs::path File = fs::path(Prefix) / "user.reg";
+  std::ifstream In(File);
+  if (!In) return false;
+  char Value[32];
+  std::snprintf(Value, sizeof Value, "\"LogPixels\"=dword:%08x", Dpi);
+  std::ostringstream Out;
+  bool InDesktop = false, Written = false;
+  for (std::string L; std::getline(In, L);) {
+    if (!L.empty() && L[0] == '[') {
+      if (InDesktop && !Written) {
+        Out << Value << "\n";
+        Written = true;
+      }
+      InDesktop = L.rfind("[Control Panel\\\\Desktop]", 0) == 0;
+    } else if (InDesktop && L.rfind("\"LogPixels\"=", 0) == 0) {
+      L = Value;
+      Written = true;
+    }
+    Out << L << "\n";
+  }
+  if (!Written) Out << "\n[Control Panel\\\\Desktop]\n" << Value << "\n";
+  In.close();
+  std::ofstream(File) << Out.str();
+  return true;
+}
+
 int RunUnderWine(const std::string& Program, const std::vector<std::string>& Args,
                  const std::string& Display, std::string* Output, std::string* Error,
-                 int TimeoutMs) {
+                 int TimeoutMs, const std::string& Prefix) {
   if (!PreparePrefix(Error)) return -1;
+  if (!Prefix.empty()) setenv("WINEPREFIX", Prefix.c_str(), 1);
   if (Display.empty()) unsetenv("DISPLAY");
   else setenv("DISPLAY", Display.c_str(), 1);
   // A server that stays a few seconds after its last client, started apart, and the

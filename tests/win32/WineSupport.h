@@ -17,9 +17,16 @@ std::string WineOutputDir(const std::string& Name);
 // Runs Program under Wine with Args (DISPLAY as given: "" for none); returns its exit code
 // and its standard output in Output. Makes the prefix first when it does not exist; Error
 // gets what went wrong when the prefix cannot be made.
+// Prefix, when given, is a prefix of the test's own (PrivatePrefix) instead of the shared one.
 int RunUnderWine(const std::string& Program, const std::vector<std::string>& Args,
                  const std::string& Display, std::string* Output, std::string* Error = nullptr,
-                 int TimeoutMs = 120000);
+                 int TimeoutMs = 120000, const std::string& Prefix = "");
+// A prefix of one test's own under the build folder, made afresh from the shared one (its
+// files linked, its registry copied): what the test changes in it stays there. "" when the
+// shared prefix cannot be made (Error says why).
+std::string PrivatePrefix(const std::string& Name, std::string* Error);
+// The screen's DPI of the programs that start in Prefix from now on (Wine's LogPixels).
+bool SetWineDpi(const std::string& Prefix, int Dpi);
 // True when the full run demands the outside programs (a missing one fails the test).
 bool RequireExternal();
 // The Windows path of a file of ours, as Wine's Z: drive shows it.
