@@ -106,11 +106,17 @@ int TWin32Clock::Run() {
       break;
     }
     if (Got < 0) break;
+    if (FAccelerators && IsWindow(FAccelWindow) && TranslateAcceleratorW(FAccelWindow, FAccelerators, &M)) continue;
     TranslateMessage(&M);
     DispatchMessageW(&M);
   }
   RethrowPending();
   return Code;
+}
+
+void TWin32Clock::SetAccelerators(HWND Window, HACCEL Table) {
+  FAccelWindow = Table ? Window : nullptr;
+  FAccelerators = Table;
 }
 
 TClockBackend::TWatchId TWin32Clock::WatchReadable(int Fd, std::function<void()> OnReadable) {

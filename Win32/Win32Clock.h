@@ -31,6 +31,9 @@ public:
   // An exception that escaped a handler and that Application().OnException did not take
   // ends the loop and is rethrown here.
   int Run();
+  // The keyboard accelerators of Window (a menu's shortcuts), translated by Run before
+  // anything else sees the keys; nullptr as Table removes them.
+  void SetAccelerators(HWND Window, HACCEL Table);
 
   // Runs Work as a handler: an exception goes to Application().OnException, or is kept and
   // the loop is asked to end; RethrowPending hands it to whoever runs the loop.
@@ -45,6 +48,8 @@ private:
   void Schedule();
 
   HWND FWindow = nullptr;
+  HWND FAccelWindow = nullptr;
+  HACCEL FAccelerators = nullptr;
   TTimerId FNextTimer = 1;
   std::map<TTimerId, std::function<void()>> FTimers;
   std::deque<std::function<void()>> FQueue;

@@ -24,8 +24,21 @@ TWin32Printer::~TWin32Printer() {
 }
 
 HDC TWin32Printer::DC() const {
-  if (!FDC) FDC = CreateDCW(L"WINSPOOL", WideFromUtf8(FName).c_str(), nullptr, nullptr);
+  if (!FDC)
+    FDC = CreateDCW(L"WINSPOOL", WideFromUtf8(FName).c_str(), nullptr,
+                    FDevMode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(FDevMode.data()));
   return FDC;
+}
+
+void TWin32Printer::SetDevMode(const DEVMODEW* Mode) {
+  if (FPrinting) throw Exception("Printing in progress");
+  FDevMode.clear();
+  if (Mode) {
+    const auto* Bytes = reinterpret_cast<const BYTE*>(Mode);
+    FDevMode.assign(Bytes, Bytes + Mode->dmSize + Mode->dmDriverExtra);
+  }
+  if (FDC) DeleteDC(FDC);
+  FDC = nullptr;
 }
 
 TDeviceCaps TWin32Printer::Caps() const {

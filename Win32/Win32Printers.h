@@ -29,6 +29,10 @@ public:
   void Abort() override;
   TCanvasDevice& PageDevice() override;
 
+  // The settings the next jobs print with (paper, orientation, resolution … as the print
+  // dialog or the driver's properties leave them in a DEVMODE); nullptr: the printer's
+  // defaults. The printer DC is made again with them. Not while a job runs.
+  void SetDevMode(const DEVMODEW* Mode);
   // Where the next jobs go instead of the printer's port ("": the port): a file, as the
   // spooler's own print-to-file writes it.
   void SetOutputFile(const std::string& FileName) { FOutputFile = FileName; }
@@ -43,6 +47,7 @@ public:
 private:
   std::string FName;
   std::string FOutputFile;
+  std::vector<BYTE> FDevMode;  // a DEVMODEW with its driver's private part, or empty
   mutable HDC FDC = nullptr;
   bool FPrinting = false;
   TGdiDCDevice FDevice;

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <sstream>
 
 #include <QImage>
@@ -236,6 +239,153 @@ TEST_F(Win32DaysWindow, AProgramBuiltAgainstTheInstalledPackageRunsUnderWine) {
     EXPECT_EQ(Rc, 0) << Error << Log;
     ExpectPrintedDay(Out);
   }
+}
+
+// xdotool on the test's display: the platform's input as the user gives it.
+int Xdo(const std::vector<std::string>& Args, std::string* Out = nullptr) {
+  return test::RunProgram(test::FindProgram("xdotool"), Args, Out, 30000);
+}
+
+// Waits up to TimeoutMs for the file to hold Text; its contents in the end.
+std::string WaitForText(const std::string& File, const std::string& Text, int TimeoutMs) {
+  std::string Got;
+  for (int Waited = 0; Waited < TimeoutMs; Waited += 100) {
+    Got = ReadFile(File);
+    if (Got.find(Text) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return Got;
+}
+
+// The X window of the example's main window (the first one of that name), "" when none
+// comes up in time.
+std::string MainWindow() {
+  std::string Out;
+  Xdo({"search", "--sync", "--onlyvisible", "--name", "^KIRVA day view$"}, &Out);
+  return Out.substr(0, Out.find('\n'));
+}
+
+class Win32PrintDialog : public Win32DaysWindow {
+protected:
+  // The example under Wine, in the background; false (the test failed or skipped) when
+  // something it needs is missing.
+  bool StartExample(const std::string& Arch, const std::string& Prefix, const std::string& Log) {
+    if (test::FindProgram("xdotool").empty()) return Need("xdotool is not installed");
+    Exe = test::WindowsProgram(Arch, "kirva-win32-example");
+    if (Exe.empty()) {
+      ADD_FAILURE() << "the example of " << Arch << " was not built";
+      return false;
+    }
+    fs::remove(Log);
+    if (!test::StartUnderWine(Example, Exe, {}, Display, Log, Prefix)) {
+      ADD_FAILURE() << "the example did not start";
+      return false;
+    }
+    Main = MainWindow();
+    if (Main.empty()) {
+      ADD_FAILURE() << "the example's window did not show: " << ReadFile(Log);
+      return false;
+    }
+    return true;
+  }
+  // File > Exit through the keyboard, and the program ends.
+  void Quit() {
+    Xdo({"windowfocus", "--sync", Main});
+    Xdo({"key", "alt+f"});
+    Xdo({"key", "x"});
+    EXPECT_TRUE(test::WaitForExit(Example, 30000)) << "File > Exit did not end the example";
+  }
+  void TearDown() override {
+    Example.Stop();
+    Win32DaysWindow::TearDown();
+  }
+  std::string Display, Printer, Exe, Main;
+  test::TChildProcess Example;
+};
+
+// File > Print opens the platform's print dialog: the page range and the copies chosen
+// there with the keyboard reach the print queue (two copies of page 1), and the status bar
+// says that the job went to the spooler.
+TEST_F(Win32PrintDialog, FilePrintOpensTheDialogAndPrintsTheChosenPagesAndCopies) {
+  if (!Start(Display, Printer)) {
+    if (!Skipped.empty()) GTEST_SKIP() << Skipped;
+    return;
+  }
+  if (Printer.empty()) GTEST_SKIP() << "no print queue: " << Skipped;
+  const std::string Arch = test::WindowsArchitectures().back();
+  const std::string Log = test::WineOutputDir("print-dialog") + "/example.log";
+  if (!StartExample(Arch, "", Log)) {
+    if (!Skipped.empty()) GTEST_SKIP() << Skipped;
+    return;
+  }
+  const fs::path Spool = fs::path(test::WineOutputDir("cups")) / "spool";
+  std::set<std::string> Before;
+  for (const auto& E : fs::directory_iterator(Spool)) Before.insert(E.path().filename().string());
+
+  Xdo({"windowfocus", "--sync", Main});
+  Xdo({"key", "ctrl+p"});
+  std::string Dialog;
+  Xdo({"search", "--sync", "--onlyvisible", "--name", "^Print$"}, &Dialog);
+  ASSERT_FALSE(Dialog.empty()) << "Ctrl+P opened no print dialog: " << ReadFile(Log);
+  Xdo({"windowfocus", "--sync", Dialog.substr(0, Dialog.find('\n'))});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Pages, from 1 to 1, two copies, then OK (the default button).
+  for (const std::vector<std::string>& Keys : std::vector<std::vector<std::string>>{
+           {"key", "alt+g"}, {"key", "Tab"}, {"type", "1"}, {"key", "Tab"}, {"type", "1"},
+           {"key", "Tab"}, {"type", "2"}, {"key", "Return"}}) {
+    Xdo(Keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const std::string Said = WaitForText(Log, "went to the spooler", 60000);
+  EXPECT_NE(Said.find("The day went to the spooler: 2 pages for \"" + Printer + "\"."), std::string::npos) << Said;
+  Quit();
+
+  std::string Job;
+  for (const auto& E : fs::directory_iterator(Spool)) {
+    const std::string Name = E.path().filename().string();
+    if (Name[0] == 'd' && !Before.count(Name)) Job = E.path().string();
+  }
+  ASSERT_FALSE(Job.empty()) << "no job reached the print queue";
+  EXPECT_EQ(DeclaredPages(Job), 2) << "two copies of page 1";
+}
+
+// Without any printer File > Print says so, and the program goes on.
+TEST_F(Win32PrintDialog, WithoutAPrinterFilePrintSaysSo) {
+  Display = test::StartXvfb(X);
+  if (Display.empty()) {
+    if (test::RequireExternal()) FAIL() << "Xvfb is not installed or did not start";
+    GTEST_SKIP() << "Xvfb is not installed or did not start";
+  }
+  std::string Error;
+  const std::string Prefix = test::PrivatePrefix("noprinter", &Error);
+  ASSERT_FALSE(Prefix.empty()) << Error;
+  // A print server nobody listens at: Wine finds no printer.
+  const fs::path Nowhere = fs::path(test::WineOutputDir("noprinter")) / "no-cups.sock";
+  setenv("CUPS_SERVER", Nowhere.c_str(), 1);
+  const std::string Log = test::WineOutputDir("noprinter") + "/example.log";
+  if (!StartExample(test::WindowsArchitectures().back(), Prefix, Log)) {
+    unsetenv("CUPS_SERVER");
+    if (!Skipped.empty()) GTEST_SKIP() << Skipped;
+    return;
+  }
+  Xdo({"windowfocus", "--sync", Main});
+  Xdo({"key", "ctrl+p"});
+  const std::string Said = WaitForText(Log, "No printer", 30000);
+  EXPECT_NE(Said.find("No printer is installed. Add a printer in the system's settings, then print again."),
+            std::string::npos)
+      << Said;
+  // The message box over the window, dismissed, and the program still runs.
+  std::string Windows;
+  for (int Waited = 0; Waited < 10000 && std::count(Windows.begin(), Windows.end(), '\n') < 2; Waited += 100) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Xdo({"search", "--onlyvisible", "--name", "^KIRVA day view$"}, &Windows);
+  }
+  EXPECT_EQ(std::count(Windows.begin(), Windows.end(), '\n'), 2) << "the main window and the message";
+  Xdo({"key", "Return"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(Example.Running());
+  Quit();
+  unsetenv("CUPS_SERVER");
 }
 
 // The labels a run of DpiWindow reported cut at one stage ("shown", "moved"); false when

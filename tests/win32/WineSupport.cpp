@@ -62,7 +62,7 @@ std::string StartCupsQueue(TChildProcess& Daemon, const std::string& D, const st
         << "/log/error_log\nPageLog " << D << "/log/page_log\nUser lp\nGroup lp\nSystemGroup root lpadmin\n";
   Files.close();
   std::ofstream Conf(D + "/root/cupsd.conf");
-  Conf << "Listen " << D << "/cups.sock\nLogLevel info\nBrowsing No\nWebInterface No\n"
+  Conf << "Listen " << D << "/cups.sock\nLogLevel info\nBrowsing No\nWebInterface No\nPreserveJobFiles Yes\n"
        << "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
        << "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
        << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
@@ -182,6 +182,28 @@ int RunUnderWine(const std::string& Program, const std::vector<std::string>& Arg
     *Output = Text.str();
   }
   return Rc;
+}
+
+}  // namespace kirva::test
+
+namespace kirva::test {
+
+bool StartUnderWine(TChildProcess& Child, const std::string& Program, const std::vector<std::string>& Args,
+                    const std::string& Display, const std::string& Log, const std::string& Prefix) {
+  if (!PreparePrefix(nullptr)) return false;
+  if (!Prefix.empty()) setenv("WINEPREFIX", Prefix.c_str(), 1);
+  if (Display.empty()) unsetenv("DISPLAY");
+  else setenv("DISPLAY", Display.c_str(), 1);
+  std::system(("\"" + std::string(KIRVA_WINESERVER) + "\" -p5 </dev/null >/dev/null 2>&1").c_str());
+  std::vector<std::string> All{"-c", "exec \"$0\" \"$@\" >\"" + Log + "\" 2>&1", KIRVA_WINE, Program};
+  All.insert(All.end(), Args.begin(), Args.end());
+  return Child.Start("/bin/sh", All);
+}
+
+bool WaitForExit(TChildProcess& Child, int TimeoutMs) {
+  for (int Waited = 0; Child.Running() && Waited < TimeoutMs; Waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return !Child.Running();
 }
 
 }  // namespace kirva::test
