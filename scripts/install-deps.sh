@@ -11,7 +11,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
 if [ "$mode" = test ]; then
   pkgs+=(locales xvfb xauth libreoffice-draw emf2svg poppler-utils cups printer-driver-cups-pdf
          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 libcups2:i386
-         imagemagick xdotool ghostscript
+         imagemagick xdotool ghostscript nsis
          clang libclang-rt-14-dev file
          postgresql)
 fi
