@@ -1,12 +1,15 @@
 // The Win32 backend of the framework: GDI and USER32, cross-built with mingw-w64 for 32-
-// and 64-bit Windows (Win32/cross, driven by the top-level build with -DKIRVA_WIN32=ON).
+// and 64-bit Windows as a DLL or a static library (Win32/cross, driven by the top-level
+// build with -DKIRVA_WIN32=ON; installed, find_package(KIRVA COMPONENTS Win32) gives
+// KIRVA::Win32).
 //
 // Implements:
 //   [x] clock: Now from the local time, TickCount from GetTickCount, timers by SetTimer and
 //       posted work on a message-only window, ProcessMessages = the thread's queue plus the
 //       posted work; an exception escaping a handler goes to Application().OnException, or
 //       ends the running loop and is rethrown to its caller; watched sockets polled every
-//       10 ms with WSAPoll (WSAAsyncSelect would make them non-blocking)
+//       10 ms with WSAPoll (WSAAsyncSelect would make them non-blocking); a window's
+//       keyboard accelerators (SetAccelerators)
 //   [x] graphics: canvases on GDI device contexts (pens by CreatePen with the platform's
 //       own cosmetic styles, solid brushes, the sixteen raster operations by SetROP2,
 //       clipping by a clip region, ALTERNATE polygon fills), fonts through
@@ -27,7 +30,8 @@
 //       the activation (a pop-up of our own class, painted by the framework, as the
 //       contract wants, rather than the common controls' tool-tip)
 //   [x] printers: the spooler's printers (EnumPrintersW, GetDefaultPrinterW) as printer
-//       DCs; jobs through StartDocW / StartPage / EndPage / EndDoc, to the port or to a file;
+//       DCs, with the settings a print dialog leaves in a DEVMODE (SetDevMode); jobs
+//       through StartDocW / StartPage / EndPage / EndDoc, to the port or to a file;
 //       metafile pages replayed at the printer's resolution by the printing framework, saved
 //       .emf pages printed with PlayEnhMetaFile
 //   [x] placing a framework control into an application's window, running it in a window
