@@ -6,6 +6,7 @@
 
 #include "Framework/Headless/HeadlessGraphics.h"
 #include "Framework/Metafile.h"
+#include "Framework/TextLayout.h"
 
 namespace kirva {
 
@@ -84,6 +85,32 @@ std::string EncodeUtf8(std::u32string_view Text) {
     }
   }
   return Out;
+}
+
+void ReverseRun(std::string_view Text, const std::vector<int>& Dx, std::string& VisualText,
+                std::vector<int>& VisualDx) {
+  std::u32string CPs = DecodeUtf8(Text);
+  std::reverse(CPs.begin(), CPs.end());
+  VisualText = EncodeUtf8(CPs);
+  VisualDx.assign(Dx.rbegin(), Dx.rend());
+}
+
+void TMetricsDevice::RunAdvances(const TFontData& Font, std::string_view Text, bool /*RightToLeft*/,
+                                 std::vector<int>& Advances) const {
+  GlyphAdvances(Font, Text, Advances);
+}
+
+void TCanvasDevice::TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
+                            const std::vector<int>& Dx, const TRect* TextClip, const TRect* Opaque,
+                            const TDeviceState& S) {
+  if (!RightToLeft) {
+    TextOut(P, Text, Dx, TextClip, Opaque, S);
+    return;
+  }
+  std::string Visual;
+  std::vector<int> VisualDx;
+  ReverseRun(Text, Dx, Visual, VisualDx);
+  TextOut(P, Visual, VisualDx, TextClip, Opaque, S);
 }
 
 // ---- colours -----------------------------------------------------------------------------
@@ -372,6 +399,15 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   auto& D = RequireDevice();
   const TDeviceState S = State();
   const TPoint P = ToDevice(TPoint{X, Y});
+  const std::u32string Chars = DecodeUtf8(Text);
+  if (NeedsShaping(Chars)) {
+    long long W = 0;
+    for (int A : LayoutAdvances(Chars, nullptr)) W += A;
+    const TRect Cell{P.X, P.Y, SatAdd(P.X, W), SatAdd(P.Y, GetTextMetrics().Height)};
+    ShapedTextOut(P, Chars, nullptr, FBrush->Style() != bsClear ? &Cell : nullptr, S, nullptr);
+    FPenPos = {SatAdd(X, W), Y};
+    return;
+  }
   const int W = TextWidth(Text);
   if (FBrush->Style() != bsClear) {
     const TRect Cell{P.X, P.Y, SatAdd(P.X, W), SatAdd(P.Y, GetTextMetrics().Height)};
@@ -385,14 +421,28 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
   auto& D = RequireDevice();
   const TRect DR = ToDevice(R);
-  D.TextOut(ToDevice(TPoint{X, Y}), Text, {}, &DR, FBrush->Style() != bsClear ? &DR : nullptr,
-            State());
+  const TRect* Opaque = FBrush->Style() != bsClear ? &DR : nullptr;
+  const std::u32string Chars = DecodeUtf8(Text);
+  if (NeedsShaping(Chars)) {
+    ShapedTextOut(ToDevice(TPoint{X, Y}), Chars, &DR, Opaque, State(), nullptr);
+    return;
+  }
+  D.TextOut(ToDevice(TPoint{X, Y}), Text, {}, &DR, Opaque, State());
+}
+
+void TCanvas::ShapedTextOut(const TPoint& P, const std::u32string& Chars, const TRect* TextClip,
+                            const TRect* Opaque, const TDeviceState& S, long long* Width) {
+  const TBidiParagraph Bidi(Chars);
+  const std::vector<int> Adv = LayoutAdvances(Chars, &Bidi);
+  DrawRuns(P, Chars, Adv.data(), Bidi.VisualRuns(0, Chars.size()), true, TextClip, Opaque, S);
+  if (Width) {
+    *Width = 0;
+    for (int A : Adv) *Width += A;
+  }
 }
 
 std::vector<int> TCanvas::GlyphAdvances(const std::string& Text) const {
-  std::vector<int> A;
-  Metrics().GlyphAdvances(FFont->Data(), Text, A);
-  return A;
+  return LayoutAdvances(DecodeUtf8(Text), nullptr);
 }
 
 int TCanvas::TextWidth(const std::string& Text) const {

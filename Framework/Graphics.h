@@ -272,6 +272,8 @@ enum TVerticalAlignment : std::uint8_t { taAlignTop, taAlignBottom, taVerticalCe
 // ---- canvas ------------------------------------------------------------------------------
 class TBitmap;
 class TMetafile;
+class TBidiParagraph;
+struct TTextRun;
 
 // Raised when a canvas without a device is asked to draw.
 class KIRVA_FRAMEWORK_API EInvalidGraphicOperation : public Exception {
@@ -328,7 +330,9 @@ public:
   int TextHeight(const std::string& Text) const;
   TSize TextExtent(const std::string& Text) const;
   TTextMetrics GetTextMetrics() const;
-  // One advance per code point of Text in the current font.
+  // One advance per code point of Text in the current font, as the canvas draws it: glyph
+  // by glyph, or, where a shaper could change the text, each run of its bidirectional
+  // order as the device shapes it (a cluster's advance on its first code point).
   std::vector<int> GlyphAdvances(const std::string& Text) const;
   // Lays Text out in R by the DT_ flags and draws it (unless DT_CALCRECT) with the current
   // font, and the brush behind each line unless the brush is clear. Returns the height of
@@ -388,8 +392,19 @@ public:
 private:
   TCanvasDevice& RequireDevice() const;
   const TMetricsDevice& Metrics() const;
-  void DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y, const std::u32string& Line,
+  // Text's advances as drawn (Bidi: its paragraph's analysis, when already made).
+  std::vector<int> LayoutAdvances(std::u32string_view Text, const TBidiParagraph* Bidi) const;
+  // One line's runs, in visual order, from device point P: plain text (TextOut) unless
+  // Shaped (TextRun); Opaque is filled once, behind the first.
+  void DrawRuns(const TPoint& P, std::u32string_view Line, const int* Adv,
+                const std::vector<TTextRun>& Runs, bool Shaped, const TRect* TextClip,
+                const TRect* Opaque, const TDeviceState& S);
+  void DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y, std::u32string_view Line,
+                    const int* Adv, const std::vector<TTextRun>& Runs, bool Shaped,
                     const std::vector<int>& Underlined);
+  // TextOut and TextRect of text a shaper could change.
+  void ShapedTextOut(const TPoint& P, const std::u32string& Chars, const TRect* TextClip,
+                     const TRect* Opaque, const TDeviceState& S, long long* Width);
 
   TCanvasDevice* FDevice = nullptr;
   TBitmapSurface* FSurface = nullptr;

@@ -21,6 +21,10 @@ public:
                      std::vector<int>& Advances) const override {
     FPixels->GlyphAdvances(Font, Text, Advances);
   }
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override {
+    FPixels->RunAdvances(Font, Text, RightToLeft, Advances);
+  }
   void FillRect(const TRect& R, const TDeviceState& S) override {
     FPixels->FillRect(R, S);
     FRecorder->FillRect(R, S);
@@ -46,6 +50,11 @@ public:
                const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override {
     FPixels->TextOut(P, Text, Dx, TextClip, Opaque, S);
     FRecorder->TextOut(P, Text, Dx, TextClip, Opaque, S);
+  }
+  void TextRun(const TPoint& P, std::string_view Text, bool RightToLeft, const std::vector<int>& Dx,
+               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override {
+    FPixels->TextRun(P, Text, RightToLeft, Dx, TextClip, Opaque, S);
+    FRecorder->TextRun(P, Text, RightToLeft, Dx, TextClip, Opaque, S);
   }
   void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                   TBitmapDrawMode Mode, const TDeviceState& S) override {
