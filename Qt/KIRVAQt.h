@@ -9,7 +9,10 @@
 //       shapes, exclusive line ends, exact Rectangle borders, the cosmetic dash patterns,
 //       all sixteen pen modes on raster surfaces), fonts through QFont/QFontMetrics at the
 //       resolution of the device drawn on, system colours from the application palette,
-//       TBitmap surfaces on QImage, copied, blended and disabled bitmaps
+//       TBitmap surfaces on QImage, copied, blended and disabled bitmaps; runs of text a
+//       shaper could change (the framework's layout hands them over in their bidirectional
+//       order) drawn and measured shaped by QTextLayout (joining, marks, conjuncts, font
+//       fallback); plain text placed glyph by glyph at the framework's advances
 //   [x] windows: a host QWidget per framework window, painted from a buffer image that
 //       direct (inverted) drawing also goes into; on a screen with a device pixel ratio
 //       above 1 the buffer holds the device pixels (fills cover them exactly, one-pixel
@@ -35,9 +38,9 @@
 //       one call, rendering a control or a metafile page to PNG, image lists from PNGs
 // Does not (yet):
 //   [ ] raster pen modes (XOR, NOT-XOR …) on printers: PDF has none, they draw as copies
-//   [ ] text is placed glyph by glyph at the framework's advances (one glyph run per call):
-//       no kerning, ligatures or shaping of complex scripts, as the framework lays text
-//       out itself
+//   [ ] no kerning or ligatures in plain text (below U+0300), which is placed glyph by glyph
+//       as the framework measured it; a shaped run lands on whole pixels, where Qt's own
+//       line could put it between two
 //   [ ] input methods (composed characters arrive only as the key events Qt delivers)
 //   [ ] the wheel over a memo scrolls the editor natively
 //   [ ] at a fractional device pixel ratio (1.25, 1.5) the device pixels of neighbouring
