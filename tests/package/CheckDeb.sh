@@ -53,9 +53,10 @@ dev_dep=$(dpkg-deb -f "$dev_deb" Depends)
 echo "libkirva Depends: $run_dep"
 echo "libkirva-dev Depends: $dev_dep"
 run_dep_names=$(tr ',' '\n' <<<"$run_dep" | sed 's/^ *//; s/ .*//')
-for d in libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6; do
+for d in libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 libqt6gui6 libqt6core6 libfribidi0; do
   grep -Fqx "$d" <<<"$run_dep_names" || fail "libkirva does not depend on $d"
 done
+grep -Eq '^libicu[0-9]+$' <<<"$run_dep_names" || fail "libkirva does not depend on ICU"
 grep -q "libkirva (= $version)" <<<"$dev_dep" || fail "libkirva-dev does not depend on libkirva (= $version)"
 grep -q "qt6-base-dev" <<<"$dev_dep" || fail "libkirva-dev does not depend on qt6-base-dev"
 grep -q 'kirva' < <(dpkg-deb -f "$dev_deb" Package) || fail "bad package name"
