@@ -119,6 +119,37 @@ TColor ColorToRGB(TColor Color) {
   return Color;
 }
 
+double RelativeLuminance(TColor Color) {
+  const TColor C = ColorToRGB(Color);
+  auto Linear = [](int Channel) {
+    const double V = Channel / 255.0;
+    return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Linear(GetRValue(C)) + 0.7152 * Linear(GetGValue(C)) +
+         0.0722 * Linear(GetBValue(C));
+}
+
+double ContrastRatio(TColor A, TColor B) {
+  const double LA = RelativeLuminance(A), LB = RelativeLuminance(B);
+  return (std::max(LA, LB) + 0.05) / (std::min(LA, LB) + 0.05);
+}
+
+TColor LegibleColor(TColor Foreground, TColor Background, double MinRatio) {
+  if (ContrastRatio(Foreground, Background) >= MinRatio) return Foreground;
+  return ContrastRatio(clBlack, Background) >= ContrastRatio(clWhite, Background) ? clBlack
+                                                                                   : clWhite;
+}
+
+TColor BlendColors(TColor A, TColor B, double Weight) {
+  const TColor CA = ColorToRGB(A), CB = ColorToRGB(B);
+  Weight = std::clamp(Weight, 0.0, 1.0);
+  auto Mix = [Weight](int X, int Y) {
+    return static_cast<int>(std::lround(X + (Y - X) * Weight));
+  };
+  return RGB(Mix(GetRValue(CA), GetRValue(CB)), Mix(GetGValue(CA), GetGValue(CB)),
+             Mix(GetBValue(CA), GetBValue(CB)));
+}
+
 const std::vector<int>& PenDashPattern(TPenStyle Style) {
   static const std::vector<int> None;
   static const std::vector<int> Dash{18, 6};

@@ -79,6 +79,19 @@ constexpr int GetRValue(TColor C) { return C & 0xFF; }
 constexpr int GetGValue(TColor C) { return (C >> 8) & 0xFF; }
 constexpr int GetBValue(TColor C) { return (C >> 16) & 0xFF; }
 
+// Legibility by the web's accessibility rules (WCAG 2): a colour's relative luminance
+// (0 black .. 1 white, from its linearised sRGB channels), and the contrast ratio of two
+// colours, (lighter + 0.05) / (darker + 0.05), from 1 to 21. System colours are resolved.
+KIRVA_FRAMEWORK_API double RelativeLuminance(TColor Color);
+KIRVA_FRAMEWORK_API double ContrastRatio(TColor A, TColor B);
+// Foreground when it reaches MinRatio against Background (4.5 is what text needs, 3 what
+// lines and shapes need), else black or white, whichever contrasts more: one of them always
+// reaches 4.58.
+KIRVA_FRAMEWORK_API TColor LegibleColor(TColor Foreground, TColor Background,
+                                        double MinRatio = 4.5);
+// Weight (0 .. 1) of B mixed into A, channel by channel, as RGB.
+KIRVA_FRAMEWORK_API TColor BlendColors(TColor A, TColor B, double Weight);
+
 // Number * Numerator / Denominator rounded half away from zero, in 64 bits; -1 when
 // Denominator is 0 or the result does not fit (the platform's MulDiv).
 KIRVA_FRAMEWORK_API int MulDiv(int Number, int Numerator, int Denominator);

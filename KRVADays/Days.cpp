@@ -259,6 +259,12 @@ void TKIRVADays::SetRowHdrType(TRowHdrType Value) {
   Invalidate();
 }
 
+void TKIRVADays::SetSystemColors(bool Value) {
+  if (Value == FSystemColors) return;
+  FSystemColors = Value;
+  Invalidate();
+}
+
 void TKIRVADays::SetTopRow(int Value) {
   if (Value > RowCount() - 1) Value = RowCount() - 1;
   if (Value == FTopRow) return;

@@ -120,6 +120,14 @@ public:
   void SetGridLineColor(TColor Value);
   TRowHdrType RowHdrType() const { return FRowHdrType; }
   void SetRowHdrType(TRowHdrType Value);
+  // Paints the grid, the headers and the selection in the platform's palette (window,
+  // button face and its text, highlight and its text: a dark or high-contrast theme
+  // follows) instead of the attributes' colours, and keeps every text legible against what
+  // it is drawn on (4.5:1, LegibleColor): an appointment keeps its colour and its text
+  // turns black or white where needed. Off by default (the attributes' colours, as
+  // documented); the day printer does not copy it, paper keeps its own colours.
+  bool SystemColors() const { return FSystemColors; }
+  void SetSystemColors(bool Value);
 
   int LeftCol() const { return FLeftCol; }
   void SetLeftCol(int Value);
@@ -473,6 +481,7 @@ private:
   TColTitleStyle FColTitleStyle = ctsSingleEllipsis;
   TColor FGridLineColor = clSilver;
   TRowHdrType FRowHdrType = rhFancy;
+  bool FSystemColors = false;
   int FLeftCol = -1;
   int FTopRow = 0;
 
