@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Framework/BackendWindows.h"
+#include "KRVADays/DaysAccess.h"
 #include "KRVADays/DaysEdit.h"
 #include "KRVAServer/Appt.h"
 #include "KRVAServer/Sched.h"
@@ -81,6 +82,7 @@ TKIRVADays::TKIRVADays(TComponent* AOwner) : TKIRVAControl(AOwner) {
 
 TKIRVADays::~TKIRVADays() {
   Destroying();
+  FAccessible.reset();
   // Let go of the server while every part still exists: releasing the schedules
   // disconnects the columns, which touches the maps, the template and the focus.
   SetServer(nullptr);

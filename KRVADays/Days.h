@@ -41,6 +41,7 @@ namespace kirva {
 
 class TInPlaceApptEditor;
 class TDragObject;
+class TKIRVADaysAccessible;
 
 class KIRVA_DAYS_API TKIRVADays : public TKIRVAControl, public TKIRVADaysColsOwnerOf<TKIRVADays> {
 public:
@@ -361,6 +362,14 @@ public:
   // here, the source's while a drag from another view is over it.
   TDragInfo* CurrentDragInfo() const;
 
+  // ---- screen readers (DaysAccess.cpp) ------------------------------------------------------
+  // The view's description (DaysAccess.h), made when first asked for; none while the view
+  // is being destroyed.
+  TAccessible* Accessible() override;
+  TKIRVADaysAccessible* AccessibleDescription() const { return FAccessible.get(); }
+  // Every change the view repaints for also reaches the description.
+  void Invalidate() override;
+
   // ---- events -------------------------------------------------------------------------------
   TDropApptEvent OnDropAppt;
   TSizeApptEvent OnSizeAppt;
@@ -397,6 +406,7 @@ public:
   TNotifyEvent OnFocusedRowChanged;
   TNotifyEvent OnFocusedColChanged;
   TNotifyEvent OnResize;
+  TAccessibleTextEvent OnAccessibleText;
 
   // ---- server notifications (Days.cpp) ----------------------------------------------------
   // Outside loading, a new server connects every column at once.
@@ -452,6 +462,7 @@ private:
   friend class TKIRVADaysCol;
   friend class TKIRVADaysTemplate;
   friend class TInPlaceApptEditor;
+  friend class TKIRVADaysAccessible;
 
   void CheckScrollBars();  // visibility, then ranges (the pair most setters end with)
   void RemapFocusedRow(int OldGranularity);
@@ -550,6 +561,9 @@ private:
   // The view an appointment drag over this one came from; its payload is read through it
   // while the pointer is here, and let go of when the pointer leaves or the drop is over.
   TLiveRef<TKIRVAControl> FDragSource;
+
+  // ---- screen readers ---------------------------------------------------------------------
+  std::unique_ptr<TKIRVADaysAccessible> FAccessible;
 };
 
 }  // namespace kirva

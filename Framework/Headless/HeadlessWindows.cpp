@@ -83,6 +83,7 @@ struct THeadlessWindows::TWindow {
   TRect LastPaintRect;
   int PaintCount = 0;
   TMetafile ScreenDrawing;
+  std::vector<TAccessibleEvent> Announced;
   std::unique_ptr<TTeeDevice> ScreenDev;
   TCursor Cursor = crDefault;
   std::string Text;
@@ -432,6 +433,19 @@ const TMetafile* THeadlessWindows::ScreenDrawing(const TWinControl* Control) con
 
 void THeadlessWindows::ClearScreenDrawing(const TWinControl* Control) {
   if (TWindow* W = FindOf(Control)) W->ScreenDrawing.Clear();
+}
+
+void THeadlessWindows::AccessibilityEvent(TWindowHandle Handle, const TAccessibleEvent& Event) {
+  if (TWindow* W = Find(Handle)) W->Announced.push_back(Event);
+}
+
+std::vector<TAccessibleEvent> THeadlessWindows::AccessibleEvents(const TWinControl* Control) const {
+  TWindow* W = FindOf(Control);
+  return W ? W->Announced : std::vector<TAccessibleEvent>{};
+}
+
+void THeadlessWindows::ClearAccessibleEvents(const TWinControl* Control) {
+  if (TWindow* W = FindOf(Control)) W->Announced.clear();
 }
 
 const std::string* THeadlessWindows::WindowText(const TWinControl* Control) const {
