@@ -124,6 +124,30 @@ void TKIRVADaysAccessible::Build() {
     FNodes.push_back(std::move(N));
   };
 
+  // The cells first, row by row, so that a cell's index is row x columns + column (what
+  // the platforms' table readers assume); then the column and the row headers.
+  const int Top = FDays.CalcGroupColHdrsHeight();
+  std::vector<std::string> Times(static_cast<std::size_t>(FRows));
+  for (int R = 0; R < FRows; ++R)
+    Times[static_cast<std::size_t>(R)] = FormatDateTime(TF, FDays.RowToTime(FTopRow + R));
+  for (int R = 0; R < FRows; ++R) {
+    const int Row = FTopRow + R;
+    for (int C = 0; C < FCols; ++C) {
+      const int Col = FLeftCol + C;
+      TAccessibleNode N;
+      N.Key = CellKey(Row, Col);
+      N.Role = arCell;
+      N.Name = Times[static_cast<std::size_t>(R)] + ", " + Cols->Items(Col)->Title();
+      N.Description = CellDescription(Col, Row);
+      N.Bounds = FDays.CellRect(Col, Row);
+      N.Row = R;
+      N.Col = C;
+      N.States = {asFocusable, asSelectable};
+      if (FDays.CellIsSelected(TPoint{Col, Row})) N.States.Include(asSelected);
+      if (Col == FocusCol && Row == FocusRow) N.States.Include(asFocused);
+      Add(std::move(N));
+    }
+  }
   for (int C = 0; C < FCols; ++C) {
     const int Col = FLeftCol + C;
     const TKIRVADaysCol* Column = Cols->Items(Col);
@@ -137,34 +161,17 @@ void TKIRVADaysAccessible::Build() {
     if (FDays.ColIsSelected(Col)) N.States.Include(asSelected);
     Add(std::move(N));
   }
-  const int Top = FDays.CalcGroupColHdrsHeight();
   for (int R = 0; R < FRows; ++R) {
     const int Row = FTopRow + R;
-    const std::string Time = FormatDateTime(TF, FDays.RowToTime(Row));
     TAccessibleNode H;
     H.Key = RowHdrKind | static_cast<std::uint32_t>(Row);
     H.Role = arRowHeader;
-    H.Name = Time;
+    H.Name = Times[static_cast<std::size_t>(R)];
     H.Bounds = TRect{0, Top + R * FDays.RowHeight(), FDays.RowHdrWidth(),
                      Top + (R + 1) * FDays.RowHeight()};
     H.Row = R;
     if (FDays.RowIsSelected(Row)) H.States.Include(asSelected);
     Add(std::move(H));
-    for (int C = 0; C < FCols; ++C) {
-      const int Col = FLeftCol + C;
-      TAccessibleNode N;
-      N.Key = CellKey(Row, Col);
-      N.Role = arCell;
-      N.Name = Time + ", " + Cols->Items(Col)->Title();
-      N.Description = CellDescription(Col, Row);
-      N.Bounds = FDays.CellRect(Col, Row);
-      N.Row = R;
-      N.Col = C;
-      N.States = {asFocusable, asSelectable};
-      if (FDays.CellIsSelected(TPoint{Col, Row})) N.States.Include(asSelected);
-      if (Col == FocusCol && Row == FocusRow) N.States.Include(asFocused);
-      Add(std::move(N));
-    }
   }
 
   FFirstAppt = static_cast<int>(FNodes.size());
@@ -313,18 +320,18 @@ int TKIRVADaysAccessible::ColCount() {
 int TKIRVADaysAccessible::CellIndex(int Row, int Col) {
   Build();
   if (Row < 0 || Row >= FRows || Col < 0 || Col >= FCols) return -1;
-  return FCols + Row * (FCols + 1) + 1 + Col;
+  return Row * FCols + Col;
 }
 
 int TKIRVADaysAccessible::RowHeaderIndex(int Row) {
   Build();
   if (Row < 0 || Row >= FRows) return -1;
-  return FCols + Row * (FCols + 1);
+  return FRows * FCols + FCols + Row;
 }
 
 int TKIRVADaysAccessible::ColHeaderIndex(int Col) {
   Build();
-  return Col < 0 || Col >= FCols ? -1 : Col;
+  return Col < 0 || Col >= FCols ? -1 : FRows * FCols + Col;
 }
 
 void TKIRVADaysAccessible::Changed() {

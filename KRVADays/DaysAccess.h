@@ -2,8 +2,8 @@
 
 // What the day view tells a screen reader (Framework/Accessible.h): a table whose rows are
 // the time rows shown and whose columns are the columns shown, each cell named by its time
-// and its column, each header by its time or its title, and after them the appointments that
-// show, each named by its description and described by its times, resources, alarm and
+// and its column, each header by its time or its title (the children: the cells row by row,
+// the column headers, the row headers), and after them the appointments that show, each named by its description and described by its times, resources, alarm and
 // sharing, with the actions "open details" (what a double click does), "edit" (the in-place
 // editor) and "move by keyboard" (Ctrl+M to the control's key handling, where an application
 // starts its keyboard move). The focus is on the focused cell, or on the selected appointment

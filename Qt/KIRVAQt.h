@@ -34,6 +34,11 @@
 //       capabilities from the QPrinter (resolution, paper, printable area); a queue's job
 //       is spooled as PDF and handed to CUPS at EndDoc, so Abort sends nothing; bitmaps
 //       stay lossless in PDF output
+//   [x] screen readers: a control that describes itself (TWinControl::Accessible) is a
+//       QAccessibleInterface on its host widget, with table, cell and action interfaces for
+//       its children, and its announcements become Qt's accessibility events (AT-SPI on
+//       Linux); a widget's accessibleName / accessibleDescription, when the application
+//       sets them, come before the control's own
 //   [x] placing a top-level framework control into a Qt layout, running it in a window in
 //       one call, rendering a control or a metafile page to PNG, image lists from PNGs
 // Does not (yet):
@@ -51,6 +56,7 @@
 #include <string>
 
 #include "Framework/KIRVAExport.h"
+#include "Qt/QtAccessible.h"
 #include "Qt/QtClock.h"
 #include "Qt/QtGraphics.h"
 #include "Qt/QtPrinters.h"
