@@ -65,7 +65,9 @@ public:
   virtual int ChildAt(const TPoint& P) = 0;
   // The child that has the focus while the control has it, -1 otherwise.
   virtual int FocusedChild() = 0;
-  // Runs one of a child's actions; false when the child has no such action (or is gone).
+  // Runs one of a child's actions once the current event is over (a reader's request has
+  // its answer before the action opens a dialog); false when the child has no such action
+  // (or is gone).
   virtual bool DoAction(int Index, const std::string& Action) = 0;
   // Moves the focus to a child (a cell), as the keyboard would; false when it cannot.
   virtual bool FocusChild(int Index) { return Index < 0; }

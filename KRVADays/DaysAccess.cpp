@@ -276,21 +276,24 @@ bool TKIRVADaysAccessible::DoAction(int Index, const std::string& Action) {
   const std::vector<std::string>& Actions = FNodes[static_cast<std::size_t>(Index)].Actions;
   if (std::find(Actions.begin(), Actions.end(), Action) == Actions.end()) return false;
   const TApptEntry Entry = FAppts[static_cast<std::size_t>(Index - FFirstAppt)];
-  TKIRVAAppt* Appt = Entry.Appt.Get();
-  if (!Appt || Entry.Col >= FDays.Cols()->Count()) return false;
-  if (Action == "edit") {
-    FDays.EditAppt(Entry.Col, Appt);
-    return FDays.Editing();
-  }
-  // Both other actions act on the appointment as the selected one, as a user would.
-  if (FDays.CanFocus() && !FDays.Focused()) FDays.SetFocus();
-  FDays.SelApptCell(Appt, Entry.Col);
-  FDays.SetSelAppt(Appt);
-  if (Action == "open details") {
-    FDays.DblClick();
-  } else {
-    TWindowDispatch::KeyDown(&FDays, 'M', TShiftState{ssCtrl});
-  }
+  if (!Entry.Appt.Get()) return false;
+  // After the reader's request has its answer: an action may open a modal dialog, and the
+  // reader must not wait for the dialog to close.
+  Application().Post([Ref = TLiveRef<TKIRVAControl>(&FDays), Entry, Action] {
+    auto* Days = static_cast<TKIRVADays*>(Ref.Get());
+    TKIRVAAppt* Appt = Entry.Appt.Get();
+    if (!Days || !Appt || Entry.Col >= Days->Cols()->Count()) return;
+    if (Action == "edit") {
+      Days->EditAppt(Entry.Col, Appt);
+      return;
+    }
+    // Both other actions act on the appointment as the selected one, as a user would.
+    if (Days->CanFocus() && !Days->Focused()) Days->SetFocus();
+    Days->SelApptCell(Appt, Entry.Col);
+    Days->SetSelAppt(Appt);
+    if (Action == "open details") Days->DblClick();
+    else TWindowDispatch::KeyDown(Days, 'M', TShiftState{ssCtrl});
+  });
   return true;
 }
 

@@ -194,10 +194,13 @@ TEST_F(DaysAccessTest, ActionsDoWhatTheUserWouldDo) {
   const int Item = ItemIndex("Checkup", 0);
   EXPECT_TRUE(A->DoAction(Item, "open details"));
   EXPECT_TRUE(A->DoAction(Item, "move by keyboard"));
+  EXPECT_TRUE(Did.empty());  // the reader's request is answered first
+  Application().ProcessMessages();
   EXPECT_EQ(Did, (std::vector<std::string>{"details of Checkup", "move Checkup"}));
   EXPECT_TRUE(Days->Focused());
   EXPECT_EQ(Days->FocusedRow(), Days->TimeToRow(T(9, 0)));
   EXPECT_TRUE(A->DoAction(Item, "edit"));
+  Application().ProcessMessages();
   EXPECT_TRUE(Days->Editing());
   Days->FinishEditAppt();
   // Cells have no actions; names of no action do nothing.

@@ -88,7 +88,7 @@ TEST_F(QtAccessibleTest, TheViewIsATableWithNamedCellsHeadersAndItems) {
   bool Opened = false;
   Days.OnDblClick = [&](TObject*) { Opened = Days.SelAppt() && Days.SelAppt()->ID() == "x"; };
   Item->actionInterface()->doAction("open details");
-  EXPECT_TRUE(Opened);
+  EXPECT_TRUE(test::WaitUntil([&] { return Opened; }));
   // What the application names the widget comes first.
   Host->setAccessibleName("Appointments");
   EXPECT_EQ(V->text(QAccessible::Name), "Appointments");
