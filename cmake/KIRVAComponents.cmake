@@ -101,14 +101,13 @@ function(kirva_write_package_config folder version destination)
     string(APPEND table "set(_kirva_${c}_dependency ${dep})\n")
   endforeach()
   set(KIRVA_COMPONENT_TABLE "${table}")
-  configure_package_config_file(${_KIRVA_COMPONENTS_DIR}/KIRVAConfig.cmake.in
+  configure_package_config_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/KIRVAConfig.cmake.in
     ${folder}/KIRVAConfig.cmake INSTALL_DESTINATION ${destination})
   # One major version is one ABI: a request for 1.0, 1.1 or 1.2 is met by 1.2, a request
   # for 1.3 (newer than this) or 2.0 is not.
   write_basic_package_version_file(${folder}/KIRVAConfigVersion.cmake
     VERSION ${version} COMPATIBILITY SameMajorVersion)
 endfunction()
-set(_KIRVA_COMPONENTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # ---- the components
 kirva_component(Framework TARGET KIRVAFramework HEADERS Framework

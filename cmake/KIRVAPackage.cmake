@@ -41,3 +41,36 @@ kirva_write_package_config(${PROJECT_BINARY_DIR}/cmake ${PROJECT_VERSION} ${KIRV
 install(FILES ${PROJECT_BINARY_DIR}/cmake/KIRVAConfig.cmake
               ${PROJECT_BINARY_DIR}/cmake/KIRVAConfigVersion.cmake
   DESTINATION ${KIRVA_CMAKE_DIR} COMPONENT dev)
+
+# ---- the scheduler as a desktop application
+if(TARGET kirva-scheduler)
+  get_target_property(_type kirva-scheduler TYPE)
+endif()
+if(TARGET kirva-scheduler AND _type STREQUAL "EXECUTABLE")
+  set(_dist ${PROJECT_SOURCE_DIR}/apps/Scheduler/dist)
+  # From bin/ it finds the suite's libraries of the same installation, wherever its prefix.
+  file(RELATIVE_PATH _to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(kirva-scheduler PROPERTIES INSTALL_RPATH "$ORIGIN/${_to_lib}")
+  install(TARGETS kirva-scheduler RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT scheduler)
+  install(FILES ${_dist}/org.kirva.scheduler.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT scheduler)
+  install(FILES ${_dist}/org.kirva.scheduler.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT scheduler)
+  install(FILES ${_dist}/kirva-scheduler.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT scheduler)
+  install(FILES ${_dist}/icons/kirva-scheduler.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT scheduler)
+  foreach(_size 16 32 48 64 128 256)
+    install(FILES ${_dist}/icons/kirva-scheduler-${_size}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps
+      RENAME kirva-scheduler.png COMPONENT scheduler)
+  endforeach()
+endif()
+
+# ---- documentation: the Qt backend's guide, and the API reference once built (kirva-docs)
+if(TARGET KIRVAQt)
+  install(FILES ${PROJECT_SOURCE_DIR}/Qt/README.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kirva/Qt COMPONENT Qt-dev)
+endif()
+install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kirva COMPONENT doc OPTIONAL)
