@@ -7,7 +7,6 @@
 #include <string>
 
 #include "Framework/DateUtils.h"
-#include "Framework/Headless/HeadlessPrinter.h"
 #include "Framework/SysUtils.h"
 #include "KRVADays/KRVADays.h"
 #include "KRVAServer/KRVAServer.h"
@@ -39,13 +38,14 @@ int main(int argc, char** argv) {
       Col->SetSchedName(Room);
       Col->SetSchedDate(Day);
     }
+    Printer.SetGranularity(30);  // minutes per row; a printer set up from a day view copies it
     Printer.SetTitle("Two rooms");
     Printer.Prepare();
     const std::string Stem = std::string(argv[1]) + "/day";
     Printer.SaveDocToFiles(Stem);
     for (int Page = 1; Page <= Printer.GetPageCount(); ++Page)
       std::printf("%s_%d.emf\n", Stem.c_str(), Page);
-    return HeadlessPrinter().JobCount() == 0 && Printer.GetPageCount() > 0 ? 0 : 1;
+    return Printer.GetPageCount() > 0 ? 0 : 1;
   } catch (const std::exception& E) {
     std::fprintf(stderr, "kirva-headless-day: %s\n", E.what());
     return 1;

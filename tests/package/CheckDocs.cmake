@@ -1,0 +1,42 @@
+# Builds the API reference and reads Doxygen's warnings: none may name a header outside
+# UNFINISHED (the headers whose documentation is not complete yet, listed in
+# docs/CMakeLists.txt), and every header still listed there must have warnings left, so
+# that a header documented in full leaves the list. Any other kind of warning fails too.
+# Arguments: BUILD_DIR LOG SOURCE_DIR UNFINISHED.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target kirva-docs
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "building kirva-docs failed:\n${out}")
+endif()
+file(STRINGS ${LOG} warnings)
+set(bad "")
+set(left "")
+foreach(w IN LISTS warnings)
+  if(NOT w MATCHES "^${SOURCE_DIR}/([^:]+):[0-9]+: warning: (.*)$")
+    list(APPEND bad "${w}")
+    continue()
+  endif()
+  set(file ${CMAKE_MATCH_1})
+  if(NOT CMAKE_MATCH_2 MATCHES "is not documented\\.$" OR NOT file IN_LIST UNFINISHED)
+    list(APPEND bad "${w}")
+  else()
+    if(NOT DEFINED _n_${file})
+      set(_n_${file} 0)
+    endif()
+    math(EXPR _n_${file} "${_n_${file}} + 1")
+    list(APPEND left ${file})
+  endif()
+endforeach()
+foreach(f IN LISTS UNFINISHED)
+  if(NOT f IN_LIST left)
+    list(APPEND bad "${f} is documented in full now: take it off KIRVA_DOCS_UNFINISHED")
+  else()
+    message(STATUS "not documented yet: ${_n_${f}} declarations in ${f}")
+  endif()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" text)
+  message(FATAL_ERROR "API reference:\n${text}")
+endif()
