@@ -120,9 +120,10 @@ endforeach()
 run(${STAGE}/bin/kirva-scheduler --version)
 expect("OUT;STREQUAL;kirva-scheduler ${VERSION}\n" "kirva-scheduler --version says: ${OUT}")
 run(ldd ${STAGE}/bin/kirva-scheduler)
-string(REGEX MATCH "libKIRVADays_R50\\.so\\.${MAJOR} => [^ ]+" line "${OUT}")
-expect("line;STREQUAL;libKIRVADays_R50.so.${MAJOR} => ${STAGE}/${LIBDIR}/libKIRVADays_R50.so.${MAJOR}"
-       "the installed scheduler loads the day view from elsewhere: ${line}")
+string(REGEX MATCH "libKIRVADays_R50\\.so\\.${MAJOR} => ([^ ]+)" line "${OUT}")
+get_filename_component(loaded "${CMAKE_MATCH_1}" REALPATH)
+get_filename_component(wanted "${STAGE}/${LIBDIR}/libKIRVADays_R50.so.${MAJOR}" REALPATH)
+expect("loaded;STREQUAL;${wanted}" "the installed scheduler loads the day view from elsewhere: ${line}")
 
 # A program of Framework, Server and Days configures, builds and runs where CMake finds no
 # Qt; the same search asking for the Qt backend fails on Qt, so Qt is truly out of sight.
