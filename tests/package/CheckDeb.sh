@@ -70,6 +70,7 @@ for p in $runtime; do
   [ "$(grep -c "\.so" <<<"$files")" = 2 ] || fail "$p holds other libraries: $files"
   ! grep -q '/usr/include/' <<<"$files" || fail "$p holds headers"
   # Stripped, the debugging information in the -dbgsym package.
+  mkdir -p "$work/x/$p"
   dpkg-deb -x "$(deb $p)" "$work/x/$p"
   file -L "$work/x/$p$libdir/lib${lib[$p]}.so.$version" | grep -q ', stripped' || fail "$p's library is not stripped"
   contents $p-dbgsym | grep -q '^/usr/lib/debug/.build-id/.*\.debug$' || fail "$p-dbgsym holds no debugging information"
