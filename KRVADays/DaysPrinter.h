@@ -80,6 +80,10 @@ public:
 class KIRVA_DAYS_API TKIRVADaysPrinter : public TKIRVAPrinter,
                                          public TKIRVADaysColsOwnerOf<TKIRVADaysPrinter> {
 public:
+  /// A day printer with its own columns and appearance objects, measured against the
+  /// current printer: like every TKIRVAPrinter it raises EPrinter "There is no default
+  /// printer currently selected" where the backend has no printer. Before Prepare it needs
+  /// its columns (Cols, SetCols) and a Granularity (SetProperties copies a day view's).
   explicit TKIRVADaysPrinter(TComponent* AOwner = nullptr);
   ~TKIRVADaysPrinter() override;
 

@@ -2,8 +2,18 @@
 # UNFINISHED (the headers whose documentation is not complete yet, listed in
 # docs/CMakeLists.txt), and every header still listed there must have warnings left, so
 # that a header documented in full leaves the list. Any other kind of warning fails too.
+# The installed headers are all a user has: none may send the reader to a source file.
 # Arguments: BUILD_DIR LOG SOURCE_DIR UNFINISHED.
 cmake_minimum_required(VERSION 3.25)
+
+file(GLOB_RECURSE headers ${SOURCE_DIR}/Framework/*.h ${SOURCE_DIR}/KRVAServer/*.h
+  ${SOURCE_DIR}/KRVADays/*.h ${SOURCE_DIR}/Qt/*.h)
+foreach(h IN LISTS headers)
+  file(STRINGS ${h} refs REGEX "[A-Za-z0-9_]+\\.cpp")
+  if(refs)
+    message(FATAL_ERROR "${h} points to source files that are not installed:\n${refs}")
+  endif()
+endforeach()
 
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target kirva-docs
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
