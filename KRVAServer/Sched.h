@@ -101,6 +101,8 @@ public:
   /// spans of the day by the minute, ascending; GetFreeTime and GetUsedTime are its two
   /// halves. An end time counts as one second earlier, so spans that only touch do not
   /// conflict.
+  /// The queries see each appointment clipped to this schedule's day (a day it covers whole
+  /// is busy all day); ranges are times of day on that day.
   virtual bool TimeIsFree(const TTimeRange& Range);
   virtual bool TimeIsFree(TDateTime StartTime, TDateTime EndTime);
   virtual bool ApptHasConflicts(TKIRVAAppt* Appt);

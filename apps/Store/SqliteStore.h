@@ -79,6 +79,8 @@ private:
   int FVersion = 0;
   bool FCreated = false;
   std::string FReadOnlyReason;
+  // What the running operation is about ("appointment "X""), named in its messages.
+  std::string FSubject;
 };
 
 }  // namespace kirva
