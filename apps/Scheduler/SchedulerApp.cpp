@@ -96,7 +96,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
     } else {
       throw EUsageError("Unknown option \"" + A + "\"");
     }
-    if (HasValue && (Name == "--help" || Name == "-h" || Name == "--version" || Name == "--headless" || Name == "--read-only"))
+    if (HasValue && (Name == "--help" || Name == "-h" || Name == "--version" ||
+                     Name == "--headless" || Name == "--read-only"))
       throw EUsageError("Option " + Name + " takes no value");
   }
   return O;
