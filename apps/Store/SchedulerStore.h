@@ -204,9 +204,17 @@ public:
   // will not announce them again.
   virtual bool ChangesWaiting() const { return false; }
   // False once the connection to a server is lost (a failed statement or the socket said
-  // so); Reconnect tries once and is true when the store is back.
+  // so), and while the server has not answered a statement in time (Waiting); Reconnect
+  // takes one step without waiting long (takes in a late answer, or tries to connect) and
+  // is true when the store is back.
   virtual bool Connected() const { return true; }
   virtual bool Reconnect() { return true; }
+  // True while the connection stands but the server has not answered in time: it may
+  // only be slow, so this is said later than a lost connection.
+  virtual bool Waiting() const { return false; }
+  // Why the store is not connected now, one line (the last attempt's reason); empty when
+  // it is, or when nothing was tried yet.
+  virtual std::string ConnectionProblem() const { return {}; }
 };
 
 }  // namespace kirva

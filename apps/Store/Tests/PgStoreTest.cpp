@@ -320,7 +320,7 @@ TEST_F(PgStoreTest, TheSchemaIsMadeOnceAndCheckedBeforeAnythingIsWritten) {
     EXPECT_FALSE(First.Seed({{"Other", true}}, {}));
     EXPECT_EQ(First.Resources(), (std::vector<TStoredResource>{{"Room", true}, {"Hidden", false}}));
   }
-  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "1");
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "2");
   // The store's role is no more than the owner of its schema.
   EXPECT_EQ(Sql("SELECT rolsuper OR rolcreatedb OR rolcreaterole FROM pg_roles"
                 " WHERE rolname = 'kirva_desk'"),
@@ -350,7 +350,8 @@ TEST_F(PgStoreTest, StoresThatCannotBeUsedSayWhyWithoutThePassword) {
        "password authentication failed"},
       {"postgresql://kirva_desk:" + Server->Password() + "@127.0.0.1:" + Port + "/nosuchdb",
        "cannot be reached"},
-      {NoSchema, "permission denied for schema public"},
+      {NoSchema, "cannot be opened: the login role may not make tables in \"public\", the first "
+                 "schema of its search path"},
       {"postgresql://kirva_desk:" + Server->Password() + "@127.0.0.1:" + Port + "/" + FDb +
            "?sslmode=bogus",
        "sslmode"},
