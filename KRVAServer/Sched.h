@@ -48,6 +48,8 @@ public:
   TKIRVAComponent* GetConComponent(int Index) const;
   void ConnectionsOnChange(TObject* Sender);
 
+  // The conflict and free/used queries see each appointment clipped to this schedule's
+  // day (a day it covers whole is busy all day); ranges are times of day on that day.
   virtual bool TimeIsFree(const TTimeRange& Range);
   virtual bool TimeIsFree(TDateTime StartTime, TDateTime EndTime);
   virtual bool ApptHasConflicts(TKIRVAAppt* Appt);

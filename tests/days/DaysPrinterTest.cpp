@@ -3,6 +3,9 @@
 // descriptions' lifetime and the failures of Prepare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -485,4 +488,58 @@ TEST_F(DaysPrinterTest, ReportsItsOwnVersion) {
 }
 
 }  // namespace
+// Header sizes are stored as given, however large; every sum of them and every page edge
+// is saturated instead of wrapping (the sanitizer build checks that nothing overflows on
+// the way), so a header band taller than the sheet pushes the grid off the page.
+TEST_F(DaysPrinterTest, HeaderSizesOfAnyMagnitudeGiveDefinedPages) {
+  constexpr int Max = std::numeric_limits<int>::max();
+  Serve("Ann", 0, 9, 0, 11, 0, "day");
+  Serve("Ann", -1, T(9, 0), 1, T(11, 0), "days");
+  Printer->SetServer(Server.get());
+  AddPrinterCol("Ann", kMonday);
+  AddPrinterCol("Ann", kMonday + 1);
+  AddPrinterCol("Bob", kMonday);
+  struct TCase {
+    TPrinterMeasure Measure;
+    int GroupHdrHeight, ColHdrHeight, RowHdrWidth;
+  };
+  const TCase Cases[] = {
+      {pmPixels, 25, Max - 2, 50},   {pmPixels, Max - 2, 30, 50}, {pmPixels, Max, Max, Max},
+      {pmInches, 25, Max - 2, Max},  {pmMM, Max, 0, 50},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.GroupHdrHeight) + " " + std::to_string(C.ColHdrHeight) +
+                 " " + std::to_string(C.RowHdrWidth));
+    Printer->FreeDoc();
+    Printer->SetMeasure(C.Measure);
+    Printer->SetGranularity(60);
+    Printer->SetMinRowHeight(1);
+    Printer->SetGrouping(grDate);
+    Printer->SetGroupHdrHeight(C.GroupHdrHeight);
+    Printer->SetColHdrHeight(C.ColHdrHeight);
+    Printer->SetRowHdrWidth(C.RowHdrWidth);
+    EXPECT_EQ(Printer->ColHdrHeight(), C.ColHdrHeight);
+    EXPECT_EQ(Printer->CalcGroupColHdrsHeight(),
+              std::min<std::int64_t>(std::int64_t{C.GroupHdrHeight} + C.ColHdrHeight, Max));
+    Printer->Prepare();
+    // No data height is left under the headers: the first band holds one row all the same,
+    // the next one (without headers) the rest of the day.
+    ASSERT_GE(Printer->PageInfoCount(), 2);
+    EXPECT_EQ(Printer->GetPageCount(), Printer->PageInfoCount());
+    Printer->SetMeasure(pmPixels);
+    const TKIRVADaysPageInfo& First = *Printer->GetPageInfo(1);
+    EXPECT_EQ(First.EndRow, 0);
+    EXPECT_EQ(Printer->GetPageInfo(2)->StartRow, 1);
+    EXPECT_EQ(Printer->GetPageInfo(2)->EndRow, 23);
+    const TRect Corner = Printer->CellRect(-1, -1, First);
+    EXPECT_EQ(Corner.Bottom, Printer->CalcGroupColHdrsHeight());
+    EXPECT_GE(Printer->CellRect(0, First.StartRow, First).Top, Corner.Bottom);
+    EXPECT_LE(Printer->CellRect(0, -1, First).Top, Printer->CellRect(0, -1, First).Bottom);
+    EXPECT_LE(Printer->CellRect(0, -2, First).Left, Printer->CellRect(0, -2, First).Right);
+    const TRect Grid = Printer->PageGridRect(First);
+    EXPECT_LE(Grid.Left, Grid.Right);
+    EXPECT_LE(Grid.Top, Grid.Bottom);
+  }
+}
+
 }  // namespace kirva::test
