@@ -137,7 +137,7 @@ public:
     const std::vector<std::string> Args = {FBin + "/postgres", "-D", DataDir(), "-k", FDir,
                                            "-c", "listen_addresses=127.0.0.1", "-p",
                                            std::to_string(FPort), "-c", "fsync=off",
-                                           "-c", "max_connections=60"};
+                                           "-c", "max_connections=100"};
     FPid = Spawn(Args, FDir + "/server.log");
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const std::string Ping = AdminInfo("postgres") + " connect_timeout=1";
