@@ -85,6 +85,7 @@ struct TStatementSpec {
 
 const TStatementSpec Statements[] = {
     {"appt", "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1"},
+    {"appts_by_id", "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = ANY ($1::text[])"},
     {"appt_lock",
      "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1 FOR UPDATE OF a"},
     {"appts_of",
@@ -944,6 +945,24 @@ bool TPgStore::ReadRow(const std::string& Key, TStoredAppt& Appt, bool Lock) {
 bool TPgStore::LoadAppt(const std::string& ID, TStoredAppt& Appt) {
   TAbout About(*this, ApptSubject(ID), "cannot be read");
   return ReadRow(TextKey(ID), Appt, false);
+}
+
+std::vector<TStoredAppt> TPgStore::LoadApptsByID(const std::vector<std::string>& IDs) {
+  TAbout About(*this, "the appointments changed on other desks", "cannot be read");
+  // A text array: {"a","b"}, quotes and backslashes escaped.
+  std::string Keys = "{";
+  for (const std::string& ID : IDs) {
+    Keys += Keys.size() > 1 ? ",\"" : "\"";
+    for (char C : TextKey(ID)) {
+      if (C == '"' || C == '\\') Keys += '\\';
+      Keys += C;
+    }
+    Keys += '"';
+  }
+  const TResult R = Run("appts_by_id", {Keys + "}"});
+  std::vector<TStoredAppt> Found;
+  for (int I = 0; I < R.Rows(); ++I) Found.push_back(RowAt(R.Raw(), I));
+  return Found;
 }
 
 int TPgStore::ApptCount() {

@@ -91,6 +91,7 @@ public:
   std::vector<TStoredAppt> LoadAppts(const std::string& Name, TDate Date,
                                      std::vector<TStoreProblem>& Problems) override;
   bool LoadAppt(const std::string& ID, TStoredAppt& Appt) override;
+  std::vector<TStoredAppt> LoadApptsByID(const std::vector<std::string>& IDs) override;
   // EStoreConflict when another desk changed or deleted the row since this desk's version.
   void SaveAppt(const TStoredAppt& Appt) override;
   // EStoreConflict when another desk changed the row since this desk's version; nothing

@@ -173,6 +173,14 @@ public:
                                              std::vector<TStoreProblem>& Problems) = 0;
   // False (Appt untouched) when no appointment has that ID.
   virtual bool LoadAppt(const std::string& ID, TStoredAppt& Appt) = 0;
+  // The appointments with these IDs that exist, in any order: a store with a server reads
+  // them in one go.
+  virtual std::vector<TStoredAppt> LoadApptsByID(const std::vector<std::string>& IDs) {
+    std::vector<TStoredAppt> Found;
+    for (const std::string& ID : IDs)
+      if (TStoredAppt A; LoadAppt(ID, A)) Found.push_back(std::move(A));
+    return Found;
+  }
   // Inserts the appointment or replaces the stored one with the same ID, names included, in
   // one transaction; its new resource names join the resources at the end.
   virtual void SaveAppt(const TStoredAppt& Appt) = 0;

@@ -323,7 +323,7 @@ void TStoreAdapter::ShowStored(const std::string& ID, bool Force, const TStoreCh
   if (!Change || !Change->PlacesKnown) {
     TStoredAppt Stored;
     try {
-      if (!FStore.LoadAppt(ID, Stored)) return;
+      if (!LoadStored(ID, Stored)) return;
     } catch (const EStoreError& E) {
       if (FStore.Connected()) Report(E.Message());
       return;
@@ -369,11 +369,41 @@ void TStoreAdapter::ReadChanges() {
       Last.push_back(&C);
     }
   }
-  for (const TStoreChange* C : Last) {
-    if (!FServer || !FStore.Connected()) break;
-    ShowStored(C->ID, false, C);
+  // Every row these announcements concern, in one read instead of one each: with many desks
+  // writing, this is most of a desk's work.
+  if (Last.size() > 1) {
+    std::vector<std::string> IDs;
+    for (const TStoreChange* C : Last) IDs.push_back(C->ID);
+    try {
+      for (TStoredAppt& A : FStore.LoadApptsByID(IDs)) {
+        const std::string Key = TextKey(A.ID);
+        FPrefetched.emplace(Key, std::move(A));
+      }
+      for (const std::string& ID : IDs) FPrefetchAsked.insert(TextKey(ID));
+    } catch (const EStoreError& E) {
+      if (FStore.Connected()) Report(E.Message());
+    }
   }
+  TryFinally(
+      [&] {
+        for (const TStoreChange* C : Last) {
+          if (!FServer || !FStore.Connected()) break;
+          ShowStored(C->ID, false, C);
+        }
+      },
+      [&] {
+        FPrefetched.clear();
+        FPrefetchAsked.clear();
+      });
   AfterStoreCall();
+}
+
+bool TStoreAdapter::LoadStored(const std::string& ID, TStoredAppt& Stored) {
+  if (!FPrefetchAsked.count(TextKey(ID))) return FStore.LoadAppt(ID, Stored);
+  const auto It = FPrefetched.find(TextKey(ID));
+  if (It == FPrefetched.end()) return false;
+  Stored = It->second;
+  return true;
 }
 
 void TStoreAdapter::RefreshAllKeepingEdits() {
@@ -649,7 +679,7 @@ void TStoreAdapter::RefreshAppt(TKIRVAAppt& Appt) {
   TStoredAppt Stored;
   bool Found = false;
   try {
-    Found = FStore.LoadAppt(Appt.ID(), Stored);
+    Found = LoadStored(Appt.ID(), Stored);
   } catch (const EStoreError& E) {
     if (FStore.Connected()) Report(E.Message());
     return;

@@ -193,6 +193,12 @@ private:
   unsigned FRetryDelayMs = FirstRetryDelayMs;
   std::unique_ptr<TTimer> FRetry;
   std::set<std::string> FKeepLocal;  // keys of appointments a running refresh leaves alone
+  // Rows read in one go for the announcements being shown (by key; absent: gone), used in
+  // place of reading each again; empty otherwise.
+  std::map<std::string, TStoredAppt> FPrefetched;
+  std::set<std::string> FPrefetchAsked;  // keys of the rows asked for
+  // Reads the appointment from the rows read in one go, or from the store.
+  bool LoadStored(const std::string& ID, TStoredAppt& Stored);
   std::uint64_t FWatchId = 0;
   bool FDrainPosted = false;
   bool FLost = false;
