@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -349,8 +350,34 @@ void TSchedulerWindow::BuildResources() {
       SyncControls();
     }
   });
+  // A resource's own rule: no overlapping appointments (kept in the store, for every desk).
+  FResources->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FResources, &QListWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    QListWidgetItem* Item = FResources->itemAt(At);
+    if (!Item) return;
+    QMenu Menu(this);
+    Menu.setObjectName("resource-menu");
+    QAction* Rule = Menu.addAction("No overlapping appointments");
+    Rule->setCheckable(true);
+    const std::string Name = Item->text().toStdString();
+    Rule->setChecked(FApp.Store().ForbidsOverlaps(Name));
+    Rule->setEnabled(!FApp.Store().ReadOnly());
+    if (Menu.exec(FResources->viewport()->mapToGlobal(At)) == Rule) SetOverlapRule(Name, Rule->isChecked());
+  });
   Dock->setWidget(FResources);
   addDockWidget(Qt::LeftDockWidgetArea, Dock);
+}
+
+void TSchedulerWindow::SetOverlapRule(const std::string& Resource, bool Forbid) {
+  try {
+    FApp.Store().SetForbidsOverlaps(Resource, Forbid);
+    statusBar()->showMessage(QString::fromStdString(
+                                 Resource + (Forbid ? " takes no overlapping appointments from now on."
+                                                    : " takes overlapping appointments again.")),
+                             6000);
+  } catch (const std::exception& E) {
+    ShowMessage(E.what(), false);
+  }
 }
 
 QString TSchedulerWindow::KeyList() {
@@ -577,8 +604,21 @@ void TSchedulerWindow::RestoreView() {
 // ---- undo, redo, double booking ---------------------------------------------------------
 
 void TSchedulerWindow::StepDone(const TChangeHistory::TStep& Step) {
+  if (const std::string Forbidden = CheckDoubleBooking(Step); !Forbidden.empty()) {
+    // The resource takes no overlaps: the step is taken back at once (no step to undo or
+    // redo), and said.
+    try {
+      FHistory->Apply(Step, true);
+    } catch (const std::exception& E) {
+      ShowMessage(std::string("Not taken back: ") + E.what(), false);
+    }
+    FDoubleBooked.clear();
+    FApp.Days().Invalidate();
+    statusBar()->showMessage(QString::fromStdString(Forbidden), 15000);
+    StoreStateChanged();
+    return;
+  }
   FUndo->push(new TStepCommand(*FHistory, Step, StepText(Step)));
-  CheckDoubleBooking(Step);
   StoreStateChanged();
 }
 
@@ -617,9 +657,9 @@ void TSchedulerWindow::Redo() {
   StoreStateChanged();
 }
 
-void TSchedulerWindow::CheckDoubleBooking(const TChangeHistory::TStep& Step) {
+std::string TSchedulerWindow::CheckDoubleBooking(const TChangeHistory::TStep& Step) {
   FDoubleBooked.clear();
-  std::string Said;
+  std::string Said, Forbidden;
   for (const TChangeHistory::TChange& C : Step) {
     if (!C.After) continue;
     TKIRVAAppt* Appt = FApp.Server().FindAppt(C.ID);
@@ -640,6 +680,9 @@ void TSchedulerWindow::CheckDoubleBooking(const TChangeHistory::TStep& Step) {
                    Other->Description() + "\" in " + Name + " (" +
                    FormatDateTime("ddddd t", std::max(Appt->StartDateTime(), Other->StartDateTime())) +
                    "). Ctrl+Z undoes it.";
+          if (Forbidden.empty() && FApp.Store().ForbidsOverlaps(Name))
+            Forbidden = Name + " takes no overlapping appointments: \"" + Appt->Description() +
+                        "\" would overlap \"" + Other->Description() + "\", so the change is taken back.";
         }
       }
     }
@@ -647,6 +690,7 @@ void TSchedulerWindow::CheckDoubleBooking(const TChangeHistory::TStep& Step) {
   // A warning, not an error: the status bar says it, the boxes show it.
   if (!Said.empty()) statusBar()->showMessage(QString::fromStdString(Said), 15000);
   FApp.Days().Invalidate();
+  return Forbidden;
 }
 
 // ---- quick entry ------------------------------------------------------------------------

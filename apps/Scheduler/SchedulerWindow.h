@@ -84,7 +84,10 @@ private:
   // A step of the history became complete: onto the undo stack, and checked for double
   // bookings.
   void StepDone(const TChangeHistory::TStep& Step);
-  void CheckDoubleBooking(const TChangeHistory::TStep& Step);
+  // Marks and says the double bookings Step made; returns why it is refused when a
+  // resource it double-books takes no overlaps (empty otherwise).
+  std::string CheckDoubleBooking(const TChangeHistory::TStep& Step);
+  void SetOverlapRule(const std::string& Resource, bool Forbid);
   // The new appointment of quick entry, while its text is typed: Escape removes it.
   void QuickEntryStarted();
   void EditorClosed(bool Cancelled);

@@ -135,7 +135,11 @@ const TStatementSpec Statements[] = {
      " AND table_name IN ('appointments', 'appointment_schedules', 'resources', 'store_meta')"},
     {"put_meta", "INSERT INTO store_meta (key, value) VALUES ($1, $2)"},
     {"lock_version", "SELECT value FROM store_meta WHERE key = 'schema_version' FOR UPDATE"},
-    {"set_meta", "UPDATE store_meta SET value = $2 WHERE key = $1"},
+    {"meta_value", "SELECT value FROM store_meta WHERE key = $1"},
+    {"set_meta",
+     "INSERT INTO store_meta (key, value) VALUES ($1, $2)"
+     " ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value"},
+    {"drop_meta", "DELETE FROM store_meta WHERE key = $1"},
     {"current_schema", "SELECT pg_catalog.current_schema(), current_user"},
     {"may_create", "SELECT pg_catalog.has_schema_privilege($1, 'CREATE')"},
     {"pin_schema",
@@ -982,6 +986,25 @@ std::vector<TStoredResource> TPgStore::Resources() {
 bool TPgStore::Seeded() {
   TAbout About(*this, {}, "cannot be read");
   return Run("seeded", {}).Rows() > 0;
+}
+
+bool TPgStore::ForbidsOverlaps(const std::string& Resource) {
+  TAbout About(*this, "the overlap rule of " + ResourceSubject(Resource), "cannot be read");
+  const TResult R = Run("meta_value", {OverlapRuleKey(Resource)});
+  return R.Rows() > 0 && std::string(R.Text(0, 0)) == "1";
+}
+
+void TPgStore::SetForbidsOverlaps(const std::string& Resource, bool Forbid) {
+  TAbout About(*this, "the overlap rule of " + ResourceSubject(Resource), "cannot be written");
+  if (const std::string Why = StoreNameProblem(Resource); !Why.empty())
+    throw EStoreRejected(Say(FWhat, Why), Why);
+  CheckWritable();
+  TTransaction T(*this);
+  if (Forbid)
+    Run("set_meta", {OverlapRuleKey(Resource), "1"});
+  else
+    Run("drop_meta", {OverlapRuleKey(Resource)});
+  T.Commit();
 }
 
 // ---- writing ----------------------------------------------------------------------------

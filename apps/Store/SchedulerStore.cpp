@@ -164,4 +164,10 @@ void TStoredAppt::ApplyTo(TKIRVAAppt& Appt) const {
   Appt.AssignSchedules(Names);
 }
 
+std::string OverlapRuleKey(const std::string& Resource) { return "no-overlaps:" + TextKey(Resource); }
+
+void TSchedulerStore::SetForbidsOverlaps(const std::string& Resource, bool) {
+  throw EStoreError(Location() + ": the rule for " + Resource + " cannot be kept in this store");
+}
+
 }  // namespace kirva

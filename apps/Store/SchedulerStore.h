@@ -138,6 +138,9 @@ struct TStoreChange {
   bool PlacesKnown = true;
 };
 
+// The store_meta key under which a resource's "no overlaps" rule is kept.
+std::string OverlapRuleKey(const std::string& Resource);
+
 // A resource (a schedule name) the application lists, in its place, shown as a column or
 // hidden. Resources keep their place also while no appointment uses them.
 struct TStoredResource {
@@ -197,6 +200,12 @@ public:
   virtual bool Seed(const std::vector<TStoredResource>& Resources,
                     const std::vector<TStoredAppt>& Appts) = 0;
   virtual bool Seeded() = 0;
+
+  // Resources that take no overlapping appointments (a front desk's rule for a room, say),
+  // kept in the store so that every desk on it keeps the rule. A store that cannot keep the
+  // rule forbids nothing and refuses to set it.
+  virtual bool ForbidsOverlaps(const std::string& Resource) { (void)Resource; return false; }
+  virtual void SetForbidsOverlaps(const std::string& Resource, bool Forbid);
 
   // ---- stores that several desks share ----------------------------------------------------
   // A desk shows Appt as stored (with its Version): later writes of it are checked against

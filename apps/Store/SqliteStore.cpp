@@ -501,7 +501,27 @@ bool TSqliteStore::Seeded() {
   return S.Step();
 }
 
+bool TSqliteStore::ForbidsOverlaps(const std::string& Resource) {
+  TStatement S(*this, "SELECT 1 FROM store_meta WHERE key = ?1 AND value = '1'");
+  S.Bind(1, OverlapRuleKey(Resource));
+  return S.Step();
+}
+
 // ---- writing ----------------------------------------------------------------------------
+
+void TSqliteStore::SetForbidsOverlaps(const std::string& Resource, bool Forbid) {
+  if (const std::string Why = StoreNameProblem(Resource); !Why.empty())
+    throw EStoreRejected(Named() + ": " + ResourceSubject(Resource) + " cannot be written: " + Why, Why);
+  TSubject About(FSubject, ResourceSubject(Resource));
+  TWrite W(*this);
+  if (Forbid)
+    TStatement(*this, "INSERT OR REPLACE INTO store_meta (key, value) VALUES (?1, '1')")
+        .Bind(1, OverlapRuleKey(Resource))
+        .Run();
+  else
+    TStatement(*this, "DELETE FROM store_meta WHERE key = ?1").Bind(1, OverlapRuleKey(Resource)).Run();
+  W.Commit();
+}
 
 void TSqliteStore::SaveAppt(const TStoredAppt& Appt) {
   if (Appt.ID.empty()) throw EStoreRejected(Named() + ": an appointment without ID cannot be stored");

@@ -4,6 +4,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QUndoStack>
 
@@ -359,6 +360,46 @@ TEST_F(FrontDeskFlows, DoubleBookingIsWarnedAndCanBeUndone) {
   Key("ctrl+z");
   EXPECT_TRUE(WaitUntil([&] { return Names(Novak) == std::vector<std::string>{"Dr. Berger"}; }));
   EXPECT_TRUE(FWindow->DoubleBooked().empty());
+}
+
+// A resource whose rule forbids overlaps (set from the list's menu, kept in the store)
+// takes no double booking: the drop is taken back and said.
+TEST_F(FrontDeskFlows, AResourceThatTakesNoOverlapsRefusesADoubleBooking) {
+  OpenWindow();
+  QListWidget* List = FWindow->ResourceList();
+  QListWidgetItem* VanItem = List->findItems("Van 1", Qt::MatchExactly).front();
+  const QPoint OnVan = List->viewport()->mapToGlobal(List->visualItemRect(VanItem).center());
+  // The menu runs its own loop: it is answered with the keys from a timer once it shows.
+  bool Answered = false;
+  auto* Poll = new QTimer;
+  QObject::connect(Poll, &QTimer::timeout, [Poll, &Answered] {
+    auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!Menu) return;
+    Poll->stop();
+    Poll->deleteLater();
+    QTimer::singleShot(3000, Menu, [Menu] { Menu->close(); });  // keys that never came
+    Xdo({"key", "Down"});
+    Xdo({"key", "Return"});
+    Answered = true;
+  });
+  Poll->start(25);
+  Xdo({"mousemove", std::to_string(OnVan.x()), std::to_string(OnVan.y()), "click", "3"});
+  ASSERT_TRUE(WaitUntil([&] { return Answered; })) << "no menu on the resource";
+  ASSERT_TRUE(WaitUntil([&] { return FApp->Store().ForbidsOverlaps("Van 1"); }))
+      << "the rule was not kept in the store";
+  TKIRVAAppt* Novak = FindByText("Patient: J. Novak (follow-up)");
+  ASSERT_NE(Novak, nullptr);
+  const int Berger = Col("Dr. Berger"), Van = Col("Van 1");
+  Days().TimeToTop(Hm(10));
+  const TRect Cell = Days().CellRect(Van, Days().TimeToRow(Hm(13)));
+  DragAppt(Novak, Berger, Screen({(Cell.Left + Cell.Right) / 2, Cell.Top + 2}), false);
+  EXPECT_TRUE(WaitUntil([&] { return StatusText().contains("takes no overlapping"); })) << StatusText().toStdString();
+  EXPECT_EQ(Names(Novak), std::vector<std::string>{"Dr. Berger"});
+  TStoredAppt Stored;
+  ASSERT_TRUE(FApp->Store().LoadAppt(Novak->ID(), Stored));
+  EXPECT_EQ(Stored.Schedules, std::vector<std::string>{"Dr. Berger"});
+  EXPECT_EQ(Stored.StartTime, Hm(15, 30));
+  EXPECT_FALSE(FWindow->UndoStack()->canUndo()) << "a refused change is no step";
 }
 
 // The layout, minutes per row and the window's size come back in the next run.
