@@ -536,6 +536,12 @@ void TSchedulerWindow::SyncControls() {
 
 void TSchedulerWindow::StoreStateChanged() { SyncControls(); }
 
+void TSchedulerWindow::BackToView() {
+  // Without a window manager nothing gives the window back its activation after a dialog.
+  if (!isActiveWindow()) activateWindow();
+  if (FDaysHost && FApp.Days().CanFocus() && !FApp.Days().Editing()) FApp.Days().SetFocus();
+}
+
 void TSchedulerWindow::ShowToday() {
   FApp.GotoDate(kirva::Date());
   SyncControls();
@@ -744,7 +750,9 @@ void TSchedulerWindow::DeleteSelected() {
   const QString Text = QString::fromStdString(
       "Delete the appointment \"" + Appt->Description() + "\" (" +
       FormatDateTime("ddddd t", Appt->StartDateTime()) + ")?");
-  if (QMessageBox::question(this, "Delete appointment", Text) != QMessageBox::Yes) return;
+  const bool Yes = QMessageBox::question(this, "Delete appointment", Text) == QMessageBox::Yes;
+  BackToView();
+  if (!Yes) return;
   // The question's event loop may have let the appointment go.
   if (TKIRVAAppt* Still = FApp.Server().FindAppt(ID)) {
     FApp.Days().SetSelAppt(nullptr);
@@ -841,6 +849,11 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
   connect(Buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
   bool Done = false;
+  // However the dialog ends, the keys go to the view again.
+  struct TBack {
+    TSchedulerWindow* W;
+    ~TBack() { W->BackToView(); }
+  } Back{this};
   while (!Done && Dialog.exec() == QDialog::Accepted) {
     Appt = FApp.Server().FindAppt(ID);
     if (!Appt) return false;  // gone meanwhile (another view deleted it)

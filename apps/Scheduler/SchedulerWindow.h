@@ -93,6 +93,8 @@ private:
   void EditorClosed(bool Cancelled);
   void RemoveNewAppt(const std::string& ID);
   void StoreStateChanged();
+  // After a dialog: the window active again and the keys to the day view.
+  void BackToView();
   void BuildToolBar();
   void BuildResources();
   void SyncControls();
