@@ -628,38 +628,31 @@ void TSchedulerWindow::StepDone(const TChangeHistory::TStep& Step) {
   StoreStateChanged();
 }
 
-void TSchedulerWindow::Undo() {
-  FHistory->Close();
-  if (!FUndo->canUndo()) return;
-  const auto* Cmd = static_cast<const TStepCommand*>(FUndo->command(FUndo->index() - 1));
-  if (const std::string Why = FHistory->Check(Cmd->Step(), true); !Why.empty()) {
-    ShowMessage("Not undone: " + Why + ".", false);
-    return;
-  }
-  try {
-    FUndo->undo();
-  } catch (const std::exception& E) {
-    ShowMessage(std::string("Not undone: ") + E.what(), false);
-  }
-  FDoubleBooked.clear();
-  FApp.Days().Invalidate();
-  StoreStateChanged();
-}
+void TSchedulerWindow::Undo() { UndoOrRedo(true); }
+void TSchedulerWindow::Redo() { UndoOrRedo(false); }
 
-void TSchedulerWindow::Redo() {
+void TSchedulerWindow::UndoOrRedo(bool Undo) {
   FHistory->Close();
-  if (!FUndo->canRedo()) return;
-  const auto* Cmd = static_cast<const TStepCommand*>(FUndo->command(FUndo->index()));
-  if (const std::string Why = FHistory->Check(Cmd->Step(), false); !Why.empty()) {
-    ShowMessage("Not redone: " + Why + ".", false);
+  if (Undo ? !FUndo->canUndo() : !FUndo->canRedo()) return;
+  const auto* Cmd =
+      static_cast<const TStepCommand*>(FUndo->command(FUndo->index() - (Undo ? 1 : 0)));
+  const std::string Not = Undo ? "Not undone: " : "Not redone: ";
+  // A step over a change made since (here or on another desk) would overwrite it.
+  if (const std::string Why = FHistory->Check(Cmd->Step(), Undo); !Why.empty()) {
+    ShowMessage(Not + Why + ".", false);
     return;
   }
   try {
-    FUndo->redo();
+    Undo ? FUndo->undo() : FUndo->redo();
   } catch (const std::exception& E) {
-    ShowMessage(std::string("Not redone: ") + E.what(), false);
+    ShowMessage(Not + E.what(), false);
   }
-  CheckDoubleBooking(Cmd->Step());
+  if (Undo) {
+    FDoubleBooked.clear();
+    FApp.Days().Invalidate();
+  } else {
+    CheckDoubleBooking(Cmd->Step());
+  }
   StoreStateChanged();
 }
 
