@@ -14,7 +14,8 @@ if [ "$mode" = test ]; then
          imagemagick xdotool ghostscript fonts-freefont-ttf
          at-spi2-core python3-pyatspi dbus-daemon
          clang libclang-rt-14-dev file
-         postgresql)
+         postgresql
+         debhelper lintian doxygen appstream desktop-file-utils)
 fi
 
 SUDO=
