@@ -358,7 +358,7 @@ public:
   // here, the source's while a drag from another view is over it.
   TDragInfo* CurrentDragInfo() const;
 
-  // ---- screen readers (DaysAccess.cpp) ------------------------------------------------------
+  // ---- screen readers ----------------------------------------------------------------------
   // The view's description (DaysAccess.h), made when first asked for; none while the view
   // is being destroyed.
   TAccessible* Accessible() override;

@@ -29,33 +29,48 @@ namespace kirva {
 class TKIRVADays;
 class TKIRVAAppt;
 
+/// The day view's description for screen readers (TKIRVADays::Accessible), owned by the view.
 class KIRVA_DAYS_API TKIRVADaysAccessible : public TAccessible {
 public:
+  /// The description of Days, which owns it.
   explicit TKIRVADaysAccessible(TKIRVADays& Days);
 
+  /// The view: a table named by its caption (or "Day view"), described by its columns' titles.
   TAccessibleNode Self() override;
+  /// The cells shown, then the column headers, the row headers and the appointments shown.
   int ChildCount() override;
+  /// One child, by index.
   TAccessibleNode Child(int Index) override;
+  /// A child's index by its key; -1 once it left the view.
   int IndexOfKey(std::uint64_t Key) override;
+  /// The child under a client point: an appointment over the cell it lies on.
   int ChildAt(const TPoint& P) override;
+  /// The focused cell, or the selected appointment while the focused cell lies in it.
   int FocusedChild() override;
+  /// "open details", "edit" or "move by keyboard" on an appointment, after the current event.
   bool DoAction(int Index, const std::string& Action) override;
+  /// Focuses and selects a cell, as a click on it would.
   bool FocusChild(int Index) override;
+  /// The rows shown.
   int RowCount() override;
+  /// The columns shown.
   int ColCount() override;
+  /// Row x ColCount() + Col.
   int CellIndex(int Row, int Col) override;
+  /// The row's header, after the column headers.
   int RowHeaderIndex(int Row) override;
+  /// The column's header, after the cells.
   int ColHeaderIndex(int Col) override;
 
-  // The view changed: laid out again when next asked, announced after the current event.
+  /// The view changed: laid out again when next asked, announced after the current event.
   void Changed();
-  // Announces now what changed since the last announcement (Tell false: takes the present
-  // state as known without a word).
+  /// Announces now what changed since the last announcement (Tell false: takes the present
+  /// state as known without a word).
   void Announce(bool Tell = true);
-  // What a reader is first told: the present state, announced as nothing new.
+  /// What a reader is first told: the present state, announced as nothing new.
   void Baseline();
 
-  // The words of the description, through the view's OnAccessibleText.
+  /// A word of the description, given in English, through the view's OnAccessibleText.
   std::string Text(const std::string& English) const;
 
 private:

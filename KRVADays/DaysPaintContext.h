@@ -36,7 +36,7 @@ private:
     std::unique_ptr<TSelCellAttr> SelCell;
     std::unique_ptr<TKIRVADaysPrimeTime> PrimeTime;
   };
-  void UseSystemColors();  // DaysPalette.cpp
+  void UseSystemColors();
 
   TKIRVADays& FDays;
   // Read once: asking the platform for the focus per cell would cost more than the cell.

@@ -19,13 +19,20 @@ namespace kirva {
 
 class TQtAccessibleChild;
 
-// The control as a whole: a table when its description is one.
+/// A described control's interface on its host widget: a table when its description is one.
+/// Everything is read from the description at each question, through the window's handle,
+/// so nothing is stale and nothing is left once the window or the control goes.
 class KIRVA_QT_API TQtAccessibleControl : public QAccessibleWidget,
                                           public QAccessibleTableInterface {
 public:
+  /// The interface of the host Widget of the window Handle.
   TQtAccessibleControl(QWidget* Widget, TWindowHandle Handle);
+  /// Deletes the children's interfaces.
   ~TQtAccessibleControl() override;
 
+  ///@{
+  /// QAccessibleInterface, answered from the description (the widget's accessibleName and
+  /// accessibleDescription first, when the application set them).
   bool isValid() const override;
   QAccessible::Role role() const override;
   QString text(QAccessible::Text T) const override;
@@ -36,8 +43,11 @@ public:
   QAccessibleInterface* childAt(int X, int Y) const override;
   QAccessibleInterface* focusChild() const override;
   void* interface_cast(QAccessible::InterfaceType T) override;
+  ///@}
 
-  // ---- the table
+  ///@{
+  /// QAccessibleTableInterface over the description's rows, columns, cells and headers; a
+  /// reader selects through the focus (FocusChild), not through these.
   QAccessibleInterface* caption() const override { return nullptr; }
   QAccessibleInterface* summary() const override { return nullptr; }
   QAccessibleInterface* cellAt(int Row, int Column) const override;
@@ -58,17 +68,18 @@ public:
   bool unselectRow(int) override { return false; }
   bool unselectColumn(int) override { return false; }
   void modelChange(QAccessibleTableModelChangeEvent*) override {}
+  ///@}
 
-  // ---- for the children and the backend
+  /// The window this interface describes.
   TWindowHandle Handle() const { return FHandle; }
-  // The control's description (nullptr once the window or the control is gone).
+  /// The control's description (nullptr once the window or the control is gone).
   TAccessible* Description() const;
-  // The interface of the child of Key, made on first use and kept until the children
-  // change; nullptr when there is none.
+  /// The interface of the child of Key, made on first use and kept until the children
+  /// change; nullptr when there is none.
   QAccessibleInterface* ChildOfKey(std::uint64_t Key) const;
-  // The children changed: every child interface goes (readers ask again).
+  /// The children changed: every child interface goes (readers ask again).
   void ResetChildren();
-  // A client rectangle of the control on the screen.
+  /// A client rectangle of the control on the screen.
   QRect ScreenRect(const TRect& Client) const;
 
 private:
@@ -76,10 +87,10 @@ private:
   mutable std::map<std::uint64_t, QAccessible::Id> FChildren;
 };
 
-// Turns a control's announcement into Qt's events (TQtWindowBackend::AccessibilityEvent).
+/// Turns a control's announcement into Qt's events (TQtWindowBackend::AccessibilityEvent).
 KIRVA_QT_API void SendAccessibilityEvent(QWidget* Widget, const TAccessibleEvent& Event);
-// Makes TQtAccessibleControl the interface of every host widget whose control describes
-// itself. Done once, by InstallQtBackend.
+/// Makes TQtAccessibleControl the interface of every host widget whose control describes
+/// itself. Done once, by InstallQtBackend.
 KIRVA_QT_API void InstallAccessibleFactory();
 
 }  // namespace kirva
