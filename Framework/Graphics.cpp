@@ -432,10 +432,7 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   const TPoint P = ToDevice(TPoint{X, Y});
   const std::u32string Chars = DecodeUtf8(Text);
   if (NeedsShaping(Chars)) {
-    long long W = 0;
-    for (int A : LayoutAdvances(Chars, nullptr)) W += A;
-    const TRect Cell{P.X, P.Y, SatAdd(P.X, W), SatAdd(P.Y, GetTextMetrics().Height)};
-    ShapedTextOut(P, Chars, nullptr, FBrush->Style() != bsClear ? &Cell : nullptr, S, nullptr);
+    const long long W = ShapedTextOut(P, Chars, nullptr, nullptr, FBrush->Style() != bsClear, S);
     FPenPos = {SatAdd(X, W), Y};
     return;
   }
@@ -455,21 +452,23 @@ void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
   const TRect* Opaque = FBrush->Style() != bsClear ? &DR : nullptr;
   const std::u32string Chars = DecodeUtf8(Text);
   if (NeedsShaping(Chars)) {
-    ShapedTextOut(ToDevice(TPoint{X, Y}), Chars, &DR, Opaque, State(), nullptr);
+    ShapedTextOut(ToDevice(TPoint{X, Y}), Chars, &DR, Opaque, false, State());
     return;
   }
   D.TextOut(ToDevice(TPoint{X, Y}), Text, {}, &DR, Opaque, State());
 }
 
-void TCanvas::ShapedTextOut(const TPoint& P, const std::u32string& Chars, const TRect* TextClip,
-                            const TRect* Opaque, const TDeviceState& S, long long* Width) {
+long long TCanvas::ShapedTextOut(const TPoint& P, const std::u32string& Chars,
+                                 const TRect* TextClip, const TRect* Opaque, bool OpaqueCell,
+                                 const TDeviceState& S) {
   const TBidiParagraph Bidi(Chars);
   const std::vector<int> Adv = LayoutAdvances(Chars, &Bidi);
-  DrawRuns(P, Chars, Adv.data(), Bidi.VisualRuns(0, Chars.size()), true, TextClip, Opaque, S);
-  if (Width) {
-    *Width = 0;
-    for (int A : Adv) *Width += A;
-  }
+  long long W = 0;
+  for (int A : Adv) W += A;
+  const TRect Cell{P.X, P.Y, SatAdd(P.X, W), SatAdd(P.Y, GetTextMetrics().Height)};
+  DrawRuns(P, Chars, Adv.data(), Bidi.VisualRuns(0, Chars.size()), true, TextClip,
+           OpaqueCell ? &Cell : Opaque, S);
+  return W;
 }
 
 std::vector<int> TCanvas::GlyphAdvances(const std::string& Text) const {

@@ -415,9 +415,11 @@ private:
   void DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y, std::u32string_view Line,
                     const int* Adv, const std::vector<TTextRun>& Runs, bool Shaped,
                     const std::vector<int>& Underlined);
-  // TextOut and TextRect of text a shaper could change.
-  void ShapedTextOut(const TPoint& P, const std::u32string& Chars, const TRect* TextClip,
-                     const TRect* Opaque, const TDeviceState& S, long long* Width);
+  // TextOut and TextRect of text a shaper could change, from device point P: its runs in
+  // their bidirectional order, Opaque (or, with OpaqueCell, the text's cell) filled behind
+  // them. Returns the text's width.
+  long long ShapedTextOut(const TPoint& P, const std::u32string& Chars, const TRect* TextClip,
+                          const TRect* Opaque, bool OpaqueCell, const TDeviceState& S);
 
   TCanvasDevice* FDevice = nullptr;
   TBitmapSurface* FSurface = nullptr;
