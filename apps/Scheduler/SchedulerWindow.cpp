@@ -642,8 +642,10 @@ void TSchedulerWindow::UndoOrRedo(bool Undo) {
     ShowMessage(Not + Why + ".", false);
     return;
   }
+  const QString Text = Cmd->text();
   try {
     Undo ? FUndo->undo() : FUndo->redo();
+    statusBar()->showMessage((Undo ? "Undone: " : "Redone: ") + Text, 6000);
   } catch (const std::exception& E) {
     ShowMessage(Not + E.what(), false);
   }
