@@ -122,6 +122,10 @@ const TStatementSpec Statements[] = {
      "SELECT column_name FROM information_schema.columns"
      " WHERE table_schema = $1 AND table_name = $2"},
     {"put_meta", "INSERT INTO store_meta (key, value) VALUES ($1, $2)"},
+    {"set_meta",
+     "INSERT INTO store_meta (key, value) VALUES ($1, $2)"
+     " ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value"},
+    {"drop_meta", "DELETE FROM store_meta WHERE key = $1"},
     {"current_schema", "SELECT pg_catalog.current_schema()"},
     {"pin_schema",
      "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)"},
@@ -655,6 +659,21 @@ std::vector<TStoredResource> TPgStore::Resources() {
 }
 
 bool TPgStore::Seeded() { return Run("seeded", {}).Rows() > 0; }
+
+bool TPgStore::ForbidsOverlaps(const std::string& Resource) {
+  const TResult R = Run("meta", {OverlapRuleKey(Resource)});
+  return R.Rows() > 0 && std::string(R.Text(0, 0)) == "1";
+}
+
+void TPgStore::SetForbidsOverlaps(const std::string& Resource, bool Forbid) {
+  CheckWritable();
+  TTransaction T(*this);
+  if (Forbid)
+    Run("set_meta", {OverlapRuleKey(Resource), "1"});
+  else
+    Run("drop_meta", {OverlapRuleKey(Resource)});
+  T.Commit();
+}
 
 // ---- writing ----------------------------------------------------------------------------
 

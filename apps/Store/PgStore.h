@@ -82,6 +82,8 @@ public:
   bool Seed(const std::vector<TStoredResource>& Resources,
             const std::vector<TStoredAppt>& Appts) override;
   bool Seeded() override;
+  bool ForbidsOverlaps(const std::string& Resource) override;
+  void SetForbidsOverlaps(const std::string& Resource, bool Forbid) override;
 
   void Adopt(const TStoredAppt& Appt) override;
   void AdoptGone(const std::string& ID) override;

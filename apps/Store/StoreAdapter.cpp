@@ -85,12 +85,6 @@ void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
       RefreshSchedule(*FServer->GetSchedule(I));
     AfterStoreCall();
   };
-  // The cache frees appointments no view shows, modified or not: an unsaved one is
-  // written first (or kept here when the store refuses it).
-  Server->OnFlush = [this](TObject*, TObject* FlushObj, bool&) {
-    auto* Appt = dynamic_cast<TKIRVAAppt*>(FlushObj);
-    if (Appt && Appt->Modified() && FServer) FServer->dbPostAppt(Appt);
-  };
   if (FStore.Connected())
     StartWatch();
   else
@@ -100,6 +94,7 @@ void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
 void TStoreAdapter::DetachServer() {
   StopWatch();
   if (FReconnect) FReconnect->SetEnabled(false);
+  if (FRetry) FRetry->SetEnabled(false);
   if (!FServer) return;
   FServer->OnNeedAppts = nullptr;
   FServer->OnPostAppt = nullptr;
@@ -107,7 +102,6 @@ void TStoreAdapter::DetachServer() {
   FServer->OnRefreshAppt = nullptr;
   FServer->OnRefreshSched = nullptr;
   FServer->OnRefreshAll = nullptr;
-  FServer->OnFlush = nullptr;
   FWatch->RemoveFreeNotification(FServer);
   FServer = nullptr;
 }
@@ -129,24 +123,117 @@ void TStoreAdapter::Forget(const std::string& ID) {
     FPendingOrder.erase(std::find(FPendingOrder.begin(), FPendingOrder.end(), Key));
 }
 
-void TStoreAdapter::Keep(const std::string& ID, TPending Change, const EStoreError& E) {
-  Forget(ID);
-  const std::string Key = TextKey(ID);
-  Change.ID = ID;
-  FPending.emplace(Key, std::move(Change));
-  FPendingOrder.push_back(Key);
-  // A lost connection is reported once for all the changes kept while it lasts.
-  if (FStore.Connected()) Report(E.Message() + ". The change is kept and saved again later.");
-  else ConnectionLost();
+void TStoreAdapter::ReportCause(const std::string& Cause, const std::string& Message) {
+  FCause = Message;
+  if (Cause == FCauseReason) return;
+  FCauseReason = Cause;
+  Report(Message);
 }
 
-void TStoreAdapter::Refused(const std::string& ID, TPending Change, const EStoreError& E) {
-  if (const auto* C = dynamic_cast<const EStoreConflict*>(&E)) {
-    Change.ID = ID;
-    Conflict(*C, std::move(Change));
-  } else {
-    Keep(ID, std::move(Change), E);
+void TStoreAdapter::Enqueue(TPending Change) {
+  Forget(Change.ID);
+  const std::string Key = TextKey(Change.ID);
+  FPending.emplace(Key, std::move(Change));
+  FPendingOrder.push_back(Key);
+}
+
+bool TStoreAdapter::WriteKept() {
+  while (!FPendingOrder.empty()) {
+    if (!FStore.Connected()) {
+      ConnectionLost();
+      return false;
+    }
+    const TPending Change = FPending.at(FPendingOrder.front());
+    try {
+      if (Change.Deleted)
+        FStore.DeleteAppt(Change.ID);
+      else
+        FStore.SaveAppt(Change.Appt);
+    } catch (const EStoreConflict& E) {
+      Conflict(E, Change);
+      continue;
+    } catch (const EStoreRejected& E) {
+      Rejected(Change, E);
+      continue;
+    } catch (const EStoreError& E) {
+      if (!FStore.Connected()) {
+        ConnectionLost();
+        return false;
+      }
+      const int Kept = PendingCount();
+      ReportCause(E.Reason(), E.Message() + ". " +
+                                  (Kept == 1 ? std::string("The change is")
+                                             : IntToStr(Kept) + " changes are") +
+                                  " kept and saved again later.");
+      ScheduleRetry();
+      return false;
+    }
+    Forget(Change.ID);
+    if (!Change.Deleted) Written(Change.Appt);
   }
+  FCause.clear();
+  FCauseReason.clear();
+  FRetryDelayMs = FirstRetryDelayMs;
+  if (FRetry) FRetry->SetEnabled(false);
+  FWroteAll = true;
+  return true;
+}
+
+// A kept change that has been written: the appointment stops showing as unsaved, unless
+// it has changed again since. Not now: the write may be one step of a user's gesture, which
+// must not be repainted under it.
+void TStoreAdapter::Written(const TStoredAppt& Change) {
+  Later(FSerial, [Change](TStoreAdapter& Self) {
+    TKIRVAAppt* Appt = Self.FServer ? Self.FServer->FindAppt(Change.ID) : nullptr;
+    if (!Appt || !Appt->Modified() || Self.IsPending(Change.ID) ||
+        !TStoredAppt::FromAppt(*Appt).SameContent(Change))
+      return;
+    Appt->Notify(Self.FServer, sncPostAppt);
+    Appt->RefreshControls();
+  });
+}
+
+// Writing it again would fail alike: the user hears why, and the appointment shows what is
+// stored (nothing, when it was new) instead of a change that is not kept anywhere.
+void TStoreAdapter::Rejected(const TPending& Change, const EStoreRejected& E) {
+  Forget(Change.ID);
+  Report(E.Message() + ". The change is not saved.");
+  ShowStoredLater(Change.ID);
+}
+
+void TStoreAdapter::ScheduleRetry() {
+  if (FLost) return;  // reconnecting writes them
+  if (!FRetry) {
+    FRetry = std::make_unique<TTimer>();
+    FRetry->SetEnabled(false);
+    FRetry->SetOnTimer([this](TObject*) { RetryTick(); });
+  }
+  if (FRetry->Enabled()) return;  // a user's write in between keeps the wait as it is
+  FRetry->SetInterval(FRetryDelayMs);
+  FRetry->SetEnabled(true);
+}
+
+void TStoreAdapter::RetryTick() {
+  FRetry->SetEnabled(false);
+  if (FLost) return;
+  FRetryDelayMs = std::min(FRetryDelayMs * 2, LastRetryDelayMs);
+  WriteKept();
+  AfterStoreCall();
+}
+
+unsigned TStoreAdapter::RetryDelayMs() const {
+  return FRetry && FRetry->Enabled() ? FRetry->Interval() : 0;
+}
+
+void TStoreAdapter::NotifyPending() {
+  const int Count = PendingCount();
+  const std::string Cause = PendingCause();
+  if (Count == FNotifiedCount && Cause == FNotifiedCause) return;
+  const bool AllWritten = FNotifiedCount > 0 && Count == 0 && FWroteAll;
+  FNotifiedCount = Count;
+  FNotifiedCause = Cause;
+  if (OnPendingChanged) OnPendingChanged();
+  if (AllWritten && OnAllWritten) OnAllWritten();
 }
 
 // ---- conflicts ----------------------------------------------------------------------------
@@ -318,23 +405,26 @@ void TStoreAdapter::StopWatch() {
 void TStoreAdapter::AfterStoreCall() {
   if (!FStore.Connected()) {
     ConnectionLost();
-    return;
-  }
-  if (FStore.ChangesWaiting() && !FDrainPosted) {
+  } else if (FStore.ChangesWaiting() && !FDrainPosted) {
     FDrainPosted = true;
     Later(FSerial, [](TStoreAdapter& Self) {
       Self.FDrainPosted = false;
       Self.ReadChanges();
     });
   }
+  NotifyPending();
 }
 
 void TStoreAdapter::ConnectionLost() {
   if (FLost) return;
   FLost = true;
   StopWatch();
-  Report("connection to " + FStore.Location() +
-         " lost; changes are kept and will be written when it is back");
+  if (FRetry) FRetry->SetEnabled(false);
+  const std::string Message = "connection to " + FStore.Location() +
+                              " lost; changes are kept and will be written when it is back";
+  FCause = Message;
+  FCauseReason = Message;
+  Report(Message);
   FDelayMs = 500;
   if (!FReconnect) {
     FReconnect = std::make_unique<TTimer>();
@@ -358,6 +448,7 @@ void TStoreAdapter::TryReconnect() {
   FReconnect->SetEnabled(false);
   FLost = false;
   FDelayMs = 500;
+  FCauseReason.clear();
   StartWatch();
   Report("connection to " + FStore.Location() + " restored");
   RetryPending();
@@ -383,31 +474,9 @@ void TStoreAdapter::MarkUnsavedLater(const std::string& ID) {
 }
 
 bool TStoreAdapter::RetryPending() {
-  while (!FPendingOrder.empty()) {
-    const std::string Key = FPendingOrder.front();
-    const TPending& Change = FPending.at(Key);
-    try {
-      if (Change.Deleted)
-        FStore.DeleteAppt(Change.ID);
-      else
-        FStore.SaveAppt(Change.Appt);
-    } catch (const EStoreConflict& E) {
-      TPending Kept = Change;
-      Conflict(E, std::move(Kept));
-      continue;
-    } catch (const EStoreError& E) {
-      if (!FStore.Connected()) {
-        ConnectionLost();
-        return false;
-      }
-      Report(E.Message() + ". " + IntToStr(PendingCount()) +
-             (PendingCount() == 1 ? " change is" : " changes are") + " not saved yet.");
-      return false;
-    }
-    FPending.erase(Key);
-    FPendingOrder.erase(FPendingOrder.begin());
-  }
-  return true;
+  const bool Done = WriteKept();
+  AfterStoreCall();
+  return Done;
 }
 
 bool TStoreAdapter::SaveAll() {
@@ -418,37 +487,43 @@ bool TStoreAdapter::SaveAll() {
 void TStoreAdapter::DiscardPending() {
   FPending.clear();
   FPendingOrder.clear();
+  FCause.clear();
+  FCauseReason.clear();
+  FWroteAll = false;
+  if (FRetry) FRetry->SetEnabled(false);
+  NotifyPending();
 }
 
 // ---- the server's events ----------------------------------------------------------------
 
 void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
+  // An appointment deleted while the store refused writes may still be posted by an edit
+  // made before (its modified flag outlives the deletion): the deletion stands. One that
+  // has schedules again was brought back since, and its post is the newer change.
+  if (auto It = FPending.find(TextKey(Appt.ID()));
+      It != FPending.end() && It->second.Deleted && Appt.ScheduleCount() == 0)
+    return;
   TPending Change;
+  Change.ID = Appt.ID();
   Change.Appt = TStoredAppt::FromAppt(Appt);
-  Forget(Appt.ID());  // this change supersedes a kept one of the same appointment
-  try {
-    FStore.SaveAppt(Change.Appt);
-  } catch (const EStoreError& E) {
-    const bool Conflicted = dynamic_cast<const EStoreConflict*>(&E) != nullptr;
-    Refused(Appt.ID(), std::move(Change), E);
-    if (!Conflicted) MarkUnsavedLater(Appt.ID());
+  // Refused at once, not kept: it would wait behind the others only to be refused then.
+  if (const std::string Why = Change.Appt.StoreProblem(); !Why.empty()) {
+    Rejected(Change, EStoreRejected("Scheduler database \"" + FStore.Location() + "\": " +
+                                        ApptSubject(Change.ID) + " cannot be written: " + Why,
+                                    Why));
     return;
   }
-  // The store takes writes again: the changes it refused before follow.
-  if (!FPendingOrder.empty()) RetryPending();
+  Enqueue(std::move(Change));
+  WriteKept();
+  if (IsPending(Appt.ID())) MarkUnsavedLater(Appt.ID());
 }
 
 void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {
-  Forget(Appt.ID());
-  try {
-    FStore.DeleteAppt(Appt.ID());
-  } catch (const EStoreError& E) {
-    TPending Change;
-    Change.Deleted = true;
-    Refused(Appt.ID(), std::move(Change), E);
-    return;
-  }
-  if (!FPendingOrder.empty()) RetryPending();
+  TPending Change;
+  Change.ID = Appt.ID();
+  Change.Deleted = true;
+  Enqueue(std::move(Change));
+  WriteKept();
 }
 
 std::vector<TStoredAppt> TStoreAdapter::Current(const std::string& Name, TDate Date) {

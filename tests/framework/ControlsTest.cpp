@@ -565,6 +565,43 @@ TEST_F(ControlsTest, KeysGoToTheFocusedControlAndTabMovesBetweenTabStops) {
   EXPECT_EQ(Input.KeyDown(VK_LEFT), VK_LEFT);
 }
 
+// Characters no key types never reach a control, whatever a backend passes on; the C0
+// controls of Return, Backspace, Tab, Escape and Ctrl+letter do, as the platform makes them.
+TEST_F(ControlsTest, OnlyCharactersAKeyTypesReachKeyPress) {
+  TForm2 F;
+  F.A->SetFocus();
+  struct TCase {
+    char32_t Key;
+    bool Reaches;
+  };
+  const TCase Cases[] = {{U'a', true}, {U'\r', true}, {U'\b', true}, {27, true}, {1, true},
+                         {0x7F, false}, {0x85, false}, {0x9F, false}, {0xA0, true},
+                         {0xD800, false}, {0x1F600, true}, {0x110000, false}};
+  for (const TCase& C : Cases) {
+    F.A->Log.clear();
+    EXPECT_EQ(Input.KeyPress(C.Key), C.Reaches ? C.Key : 0) << std::hex << static_cast<unsigned>(C.Key);
+    EXPECT_EQ(F.A->Log.size(), C.Reaches ? 1u : 0u) << std::hex << static_cast<unsigned>(C.Key);
+  }
+}
+
+// Tab with no other tab stop of ours is left to the platform's focus chain (a control
+// placed among a toolkit's widgets); with one, the framework moves the focus itself.
+TEST_F(ControlsTest, TabWithNowhereToGoIsLeftToThePlatform) {
+  TProbe Alone{nullptr, "alone:"};
+  Alone.SetBounds(0, 0, 100, 100);
+  Alone.SetTabStop(true);
+  Alone.HandleNeeded();
+  Alone.SetFocus();
+  EXPECT_EQ(Input.KeyDown(VK_TAB), VK_TAB);
+  EXPECT_EQ(Input.KeyPress(U'\t'), 0u) << "the Tab's character must not follow";
+  EXPECT_EQ(Input.KeyDown(VK_TAB, {ssShift}), VK_TAB);
+  EXPECT_TRUE(Alone.Focused());
+  TForm2 F;
+  F.A->SetFocus();
+  EXPECT_EQ(Input.KeyDown(VK_TAB), 0);
+  EXPECT_TRUE(F.B->Focused());
+}
+
 TEST_F(ControlsTest, TheCursorShownIsTheOneTheControlChoosesUnlessTheScreenOverridesIt) {
   TForm2 F;
   F.A->Shape = crHSplit;

@@ -108,6 +108,18 @@ TEST_F(PgStoreTest, DesksSeeEachOthersPostsAndDeletesWithinASecond) {
 }
 
 // Values that would change a statement or an announcement if they were spliced into text.
+// A resource's rule against overlaps set on one desk holds on every desk.
+TEST_F(PgStoreTest, TheOverlapRuleOfAResourceHoldsOnEveryDesk) {
+  auto A = Desk();
+  auto B = Desk();
+  EXPECT_FALSE(B->Store->ForbidsOverlaps("Room 1"));
+  A->Store->SetForbidsOverlaps("Room 1", true);
+  A->Store->SetForbidsOverlaps("Room 1", true);  // again: still one rule
+  EXPECT_TRUE(B->Store->ForbidsOverlaps("room 1"));
+  B->Store->SetForbidsOverlaps("Room 1", false);
+  EXPECT_FALSE(A->Store->ForbidsOverlaps("Room 1"));
+}
+
 TEST_F(PgStoreTest, HostileTextIsStoredAndAnnouncedAsItIs) {
   auto A = Desk(), B = Desk();
   const std::string Room = "Room 'B'\t\\n; DROP TABLE appointments; --";
