@@ -187,7 +187,8 @@ public:
     const auto Apart = [](std::int32_t A, std::int32_t B) {
       return std::abs(static_cast<std::int64_t>(A) - B);
     };
-    if (!FActive && Apart(FStartPos.X, Pos.X) < FThreshold && Apart(FStartPos.Y, Pos.Y) < FThreshold)
+    if (!FActive && Apart(FStartPos.X, Pos.X) < FThreshold &&
+        Apart(FStartPos.Y, Pos.Y) < FThreshold)
       return;
     FActive = true;
     TControl* Target = FindTarget(Pos);

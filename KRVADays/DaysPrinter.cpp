@@ -413,8 +413,9 @@ int TKIRVADaysPrinter::CalcGroupColHdrsHeight() const {
 
 // A body narrower than its headers leaves a negative data area, clamped like the sums above.
 int TKIRVADaysPrinter::GetDataWidth(bool ShowRowHdr) const {
-  return SatAdd(GetBodyWidth(),
-                ShowRowHdr ? -std::int64_t{ConvertMeasure(FRowHdrWidth, Measure(), pmPixels, true)} : 0);
+  if (!ShowRowHdr) return GetBodyWidth();
+  return ClampToInt32(std::int64_t{GetBodyWidth()} -
+                      ConvertMeasure(FRowHdrWidth, Measure(), pmPixels, true));
 }
 
 // The two header bands are converted one by one, as a page converts them to be drawn: their

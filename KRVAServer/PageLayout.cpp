@@ -235,8 +235,9 @@ int TKIRVAPrinter::GetBodyLeft() const { return FMarginOffsets[0]; }
 // Margins and heights may be any size, so the body's edges are summed in 64 bits and
 // clamped: a body with no room left is negative, never wrapped round to a large one.
 int TKIRVAPrinter::GetBodyTop() const {
-  return ClampToInt(std::int64_t{ConvertMeasure(FPageLayout->HeaderHeight(), FMeasure, pmPixels, false)} +
-                    FMarginOffsets[1] + 1);
+  const std::int64_t Header =
+      ConvertMeasure(FPageLayout->HeaderHeight(), FMeasure, pmPixels, false);
+  return ClampToInt(Header + FMarginOffsets[1] + 1);
 }
 
 int TKIRVAPrinter::GetBodyWidth() const {
