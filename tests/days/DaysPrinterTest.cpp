@@ -192,8 +192,6 @@ TEST_F(DaysPrinterTest, PrepareFailuresLeaveNoDocument) {
   const TCase Cases[] = {
       {"no columns", 30, 1, 0, "There is no data to print"},
       {"no granularity", 0, 1, 1, "Could not lay out the pages because Granularity is not set"},
-      {"no minimum row height", 30, 0, 1,
-       "Could not lay out the pages because MinRowHeight is not set"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -208,6 +206,7 @@ TEST_F(DaysPrinterTest, PrepareFailuresLeaveNoDocument) {
     EXPECT_FALSE(Printer->Prepared());
   }
   // A failing page body discards the whole document as well.
+  Printer->SetGranularity(30);
   Printer->SetMinRowHeight(1);
   Printer->SetMeasure(pmInches);
   Printer->OnDrawBody = [](TObject*, TCanvas*, const TRect&, int PageNum) {
@@ -336,6 +335,23 @@ TEST_F(DaysPrinterTest, SetPropertiesScalesTheScreenSizesToThePrinter) {
   Printer->SetMinRowHeight(7);
   Printer->SetProperties(Days.get());
   EXPECT_EQ(Printer->MinRowHeight(), 7);
+}
+
+// The minimum row height is not copied from a view, so a new printer has one of its own:
+// the settings of a day view and its columns are enough to lay out pages.
+TEST_F(DaysPrinterTest, ANewPrinterLaysOutPagesWithoutAMinimumRowHeightSet) {
+  Printer = std::make_unique<TKIRVADaysPrinter>();
+  EXPECT_EQ(Printer->Measure(), pmInches);
+  EXPECT_EQ(Printer->MinRowHeight(), 12);
+  Printer->SetProperties(Days.get());
+  Printer->Cols()->Add();
+  Printer->Prepare();
+  EXPECT_EQ(Printer->DocState(), spsFinished);
+  EXPECT_GE(Printer->GetPageCount(), 1);
+  Printer->FreeDoc();
+  // 0.12 in at 600 dpi.
+  Printer->SetMeasure(pmPixels);
+  EXPECT_EQ(Printer->MinRowHeight(), 72);
 }
 
 TEST_F(DaysPrinterTest, SetPropertiesIsRefusedWhileADocumentExists) {
