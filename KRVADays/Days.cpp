@@ -371,6 +371,9 @@ void TKIRVADays::RelSchedNotification(TKIRVASched* Schedule) {
 }
 
 void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
+  // An editor on the appointment that goes has nothing left to write to, whether or not
+  // it is the selected one: a program may edit any appointment a column shows.
+  if (Appt && FEditor && FEditor->Appt() == Appt) FEditor->Abandon();
   if (Appt && Appt == FSelAppt) {
     // The appointment is going: no handler may keep it selected, and an editor open on it
     // has nothing left to write to.
