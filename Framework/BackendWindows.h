@@ -23,6 +23,7 @@ namespace kirva {
 
 class TControl;
 class TWinControl;
+struct TAccessibleEvent;
 class TScrollBar;
 class TMemo;
 
@@ -193,6 +194,10 @@ public:
   // the backend maps the framework's pixels itself (Qt) or has no screen (headless, unless
   // a test says otherwise). A change later is reported through TWindowDispatch::DpiChanged.
   virtual int WindowPixelsPerInch(TWindowHandle Handle) = 0;
+
+  // What the window's control announces to assistive technology (Accessible.h); the
+  // backend passes it on to the platform's. The default has no platform to tell.
+  virtual void AccessibilityEvent(TWindowHandle /*Handle*/, const TAccessibleEvent& /*Event*/) {}
 };
 
 // The windows backend in force: the headless one unless an application installed another.

@@ -83,6 +83,8 @@ public:
   TRect DesktopRect() override;
   // 96: Qt maps the framework's pixels onto each screen's device pixels itself.
   int WindowPixelsPerInch(TWindowHandle) override { return 96; }
+  // Qt's accessibility events for what the control announced (QtAccessible.h).
+  void AccessibilityEvent(TWindowHandle Handle, const TAccessibleEvent& Event) override;
 
   // ---- for the Qt side
   TQtWindow* Find(TWindowHandle Handle) const;

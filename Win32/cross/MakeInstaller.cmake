@@ -3,7 +3,7 @@
 # makensis. Arguments: BUILD SOURCE STAGE MAKENSIS VERSION OUT WIN64.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${STAGE})
-foreach(_component runtime example)
+foreach(_component Framework Server Days Win32 runtime example)
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --component ${_component} --prefix ${STAGE}
                   RESULT_VARIABLE _rc OUTPUT_QUIET)
   if(NOT _rc EQUAL 0)

@@ -130,12 +130,15 @@ void TChangeHistory::Forget(const std::string& ID) {
 }
 
 std::optional<TStoredAppt> TChangeHistory::Current(const std::string& ID) const {
+  TStoredAppt Stored;
+  const bool InStore = FStore.LoadAppt(ID, Stored);
   if (TKIRVAAppt* Appt = FServer.FindAppt(ID)) {
-    if (Appt->ScheduleCount() == 0) return std::nullopt;
+    // A deleted appointment stays with the server until the cache frees it: gone all the
+    // same (neither stored nor written since).
+    if (Appt->ScheduleCount() == 0 || (!InStore && !Known(ID))) return std::nullopt;
     return TStoredAppt::FromAppt(*Appt);
   }
-  TStoredAppt Stored;
-  if (FStore.LoadAppt(ID, Stored)) return Stored;
+  if (InStore) return Stored;
   return std::nullopt;
 }
 
@@ -165,6 +168,12 @@ void TChangeHistory::Apply(const TStep& Step, bool Undo) {
           if (!Target) {
             if (Appt) FServer.dbDeleteAppt(Appt);
             continue;
+          }
+          // Deleted on this side of the step: what the server still holds of it is the
+          // deleted one, left for the cache; the appointment is made anew.
+          if (Appt && !(Undo ? C.After : C.Before)) {
+            delete Appt;
+            Appt = nullptr;
           }
           const bool Made = !Appt;
           if (Made) Appt = FServer.dbNewAppt(C.ID);

@@ -37,6 +37,7 @@ std::string SchedulerUsage() {
          "  --read-only        open the database without changing it\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
+         "  --version          the program's version\n"
          "\n"
          "Files written without a display: DIR/scheduler.png (the window's day view, with Qt),\n"
          "DIR/week_1.emf, ... (the printed pages of the week) and, with Qt, DIR/week.pdf.\n";
@@ -76,6 +77,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
     };
     if (Name == "--help" || Name == "-h") {
       O.Help = true;
+    } else if (Name == "--version") {
+      O.Version = true;
     } else if (Name == "--headless") {
       O.Headless = true;
     } else if (Name == "--read-only") {
@@ -93,7 +96,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
     } else {
       throw EUsageError("Unknown option \"" + A + "\"");
     }
-    if (HasValue && (Name == "--help" || Name == "-h" || Name == "--headless" || Name == "--read-only"))
+    if (HasValue && (Name == "--help" || Name == "-h" || Name == "--version" ||
+                     Name == "--headless" || Name == "--read-only"))
       throw EUsageError("Option " + Name + " takes no value");
   }
   return O;

@@ -23,6 +23,7 @@ public:
 
 struct TSchedulerOptions {
   bool Help = false;
+  bool Version = false;  // --version: print the program's version and exit
   bool Headless = false;  // render to files even with a display
   bool HasDate = false;
   TDate Date = 0;

@@ -159,13 +159,19 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   auto* Layout = new QVBoxLayout(Central);
   Layout->setContentsMargins(0, 0, 0, 0);
   FDaysHost = PlaceControl(&App.Days(), Layout, 1);
+  FDaysHost->setAccessibleName("Day view");
+  // The platform's colours (a dark theme, high contrast), text kept legible on them.
+  App.Days().SetSystemColors(true);
   FDaysHost->installEventFilter(this);
   setCentralWidget(Central);
   BuildToolBar();
   BuildResources();
   BuildMenus();
   FStoreLabel = new QLabel(this);
+  FStoreLabel->setAccessibleName("Shown range and store");
   statusBar()->addPermanentWidget(FStoreLabel);
+  statusBar()->setAccessibleName("Status");
+  menuBar()->setAccessibleName("Menu bar");
 
   TKIRVADays& Days = App.Days();
   ApplyQtLocale();
@@ -292,6 +298,7 @@ TSchedulerWindow::~TSchedulerWindow() {
 void TSchedulerWindow::BuildToolBar() {
   QToolBar* Bar = addToolBar("Navigation");
   Bar->setObjectName("navigation");
+  Bar->setAccessibleName("Navigation");
   Bar->addAction("Today", [this] { ShowToday(); })->setToolTip("Today (Ctrl+T)");
   Bar->addAction("< Previous", [this] { Step(-1); })->setToolTip("Previous (Ctrl+Left)");
   Bar->addAction("Next >", [this] { Step(1); })->setToolTip("Next (Ctrl+Right)");
@@ -536,6 +543,12 @@ void TSchedulerWindow::SyncControls() {
 
 void TSchedulerWindow::StoreStateChanged() { SyncControls(); }
 
+void TSchedulerWindow::BackToView() {
+  // Without a window manager nothing gives the window back its activation after a dialog.
+  if (!isActiveWindow()) activateWindow();
+  if (FDaysHost && FApp.Days().CanFocus() && !FApp.Days().Editing()) FApp.Days().SetFocus();
+}
+
 void TSchedulerWindow::ShowToday() {
   FApp.GotoDate(kirva::Date());
   SyncControls();
@@ -622,38 +635,33 @@ void TSchedulerWindow::StepDone(const TChangeHistory::TStep& Step) {
   StoreStateChanged();
 }
 
-void TSchedulerWindow::Undo() {
-  FHistory->Close();
-  if (!FUndo->canUndo()) return;
-  const auto* Cmd = static_cast<const TStepCommand*>(FUndo->command(FUndo->index() - 1));
-  if (const std::string Why = FHistory->Check(Cmd->Step(), true); !Why.empty()) {
-    ShowMessage("Not undone: " + Why + ".", false);
-    return;
-  }
-  try {
-    FUndo->undo();
-  } catch (const std::exception& E) {
-    ShowMessage(std::string("Not undone: ") + E.what(), false);
-  }
-  FDoubleBooked.clear();
-  FApp.Days().Invalidate();
-  StoreStateChanged();
-}
+void TSchedulerWindow::Undo() { UndoOrRedo(true); }
+void TSchedulerWindow::Redo() { UndoOrRedo(false); }
 
-void TSchedulerWindow::Redo() {
+void TSchedulerWindow::UndoOrRedo(bool Undo) {
   FHistory->Close();
-  if (!FUndo->canRedo()) return;
-  const auto* Cmd = static_cast<const TStepCommand*>(FUndo->command(FUndo->index()));
-  if (const std::string Why = FHistory->Check(Cmd->Step(), false); !Why.empty()) {
-    ShowMessage("Not redone: " + Why + ".", false);
+  if (Undo ? !FUndo->canUndo() : !FUndo->canRedo()) return;
+  const auto* Cmd =
+      static_cast<const TStepCommand*>(FUndo->command(FUndo->index() - (Undo ? 1 : 0)));
+  const std::string Not = Undo ? "Not undone: " : "Not redone: ";
+  // A step over a change made since (here or on another desk) would overwrite it.
+  if (const std::string Why = FHistory->Check(Cmd->Step(), Undo); !Why.empty()) {
+    ShowMessage(Not + Why + ".", false);
     return;
   }
+  const QString Text = Cmd->text();
   try {
-    FUndo->redo();
+    Undo ? FUndo->undo() : FUndo->redo();
+    statusBar()->showMessage((Undo ? "Undone: " : "Redone: ") + Text, 6000);
   } catch (const std::exception& E) {
-    ShowMessage(std::string("Not redone: ") + E.what(), false);
+    ShowMessage(Not + E.what(), false);
   }
-  CheckDoubleBooking(Cmd->Step());
+  if (Undo) {
+    FDoubleBooked.clear();
+    FApp.Days().Invalidate();
+  } else {
+    CheckDoubleBooking(Cmd->Step());
+  }
   StoreStateChanged();
 }
 
@@ -744,7 +752,9 @@ void TSchedulerWindow::DeleteSelected() {
   const QString Text = QString::fromStdString(
       "Delete the appointment \"" + Appt->Description() + "\" (" +
       FormatDateTime("ddddd t", Appt->StartDateTime()) + ")?");
-  if (QMessageBox::question(this, "Delete appointment", Text) != QMessageBox::Yes) return;
+  const bool Yes = QMessageBox::question(this, "Delete appointment", Text) == QMessageBox::Yes;
+  BackToView();
+  if (!Yes) return;
   // The question's event loop may have let the appointment go.
   if (TKIRVAAppt* Still = FApp.Server().FindAppt(ID)) {
     FApp.Days().SetSelAppt(nullptr);
@@ -830,6 +840,11 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
   Advance->setRange(0, 24 * 60);
   Advance->setSuffix(" min before");
   Advance->setValue(Appt->AlarmAdvance());
+  Advance->setAccessibleName("Reminder time");
+  Start->setAccessibleName("Start");
+  End->setAccessibleName("End");
+  Description->setAccessibleName("Description");
+  Resources->setAccessibleName("Resources");
   Form->addRow("Start", Start);
   Form->addRow("End", End);
   Form->addRow("Description", Description);
@@ -841,6 +856,11 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
   connect(Buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
   bool Done = false;
+  // However the dialog ends, the keys go to the view again.
+  struct TBack {
+    TSchedulerWindow* W;
+    ~TBack() { W->BackToView(); }
+  } Back{this};
   while (!Done && Dialog.exec() == QDialog::Accepted) {
     Appt = FApp.Server().FindAppt(ID);
     if (!Appt) return false;  // gone meanwhile (another view deleted it)

@@ -84,6 +84,7 @@ private:
   // A step of the history became complete: onto the undo stack, and checked for double
   // bookings.
   void StepDone(const TChangeHistory::TStep& Step);
+  void UndoOrRedo(bool Undo);
   // Marks and says the double bookings Step made; returns why it is refused when a
   // resource it double-books takes no overlaps (empty otherwise).
   std::string CheckDoubleBooking(const TChangeHistory::TStep& Step);
@@ -93,6 +94,8 @@ private:
   void EditorClosed(bool Cancelled);
   void RemoveNewAppt(const std::string& ID);
   void StoreStateChanged();
+  // After a dialog: the window active again and the keys to the day view.
+  void BackToView();
   void BuildToolBar();
   void BuildResources();
   void SyncControls();

@@ -176,6 +176,14 @@ public:
                                              std::vector<TStoreProblem>& Problems) = 0;
   // False (Appt untouched) when no appointment has that ID.
   virtual bool LoadAppt(const std::string& ID, TStoredAppt& Appt) = 0;
+  // The appointments with these IDs that exist, in any order: a store with a server reads
+  // them in one go.
+  virtual std::vector<TStoredAppt> LoadApptsByID(const std::vector<std::string>& IDs) {
+    std::vector<TStoredAppt> Found;
+    for (const std::string& ID : IDs)
+      if (TStoredAppt A; LoadAppt(ID, A)) Found.push_back(std::move(A));
+    return Found;
+  }
   // Inserts the appointment or replaces the stored one with the same ID, names included, in
   // one transaction; its new resource names join the resources at the end.
   virtual void SaveAppt(const TStoredAppt& Appt) = 0;
@@ -213,9 +221,17 @@ public:
   // will not announce them again.
   virtual bool ChangesWaiting() const { return false; }
   // False once the connection to a server is lost (a failed statement or the socket said
-  // so); Reconnect tries once and is true when the store is back.
+  // so), and while the server has not answered a statement in time (Waiting); Reconnect
+  // takes one step without waiting long (takes in a late answer, or tries to connect) and
+  // is true when the store is back.
   virtual bool Connected() const { return true; }
   virtual bool Reconnect() { return true; }
+  // True while the connection stands but the server has not answered in time: it may
+  // only be slow, so this is said later than a lost connection.
+  virtual bool Waiting() const { return false; }
+  // Why the store is not connected now, one line (the last attempt's reason); empty when
+  // it is, or when nothing was tried yet.
+  virtual std::string ConnectionProblem() const { return {}; }
 };
 
 }  // namespace kirva

@@ -94,6 +94,7 @@ void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
 void TStoreAdapter::DetachServer() {
   StopWatch();
   if (FReconnect) FReconnect->SetEnabled(false);
+  if (FSilence) FSilence->SetEnabled(false);
   if (FRetry) FRetry->SetEnabled(false);
   if (!FServer) return;
   FServer->OnNeedAppts = nullptr;
@@ -322,7 +323,7 @@ void TStoreAdapter::ShowStored(const std::string& ID, bool Force, const TStoreCh
   if (!Change || !Change->PlacesKnown) {
     TStoredAppt Stored;
     try {
-      if (!FStore.LoadAppt(ID, Stored)) return;
+      if (!LoadStored(ID, Stored)) return;
     } catch (const EStoreError& E) {
       if (FStore.Connected()) Report(E.Message());
       return;
@@ -346,6 +347,11 @@ void TStoreAdapter::ReadChanges() {
     ConnectionLost();  // what arrived is read again with everything once the store is back
     return;
   }
+  // The answer the store was waiting for came: everything is read again there.
+  if (FLost) {
+    Restored();
+    return;
+  }
   // The last announcement of each appointment is enough: the row is read as it is now.
   std::vector<const TStoreChange*> Last;
   std::map<std::string, std::size_t> At;
@@ -363,11 +369,41 @@ void TStoreAdapter::ReadChanges() {
       Last.push_back(&C);
     }
   }
-  for (const TStoreChange* C : Last) {
-    if (!FServer || !FStore.Connected()) break;
-    ShowStored(C->ID, false, C);
+  // Every row these announcements concern, in one read instead of one each: with many desks
+  // writing, this is most of a desk's work.
+  if (Last.size() > 1) {
+    std::vector<std::string> IDs;
+    for (const TStoreChange* C : Last) IDs.push_back(C->ID);
+    try {
+      for (TStoredAppt& A : FStore.LoadApptsByID(IDs)) {
+        const std::string Key = TextKey(A.ID);
+        FPrefetched.emplace(Key, std::move(A));
+      }
+      for (const std::string& ID : IDs) FPrefetchAsked.insert(TextKey(ID));
+    } catch (const EStoreError& E) {
+      if (FStore.Connected()) Report(E.Message());
+    }
   }
+  TryFinally(
+      [&] {
+        for (const TStoreChange* C : Last) {
+          if (!FServer || !FStore.Connected()) break;
+          ShowStored(C->ID, false, C);
+        }
+      },
+      [&] {
+        FPrefetched.clear();
+        FPrefetchAsked.clear();
+      });
   AfterStoreCall();
+}
+
+bool TStoreAdapter::LoadStored(const std::string& ID, TStoredAppt& Stored) {
+  if (!FPrefetchAsked.count(TextKey(ID))) return FStore.LoadAppt(ID, Stored);
+  const auto It = FPrefetched.find(TextKey(ID));
+  if (It == FPrefetched.end()) return false;
+  Stored = It->second;
+  return true;
 }
 
 void TStoreAdapter::RefreshAllKeepingEdits() {
@@ -416,15 +452,16 @@ void TStoreAdapter::AfterStoreCall() {
 }
 
 void TStoreAdapter::ConnectionLost() {
-  if (FLost) return;
+  if (FLost) {
+    // A server that was only slow may have been given up since.
+    if (!FStore.Waiting() && !FSaidLost) {
+      StopWatch();
+      SayLost();
+    }
+    return;
+  }
   FLost = true;
-  StopWatch();
   if (FRetry) FRetry->SetEnabled(false);
-  const std::string Message = "connection to " + FStore.Location() +
-                              " lost; changes are kept and will be written when it is back";
-  FCause = Message;
-  FCauseReason = Message;
-  Report(Message);
   FDelayMs = 500;
   if (!FReconnect) {
     FReconnect = std::make_unique<TTimer>();
@@ -433,6 +470,44 @@ void TStoreAdapter::ConnectionLost() {
   FReconnect->SetEnabled(false);
   FReconnect->SetInterval(FDelayMs);
   FReconnect->SetEnabled(true);
+  if (FStore.Waiting()) {
+    // The answer may still come, on the socket: it stays watched, and a short pause is
+    // not worth a word.
+    if (!FSilence) {
+      FSilence = std::make_unique<TTimer>();
+      FSilence->SetEnabled(false);
+      FSilence->SetOnTimer([this](TObject*) {
+        FSilence->SetEnabled(false);
+        if (FLost && FStore.Waiting() && !FSaidLost) SayNotAnswering();
+      });
+    }
+    FSilence->SetInterval(NotAnsweringMs);
+    FSilence->SetEnabled(true);
+    return;
+  }
+  StopWatch();
+  SayLost();
+}
+
+void TStoreAdapter::SayLost() {
+  FSaidLost = true;
+  const std::string Message = "connection to " + FStore.Location() +
+                              " lost; changes are kept and will be written when it is back";
+  FCause = Message;
+  FCauseReason = Message;
+  Report(Message);
+  NotifyPending();
+}
+
+void TStoreAdapter::SayNotAnswering() {
+  FSaidLost = true;
+  const std::string Message = "Scheduler database \"" + FStore.Location() +
+                              "\" is not answering; changes are kept and will be written when it "
+                              "answers again";
+  FCause = Message;
+  FCauseReason = Message;
+  Report(Message);
+  NotifyPending();
 }
 
 void TStoreAdapter::TryReconnect() {
@@ -441,16 +516,32 @@ void TStoreAdapter::TryReconnect() {
     return;
   }
   if (!FStore.Reconnect()) {
+    if (!FStore.Waiting()) {
+      ConnectionLost();  // given up: said as a lost connection, if not yet
+      // Each new reason an attempt fails for is said once.
+      if (const std::string Why = FStore.ConnectionProblem(); !Why.empty() && Why != FLastProblem) {
+        FLastProblem = Why;
+        Report("connection to " + FStore.Location() + " cannot be made yet: " + Why);
+      }
+    }
     FDelayMs = std::min(FDelayMs * 2, 30000u);
     FReconnect->SetInterval(FDelayMs);
     return;
   }
+  Restored();
+}
+
+void TStoreAdapter::Restored() {
   FReconnect->SetEnabled(false);
+  if (FSilence) FSilence->SetEnabled(false);
   FLost = false;
   FDelayMs = 500;
   FCauseReason.clear();
+  FLastProblem.clear();
+  StopWatch();  // the socket may be another one now
   StartWatch();
-  Report("connection to " + FStore.Location() + " restored");
+  if (FSaidLost) Report("connection to " + FStore.Location() + " restored");
+  FSaidLost = false;
   RetryPending();
   // Nothing was heard while it was away: whatever is shown is read again.
   if (!FLost) RefreshAllKeepingEdits();
@@ -588,7 +679,7 @@ void TStoreAdapter::RefreshAppt(TKIRVAAppt& Appt) {
   TStoredAppt Stored;
   bool Found = false;
   try {
-    Found = FStore.LoadAppt(Appt.ID(), Stored);
+    Found = LoadStored(Appt.ID(), Stored);
   } catch (const EStoreError& E) {
     if (FStore.Connected()) Report(E.Message());
     return;

@@ -26,6 +26,9 @@
 // leaves its schedules), one that lands in a held schedule is loaded. A lost connection is
 // reported once; the changes made meanwhile are kept, the store is reconnected with a
 // growing delay, and then the kept changes are written and everything shown is reloaded.
+// A server that stops answering is treated alike, but said only once it has been silent
+// for NotAnsweringMs (a short pause says nothing); a failed attempt to reconnect says why,
+// once for each new reason.
 #pragma once
 
 #include <cstdint>
@@ -109,6 +112,8 @@ public:
 
   // False from a lost connection until the store is back.
   bool Connected() const { return !FLost; }
+  // How long a server may leave a statement unanswered before the adapter says so.
+  static constexpr unsigned NotAnsweringMs = 3000;
   // The wait before the next attempt to reconnect (0 while connected).
   unsigned ReconnectDelayMs() const { return FLost ? FDelayMs : 0; }
   // Reads the changes that other desks announced and shows them; the event loop runs it
@@ -151,7 +156,10 @@ private:
   // Everything shown, read again, keeping the appointments with unsaved changes as they are.
   void RefreshAllKeepingEdits();
   void ConnectionLost();
+  void SayLost();
+  void SayNotAnswering();
   void TryReconnect();
+  void Restored();
   void StartWatch();
   void StopWatch();
   // After each use of the store: notices a lost connection and changes read with an answer.
@@ -185,11 +193,20 @@ private:
   unsigned FRetryDelayMs = FirstRetryDelayMs;
   std::unique_ptr<TTimer> FRetry;
   std::set<std::string> FKeepLocal;  // keys of appointments a running refresh leaves alone
+  // Rows read in one go for the announcements being shown (by key; absent: gone), used in
+  // place of reading each again; empty otherwise.
+  std::map<std::string, TStoredAppt> FPrefetched;
+  std::set<std::string> FPrefetchAsked;  // keys of the rows asked for
+  // Reads the appointment from the rows read in one go, or from the store.
+  bool LoadStored(const std::string& ID, TStoredAppt& Stored);
   std::uint64_t FWatchId = 0;
   bool FDrainPosted = false;
   bool FLost = false;
   unsigned FDelayMs = 500;
   std::unique_ptr<TTimer> FReconnect;
+  std::unique_ptr<TTimer> FSilence;  // says "not answering" when the wait lasts
+  bool FSaidLost = false;            // the outage was said: its end is said too
+  std::string FLastProblem;          // the last reason a reconnection failed for
 };
 
 }  // namespace kirva

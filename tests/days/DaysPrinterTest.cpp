@@ -192,8 +192,6 @@ TEST_F(DaysPrinterTest, PrepareFailuresLeaveNoDocument) {
   const TCase Cases[] = {
       {"no columns", 30, 1, 0, "There is no data to print"},
       {"no granularity", 0, 1, 1, "Could not lay out the pages because Granularity is not set"},
-      {"no minimum row height", 30, 0, 1,
-       "Could not lay out the pages because MinRowHeight is not set"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -208,6 +206,7 @@ TEST_F(DaysPrinterTest, PrepareFailuresLeaveNoDocument) {
     EXPECT_FALSE(Printer->Prepared());
   }
   // A failing page body discards the whole document as well.
+  Printer->SetGranularity(30);
   Printer->SetMinRowHeight(1);
   Printer->SetMeasure(pmInches);
   Printer->OnDrawBody = [](TObject*, TCanvas*, const TRect&, int PageNum) {
@@ -336,6 +335,23 @@ TEST_F(DaysPrinterTest, SetPropertiesScalesTheScreenSizesToThePrinter) {
   Printer->SetMinRowHeight(7);
   Printer->SetProperties(Days.get());
   EXPECT_EQ(Printer->MinRowHeight(), 7);
+}
+
+// The minimum row height is not copied from a view, so a new printer has one of its own:
+// the settings of a day view and its columns are enough to lay out pages.
+TEST_F(DaysPrinterTest, ANewPrinterLaysOutPagesWithoutAMinimumRowHeightSet) {
+  Printer = std::make_unique<TKIRVADaysPrinter>();
+  EXPECT_EQ(Printer->Measure(), pmInches);
+  EXPECT_EQ(Printer->MinRowHeight(), 12);
+  Printer->SetProperties(Days.get());
+  Printer->Cols()->Add();
+  Printer->Prepare();
+  EXPECT_EQ(Printer->DocState(), spsFinished);
+  EXPECT_GE(Printer->GetPageCount(), 1);
+  Printer->FreeDoc();
+  // 0.12 in at 600 dpi.
+  Printer->SetMeasure(pmPixels);
+  EXPECT_EQ(Printer->MinRowHeight(), 72);
 }
 
 TEST_F(DaysPrinterTest, SetPropertiesIsRefusedWhileADocumentExists) {
@@ -540,6 +556,48 @@ TEST_F(DaysPrinterTest, HeaderSizesOfAnyMagnitudeGiveDefinedPages) {
     EXPECT_LE(Grid.Left, Grid.Right);
     EXPECT_LE(Grid.Top, Grid.Bottom);
   }
+}
+
+// The data height takes the two header bands converted to printer pixels one by one, as a
+// page draws them: in tenths of a millimetre at 600 dpi each band of 2 is 5 pixels, while
+// their sum of 4 is 9. Cut to the sum, the 48 rows of 100 pixels would end a pixel below
+// the 4809-pixel body.
+TEST_F(DaysPrinterTest, DataHeightLeavesRoomForTheHeaderBandsAsDrawn) {
+  UseSheet(3000, 4809);
+  Printer->SetMeasure(pmMM);
+  Printer->SetGranularity(30);
+  Printer->SetMinRowHeight(1);
+  Printer->SetGrouping(grDate);
+  Printer->SetGroupHdrHeight(2);
+  Printer->SetColHdrHeight(2);
+  AddPrinterCol("Ann", kMonday);
+  EXPECT_EQ(Printer->GetDataHeight(true), 4809 - 5 - 5);
+  EXPECT_EQ(Printer->GetDataHeight(false), 4809);
+  Printer->CalcPageInfo();
+  ASSERT_EQ(Printer->PageInfoCount(), 1);
+  const TKIRVADaysPageInfo& P = *Printer->GetPageInfo(1);
+  EXPECT_EQ(P.RowHeight, 4799 / 48);
+  Printer->SetMeasure(pmPixels);  // as the page is drawn
+  EXPECT_EQ(Printer->PageGridRect(P).Top, 10);
+  EXPECT_LE(Printer->PageGridRect(P).Bottom, Printer->GetBodyHeight());
+}
+
+// Margins that leave no body make the data area negative, at worst the least integer: the
+// pages then hold one row and one column each.
+TEST_F(DaysPrinterTest, MarginsBeyondTheSheetLeaveOneCellAPage) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  Printer->SetGranularity(60);
+  Printer->SetMinRowHeight(1);
+  Printer->SetRowHdrWidth(Max);
+  Printer->SetColHdrHeight(Max);
+  Printer->PageLayout()->SetMarginLeft(Max);
+  Printer->PageLayout()->SetMarginTop(Max);
+  EXPECT_EQ(Printer->GetDataWidth(true), Min);
+  EXPECT_EQ(Printer->GetDataHeight(true), Min);
+  AddPrinterCol("Ann", kMonday);
+  AddPrinterCol("Bob", kMonday);
+  Printer->CalcPageInfo();
+  EXPECT_EQ(Printer->PageInfoCount(), 24 * 2);
 }
 
 }  // namespace kirva::test

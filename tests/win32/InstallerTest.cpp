@@ -56,8 +56,13 @@ TSnapshot Snapshot(const std::string& Prefix) {
     const std::string Text = ReadText(fs::path(Prefix) / Reg);
     S.Registry += Text;
     std::istringstream In(Text);
-    for (std::string L; std::getline(In, L);)
-      if (!L.empty() && L[0] == '[') S.Keys.insert(std::string(Reg) + ":" + L.substr(0, L.find(']') + 1));
+    for (std::string L; std::getline(In, L);) {
+      if (L.empty() || L[0] != '[') continue;
+      // The printers Wine mirrors from the host's print queues whenever a program loads the
+      // spooler: the host's business, not the program's.
+      if (L.rfind("[System\\\\CurrentControlSet\\\\Control\\\\Print\\\\", 0) == 0) continue;
+      S.Keys.insert(std::string(Reg) + ":" + L.substr(0, L.find(']') + 1));
+    }
   }
   return S;
 }

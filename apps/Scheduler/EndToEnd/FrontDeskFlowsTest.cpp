@@ -335,9 +335,12 @@ TEST_F(FrontDeskFlows, UndoAndRedoEveryStep) {
                   Asked);
   Key("Delete");
   ASSERT_TRUE(WaitUntil([&] { return Asked && StoredNames().empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == FWindow->DaysWidget(); }))
+      << "the question took the focus away from the view";
   Key("ctrl+z");
   EXPECT_TRUE(WaitUntil([&] { return StoredNames() == std::vector<std::string>{"Room B"}; }))
-      << "the deletion was not undone";
+      << "the deletion was not undone: " << StatusText().toStdString() << " / undo: "
+      << FWindow->UndoStack()->undoText().toStdString() << " / " << FWindow->UndoStack()->count();
 }
 
 // Dropping onto another appointment of the resource warns and marks both; undo takes it back.
