@@ -50,6 +50,8 @@
 //       to link, so the framework breaks lines after spaces only and hands each line to
 //       ExtTextOutW as one run, which orders (bidi) and shapes it by the platform's rules
 //   [ ] a window's style bits after creation (a border switched on later is not shown)
+//   [ ] system metrics at a window's own DPI: the scroll bars' width is the system DPI's
+//       (GetSystemMetrics), also on a monitor of another DPI
 // GDI under Wine is the pixel judge of the other backends (tests/win32): one-pixel lines,
 // styles and raster operations, rectangles, polygons, clipping, offsets, copies and
 // stretches agree pixel for pixel, rectangles and clips given backwards and mirrored copies
