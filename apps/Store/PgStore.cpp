@@ -72,35 +72,58 @@ std::vector<std::string> SplitNames(const char* Joined, bool IsNull) {
   " WHERE n.appt_key = a.id_key)"
 #define KIRVA_APPT_COLUMNS                                                                 \
   "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"      \
-  " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.version, " KIRVA_NAMES
+  " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.version, " KIRVA_NAMES        \
+  ", a.tzid, a.all_day, a.rrule, a.rdates, a.exdates, a.series_id, a.recurrence_id,"      \
+  " a.sequence, a.last_modified, a.extra"
+// An earlier layout is read as it is: its rows are what the migration makes of them.
+#define KIRVA_APPT_COLUMNS_1                                                               \
+  "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"      \
+  " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.version, " KIRVA_NAMES        \
+  ", '', false, '', '', '', '', '', 0, '', ''"
+#define KIRVA_APPTS_OF(COLUMNS)                                                            \
+  "SELECT " COLUMNS " FROM appointments a"                                                 \
+  " JOIN appointment_schedules s ON s.appt_key = a.id_key"                                 \
+  " WHERE s.name_key = $1 AND ((a.start_day <= $2::bigint AND a.end_day >= $2::bigint)"    \
+  /* One that ends before it starts covers no day: it is read on both of its days, so */   \
+  /* that it is named rather than lost from sight. */                                      \
+  " OR (a.end_day < a.start_day AND $2::bigint IN (a.start_day, a.end_day)))"              \
+  " ORDER BY a.start_day, a.start_time, a.id_key"
 
 struct TStatementSpec {
   const char* Name;
   const char* Sql;
 };
 
+// Statements whose text depends on the layout read: prepared under their name and the
+// layout's number ("appt@1"), since a migration changes the layout within a session.
+const TStatementSpec LayoutStatements1[] = {
+    {"appt", "SELECT " KIRVA_APPT_COLUMNS_1 " FROM appointments a WHERE a.id_key = $1"},
+    {"appt_lock",
+     "SELECT " KIRVA_APPT_COLUMNS_1 " FROM appointments a WHERE a.id_key = $1 FOR UPDATE OF a"},
+    {"appts_of", KIRVA_APPTS_OF(KIRVA_APPT_COLUMNS_1)},
+};
+
 const TStatementSpec Statements[] = {
     {"appt", "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1"},
     {"appt_lock",
      "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1 FOR UPDATE OF a"},
-    {"appts_of",
-     "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a"
-     " JOIN appointment_schedules s ON s.appt_key = a.id_key"
-     " WHERE s.name_key = $1 AND ((a.start_day <= $2::bigint AND a.end_day >= $2::bigint)"
-     // One that ends before it starts covers no day: it is read on both of its days, so
-     // that it is named rather than lost from sight.
-     " OR (a.end_day < a.start_day AND $2::bigint IN (a.start_day, a.end_day)))"
-     " ORDER BY a.start_day, a.start_time, a.id_key"},
+    {"appts_of", KIRVA_APPTS_OF(KIRVA_APPT_COLUMNS)},
     {"insert_appt",
      "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
-     " description, color, bar_color, alarm_enabled, alarm_advance, data, version)"
-     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, 1)"
+     " description, color, bar_color, alarm_enabled, alarm_advance, data, tzid, all_day,"
+     " rrule, rdates, exdates, series_id, series_key, recurrence_id, span_end_day, sequence,"
+     " last_modified, extra, version)"
+     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17,"
+     " $18, $19, $20, $21, $22, $23, $24, 1)"
      " ON CONFLICT (id_key) DO NOTHING RETURNING version"},
     {"update_appt",
      "UPDATE appointments SET id = $2, start_day = $3, start_time = $4, end_day = $5,"
      " end_time = $6, description = $7, color = $8, bar_color = $9, alarm_enabled = $10,"
-     " alarm_advance = $11, data = $12, version = version + 1"
-     " WHERE id_key = $1 AND version = $13 RETURNING version"},
+     " alarm_advance = $11, data = $12, tzid = $13, all_day = $14, rrule = $15, rdates = $16,"
+     " exdates = $17, series_id = $18, series_key = $19, recurrence_id = $20,"
+     " span_end_day = $21, sequence = $22, last_modified = $23, extra = $24,"
+     " version = version + 1"
+     " WHERE id_key = $1 AND version = $25 RETURNING version"},
     {"delete_appt", "DELETE FROM appointments WHERE id_key = $1 AND version = $2"},
     {"delete_names", "DELETE FROM appointment_schedules WHERE appt_key = $1"},
     {"insert_name",
@@ -122,16 +145,28 @@ const TStatementSpec Statements[] = {
      "SELECT column_name FROM information_schema.columns"
      " WHERE table_schema = $1 AND table_name = $2"},
     {"put_meta", "INSERT INTO store_meta (key, value) VALUES ($1, $2)"},
+    {"set_meta", "UPDATE store_meta SET value = $2 WHERE key = $1"},
     {"current_schema", "SELECT pg_catalog.current_schema()"},
     {"pin_schema",
      "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)"},
     {"lock_schema", "SELECT pg_catalog.pg_advisory_xact_lock(1263687233)"},  // "KRVA"
 };
 
+#undef KIRVA_APPTS_OF
+#undef KIRVA_APPT_COLUMNS_1
 #undef KIRVA_APPT_COLUMNS
 #undef KIRVA_NAMES
 
-const char* SqlOf(const char* Name) {
+// The text of statement Name for the layout Version, and the name it is prepared under.
+const char* SqlOf(const char* Name, int Version, std::string& Prepared) {
+  Prepared = Name;
+  if (Version < 3) {
+    for (const TStatementSpec& S : LayoutStatements1)
+      if (std::string_view(S.Name) == Name) {
+        Prepared += "@1";
+        return S.Sql;
+      }
+  }
   for (const TStatementSpec& S : Statements)
     if (std::string_view(S.Name) == Name) return S.Sql;
   return nullptr;
@@ -164,6 +199,26 @@ constexpr const char* CreateTables[] = {
     "CREATE TABLE store_meta (key text PRIMARY KEY, value text NOT NULL)",
 };
 
+// Layout 3 (the number follows the SQLite store's: its layout 2 brought what this store's
+// first layout had already) adds the calendar's data; the migration adds it so, every
+// earlier row floating, on its own days, with no series.
+constexpr const char* CalendarColumns[] = {
+    "ALTER TABLE appointments ADD COLUMN tzid text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN all_day boolean NOT NULL DEFAULT false",
+    "ALTER TABLE appointments ADD COLUMN rrule text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN rdates text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN exdates text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN series_id text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN series_key text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN recurrence_id text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN span_end_day bigint NOT NULL DEFAULT 0",
+    "ALTER TABLE appointments ADD COLUMN sequence integer NOT NULL DEFAULT 0",
+    "ALTER TABLE appointments ADD COLUMN last_modified text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN extra text NOT NULL DEFAULT ''",
+    "UPDATE appointments SET span_end_day = end_day",
+    "CREATE INDEX appointments_by_series ON appointments (series_key) WHERE series_key <> ''",
+};
+
 struct TTableColumns {
   const char* Table;
   std::vector<const char*> Columns;
@@ -176,6 +231,10 @@ const TTableColumns Layout[] = {
     {"resources", {"name_key", "name", "position", "shown"}},
     {"store_meta", {"key", "value"}},
 };
+const TTableColumns CalendarLayout = {
+    "appointments",
+    {"tzid", "all_day", "rrule", "rdates", "exdates", "series_id", "series_key",
+     "recurrence_id", "span_end_day", "sequence", "last_modified", "extra"}};
 
 std::string RandomDesk() {
   std::random_device R;
@@ -242,7 +301,7 @@ TStoreChange::TPlace PlaceOf(const TStoredAppt& A) {
   TStoreChange::TPlace P;
   P.Schedules = A.Schedules;
   P.StartDay = A.StartDay;
-  P.EndDay = A.EndDay;
+  P.EndDay = StoredSpanEnd(A);
   return P;
 }
 
@@ -271,11 +330,16 @@ private:
 };
 
 // Rolls back unless committed, so that a failure halfway leaves the rows as they were.
+// A migration made inside it is undone with it, and the layout read stays the earlier one.
 class TPgStore::TTransaction {
 public:
-  explicit TTransaction(TPgStore& Store) : FStore(Store) { Store.RunCommand("BEGIN"); }
+  explicit TTransaction(TPgStore& Store) : FStore(Store), FVersion(Store.FVersion) {
+    Store.RunCommand("BEGIN");
+  }
   ~TTransaction() {
-    if (!FDone && FStore.FConn) {
+    if (FDone) return;
+    FStore.FVersion = FVersion;
+    if (FStore.FConn) {
       PGresult* R = PQexec(FStore.FConn, "ROLLBACK");
       PQclear(R);
       if (PQstatus(FStore.FConn) == CONNECTION_BAD) FStore.Lost();
@@ -288,6 +352,7 @@ public:
 
 private:
   TPgStore& FStore;
+  int FVersion;
   bool FDone = false;
 };
 
@@ -421,16 +486,18 @@ void TPgStore::RunCommand(const char* Sql) {
 
 TPgStore::TResult TPgStore::Run(const char* Name, const std::vector<std::string>& Params) {
   if (!FConn) throw EStoreError(Named() + ": not connected");
-  if (!FPrepared.count(Name)) {
-    const TResult P(PQprepare(FConn, Name, SqlOf(Name), 0, nullptr));
+  std::string Prepared;
+  const char* Sql = SqlOf(Name, FVersion, Prepared);
+  if (!FPrepared.count(Prepared)) {
+    const TResult P(PQprepare(FConn, Prepared.c_str(), Sql, 0, nullptr));
     DrainNotifies();
     if (PQresultStatus(P.Raw()) != PGRES_COMMAND_OK) Fail("cannot be read");
-    FPrepared.insert(Name);
+    FPrepared.insert(Prepared);
   }
   std::vector<const char*> Values;
   for (const std::string& P : Params) Values.push_back(P.c_str());
-  PGresult* R = PQexecPrepared(FConn, Name, static_cast<int>(Values.size()), Values.data(),
-                               nullptr, nullptr, 0);
+  PGresult* R = PQexecPrepared(FConn, Prepared.c_str(), static_cast<int>(Values.size()),
+                               Values.data(), nullptr, nullptr, 0);
   DrainNotifies();
   const auto Status = PQresultStatus(R);
   if (Status != PGRES_TUPLES_OK && Status != PGRES_COMMAND_OK) {
@@ -462,6 +529,7 @@ void TPgStore::CheckOrCreateSchema() {
           throw EStoreError(Named() + " is not a scheduler database: schema \"" + FSchema +
                             "\" holds a table \"" + Table.Table + "\" of its own");
       for (const char* Sql : CreateTables) RunCommand(Sql);
+      for (const char* Sql : CalendarColumns) RunCommand(Sql);
       Run("put_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
       FCreated = true;
     }
@@ -480,18 +548,38 @@ void TPgStore::CheckLayout() {
     throw EStoreError(Named() + " was written by a newer version of the scheduler (layout " +
                       Num(V) + "; this version knows up to " + Num(std::int64_t(SchemaVersion)) +
                       "); it is left unchanged");
-  for (const TTableColumns& Table : Layout) {
-    const TResult Cols = Run("table_columns", {FSchema, Table.Table});
+  std::vector<const TTableColumns*> Tables;
+  for (const TTableColumns& Table : Layout) Tables.push_back(&Table);
+  if (V >= 3) Tables.push_back(&CalendarLayout);
+  for (const TTableColumns* Table : Tables) {
+    const TResult Cols = Run("table_columns", {FSchema, Table->Table});
     std::set<std::string> Have;
     for (int I = 0; I < Cols.Rows(); ++I) Have.insert(Cols.Text(I, 0));
     if (Have.empty())
       throw EStoreError(Named() + " does not have the layout of a scheduler database: table \"" +
-                        Table.Table + "\" is missing");
-    for (const char* C : Table.Columns)
+                        Table->Table + "\" is missing");
+    for (const char* C : Table->Columns)
       if (!Have.count(C))
         throw EStoreError(Named() + " does not have the layout of a scheduler database: table \"" +
-                          Table.Table + "\" lacks the column \"" + C + "\"");
+                          Table->Table + "\" lacks the column \"" + C + "\"");
   }
+  FVersion = static_cast<int>(V);
+}
+
+// An earlier layout is brought up to date inside the transaction of the first write, once
+// even when several desks write at the same time.
+void TPgStore::Upgrade() {
+  if (FVersion >= SchemaVersion) return;
+  Run("lock_schema", {});
+  const TResult Version = Run("meta", {"schema_version"});
+  std::int64_t V = 0;
+  if (Version.Rows() == 1 && GetInt(Version.Text(0, 0), V) && V >= SchemaVersion) {
+    FVersion = static_cast<int>(V);  // another desk migrated it meanwhile
+    return;
+  }
+  for (const char* Sql : CalendarColumns) RunCommand(Sql);
+  Run("set_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
+  FVersion = SchemaVersion;
 }
 
 bool TPgStore::Reconnect() {
@@ -611,6 +699,16 @@ TStoredAppt RowAt(const PGresult* R, int Row) {
   A.Data = static_cast<std::int32_t>(Int(Text(10)));
   A.Version = Int(Text(11));
   A.Schedules = SplitNames(Text(12), PQgetisnull(R, Row, 12) != 0);
+  A.TZID = Text(13);
+  A.AllDay = Text(14)[0] == 't';
+  A.RRule = Text(15);
+  A.RDates = Text(16);
+  A.ExDates = Text(17);
+  A.SeriesID = Text(18);
+  A.RecurrenceID = Text(19);
+  A.Sequence = static_cast<int>(Int(Text(20)));
+  A.LastModified = Text(21);
+  A.Extra = Text(22);
   return A;
 }
 
@@ -672,7 +770,19 @@ std::vector<std::string> RowParams(const std::string& Key, const TStoredAppt& A)
           Num(static_cast<std::int64_t>(A.BarColor)),
           A.AlarmEnabled ? "true" : "false",
           Num(static_cast<std::int64_t>(A.AlarmAdvance)),
-          Num(static_cast<std::int64_t>(A.Data))};
+          Num(static_cast<std::int64_t>(A.Data)),
+          A.TZID,
+          A.AllDay ? "true" : "false",
+          A.RRule,
+          A.RDates,
+          A.ExDates,
+          A.SeriesID,
+          A.SeriesID.empty() ? std::string() : TextKey(A.SeriesID),
+          A.RecurrenceID,
+          Num(StoredSpanEnd(A)),
+          Num(static_cast<std::int64_t>(A.Sequence)),
+          A.LastModified,
+          A.Extra};
 }
 
 std::string Join(const std::vector<std::string>& Words) {
@@ -711,6 +821,7 @@ void TPgStore::SaveAppt(const TStoredAppt& Appt) {
   std::int64_t NewVersion = 0;
   {
     TTransaction T(*this);
+    Upgrade();
     TStoredAppt Now;
     const bool Exists = ReadRow(Key, Now, true);
     const std::string Named_ = Named() + ": appointment \"" + Appt.ID + "\"";
@@ -762,6 +873,7 @@ void TPgStore::DeleteAppt(const std::string& ID) {
   const auto Known = FVersions.find(Key);
   {
     TTransaction T(*this);
+    Upgrade();
     TStoredAppt Now;
     if (!ReadRow(Key, Now, true)) {
       T.Commit();
@@ -789,6 +901,7 @@ void TPgStore::SetResourceShown(const std::string& Name, bool Shown) {
   if (Name.empty()) return;
   CheckWritable();
   TTransaction T(*this);
+  Upgrade();
   const TResult R = Run("set_shown", {TextKey(Name), Shown ? "true" : "false"});
   if (R.Affected() == 0) {
     FKnownResources.erase(TextKey(Name));
@@ -806,6 +919,7 @@ bool TPgStore::Seed(const std::vector<TStoredResource>& Resources,
   {
     TTransaction T(*this);
     Run("lock_schema", {});
+    Upgrade();
     if (Seeded()) {
       T.Commit();
       return false;  // another desk seeded it meanwhile

@@ -42,8 +42,9 @@ struct TPgStoreOptions {
 
 class TPgStore : public TSchedulerStore {
 public:
-  // The layout this version writes, kept in the store's meta table.
-  static constexpr int SchemaVersion = 1;
+  // The layout this version writes, kept in the store's meta table. An earlier one is read
+  // as it is and brought up to date inside the first write's transaction.
+  static constexpr int SchemaVersion = 3;
   // The one channel every desk of a database listens on.
   static constexpr const char* Channel = "kirva_scheduler";
 
@@ -59,6 +60,8 @@ public:
   const std::string& DeskID() const { return FDesk; }
   // The schema the tables live in.
   const std::string& Schema() const { return FSchema; }
+  // The layout the tables have now.
+  int FileSchemaVersion() const { return FVersion; }
   // The version this desk holds of an appointment (0: none).
   std::int64_t KnownVersion(const std::string& ID) const;
 
@@ -109,6 +112,7 @@ private:
   void PrepareSession();
   void CheckOrCreateSchema();
   void CheckLayout();
+  void Upgrade();
   void Lost();
   [[noreturn]] void Fail(const std::string& What);
   TResult Run(const char* Name, const std::vector<std::string>& Params);
@@ -125,6 +129,7 @@ private:
   TPgStoreOptions FOptions;
   pg_conn* FConn = nullptr;
   std::string FSchema;
+  int FVersion = SchemaVersion;
   std::string FDesk;
   bool FCreated = false;
   std::string FReadOnlyReason;

@@ -28,7 +28,7 @@ struct TSqliteStoreOptions {
 class TSqliteStore : public TSchedulerStore {
 public:
   // The layout this version writes, and the application id in the file's header.
-  static constexpr int SchemaVersion = 2;
+  static constexpr int SchemaVersion = 3;
   static constexpr int ApplicationId = 0x4B525641;  // "KRVA"
 
   // Opens Path; a file that does not exist is made, with its folder and the tables.
@@ -69,6 +69,7 @@ private:
   void Check();
   void CreateSchema();
   void Migrate();
+  void AddCalendarColumns();
   void WriteAppt(const TStoredAppt& Appt);
   void AddResource(const std::string& Name, bool Shown);
   TStoredAppt ReadRow(TStatement& S);

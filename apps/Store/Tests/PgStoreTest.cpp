@@ -320,7 +320,8 @@ TEST_F(PgStoreTest, TheSchemaIsMadeOnceAndCheckedBeforeAnythingIsWritten) {
     EXPECT_FALSE(First.Seed({{"Other", true}}, {}));
     EXPECT_EQ(First.Resources(), (std::vector<TStoredResource>{{"Room", true}, {"Hidden", false}}));
   }
-  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "1");
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"),
+            std::to_string(TPgStore::SchemaVersion));
   // The store's role is no more than the owner of its schema.
   EXPECT_EQ(Sql("SELECT rolsuper OR rolcreatedb OR rolcreaterole FROM pg_roles"
                 " WHERE rolname = 'kirva_desk'"),
@@ -336,6 +337,71 @@ TEST_F(PgStoreTest, TheSchemaIsMadeOnceAndCheckedBeforeAnythingIsWritten) {
         << E.what();
   }
   EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "7");
+}
+
+// The first layout, as the scheduler made it before the calendar's data, with a row of it.
+TEST_F(PgStoreTest, AnEarlierLayoutIsReadAsItIsAndMigratedByTheFirstWrite) {
+  Sql("SET ROLE kirva_desk;"
+      "CREATE TABLE kirva_desk.appointments (id_key text PRIMARY KEY, id text NOT NULL,"
+      " start_day bigint NOT NULL, start_time double precision NOT NULL, end_day bigint NOT NULL,"
+      " end_time double precision NOT NULL, description text NOT NULL DEFAULT '',"
+      " color bigint NOT NULL, bar_color bigint NOT NULL,"
+      " alarm_enabled boolean NOT NULL DEFAULT false, alarm_advance integer NOT NULL DEFAULT 0,"
+      " data integer NOT NULL DEFAULT 0, version bigint NOT NULL DEFAULT 1);"
+      "CREATE TABLE kirva_desk.appointment_schedules (appt_key text NOT NULL REFERENCES"
+      " kirva_desk.appointments(id_key) ON DELETE CASCADE, position integer NOT NULL,"
+      " name text NOT NULL, name_key text NOT NULL, PRIMARY KEY (appt_key, name_key));"
+      "CREATE TABLE kirva_desk.resources (name_key text PRIMARY KEY, name text NOT NULL,"
+      " position integer NOT NULL, shown boolean NOT NULL DEFAULT true);"
+      "CREATE TABLE kirva_desk.store_meta (key text PRIMARY KEY, value text NOT NULL);"
+      "INSERT INTO kirva_desk.store_meta VALUES ('schema_version', '1');"
+      "INSERT INTO kirva_desk.appointments VALUES ('W1', 'W1', 46000, 0.375, 46001, 0.4375,"
+      " 'Planning', 12345, 536870912, true, 15, 3, 4);"
+      "INSERT INTO kirva_desk.appointment_schedules VALUES ('W1', 0, 'Room A', 'ROOM A');"
+      "INSERT INTO kirva_desk.resources VALUES ('ROOM A', 'Room A', 1, true);");
+  TStoredAppt Want;
+  Want.ID = "W1";
+  Want.Schedules = {"Room A"};
+  Want.StartDay = 46000;
+  Want.StartTime = 0.375;
+  Want.EndDay = 46001;
+  Want.EndTime = 0.4375;
+  Want.Description = "Planning";
+  Want.Color = 12345;
+  Want.BarColor = 536870912;
+  Want.AlarmEnabled = true;
+  Want.AlarmAdvance = 15;
+  Want.Data = 3;
+  Want.Version = 4;
+  TPgStore Store(FUri);
+  EXPECT_EQ(Store.FileSchemaVersion(), 1);
+  std::vector<TStoreProblem> P;
+  auto Found = Store.LoadAppts("room a", 46001, P);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0], Want);
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "1");
+
+  TStoredAppt Series = Want;
+  Series.ID = "S1";
+  Series.TZID = "Europe/Berlin";
+  Series.RRule = "FREQ=DAILY;COUNT=4";
+  Series.ExDates = "20251210T083000Z";
+  Series.Extra = "X-ONE:1";
+  Series.Version = 0;
+  Store.SaveAppt(Series);  // the first write migrates
+  EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "3");
+  TStoredAppt Back;
+  ASSERT_TRUE(Store.LoadAppt("W1", Back));
+  EXPECT_EQ(Back, Want);
+  ASSERT_TRUE(Store.LoadAppt("S1", Back));
+  Series.Version = 1;
+  EXPECT_EQ(Back, Series);
+  EXPECT_EQ(Sql("SELECT span_end_day FROM kirva_desk.appointments WHERE id = 'W1'"), "46001");
+
+  // Another desk opened on the earlier layout writes on after the migration.
+  TPgStore Later(FUri);
+  EXPECT_EQ(Later.FileSchemaVersion(), 3);
 }
 
 TEST_F(PgStoreTest, StoresThatCannotBeUsedSayWhyWithoutThePassword) {

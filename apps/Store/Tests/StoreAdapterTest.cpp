@@ -177,7 +177,9 @@ TEST_F(StoreAdapterTest, RowsThatCannotBeShownAreSkippedAndNamedOnce) {
     for (const TBad& B : Bad) {
       const std::string Key = TextKey(B.ID);
       const std::string Sql =
-          "INSERT INTO appointments VALUES ('" + Key + "', '" + B.ID + "', " + B.Sql +
+          "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
+          " description, color, bar_color, alarm_enabled, alarm_advance, data) VALUES ('" +
+          Key + "', '" + B.ID + "', " + B.Sql +
           ", '', 0, 0, 0, 0, 0); INSERT INTO appointment_schedules VALUES ('" + Key +
           "', 0, 'A', 'A');";
       ASSERT_EQ(sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << Sql;
