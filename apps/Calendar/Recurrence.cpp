@@ -267,4 +267,56 @@ TMoment SeriesEnd(const TSeries& S, const TRecurrenceLimits& Limits) {
   return std::max(Last, SaturatingAdd(ToStored(S, LastLocal), Duration));
 }
 
+namespace {
+
+std::string RuleText(icalrecurrencetype& R) {
+  char* Text = icalrecurrencetype_as_string_r(&R);
+  std::string Out = Text ? Text : "";
+  icalmemory_free_buffer(Text);
+  icalerrno = ICAL_NO_ERROR;
+  return Out;
+}
+
+}  // namespace
+
+bool SplitSeriesRule(const TSeries& S, TMoment At, std::string& Before, std::string& After,
+                     const TRecurrenceLimits& Limits) {
+  icalrecurrencetype R;
+  if (!ParseRule(S.RRule, R)) return false;
+  const TMoment LocalAt = ToLocal(S, At);
+  int Count = 0;
+  WalkRule(S, R, ToLocal(S, S.Start), LocalAt, Limits, [&](TMoment Local) {
+    if (Local >= LocalAt) return false;
+    ++Count;
+    return true;
+  });
+  icalrecurrencetype B = R, A = R;
+  if (R.count > 0) {
+    B.count = Count;
+    A.count = R.count - Count;
+  } else if (S.AllDay) {
+    B.until = IcalLocal((DayOf(At) - 1) * MsPerDay, true);
+  } else {
+    B.until = IcalLocal(At - 1000, false);
+    if (S.Zone) B.until.zone = icaltimezone_get_utc_timezone();
+  }
+  Before = RuleText(B);
+  After = (R.count > 0 && A.count <= 0) ? std::string() : RuleText(A);
+  return true;
+}
+
+std::string ShiftRuleDays(const std::string& Rule, int Days) {
+  icalrecurrencetype R;
+  const int Shift = ((Days % 7) + 7) % 7;
+  if (Shift == 0 || !ParseRule(Rule, R)) return Rule;
+  for (int I = 0; I < ICAL_BY_DAY_SIZE && R.by_day[I] != ICAL_RECURRENCE_ARRAY_MAX; ++I) {
+    const int Weekday = icalrecurrencetype_day_day_of_week(R.by_day[I]);  // 1 = Sunday
+    const int Position = icalrecurrencetype_day_position(R.by_day[I]);
+    const int Moved = (Weekday - 1 + Shift) % 7 + 1;
+    // libical's encoding: the weekday plus eight times the position (negative: from the end).
+    R.by_day[I] = static_cast<short>(Position >= 0 ? Moved + 8 * Position : -(Moved + 8 * -Position));
+  }
+  return RuleText(R);
+}
+
 }  // namespace kirva

@@ -61,4 +61,14 @@ std::string RecurrenceIDOf(const TSeries& Series, TMoment Start);
 // The start an occurrence's RECURRENCE-ID names; false when it is not of the series' form.
 bool RecurrenceStart(const TSeries& Series, const std::string& RecurrenceID, TMoment& Start);
 
+// The rule of a series cut at the occurrence starting at At: Before for the occurrences
+// before it (COUNT lowered, or UNTIL set just before it), After for those from it on (COUNT
+// the rest, the same UNTIL); After is empty when nothing follows. False when the rule cannot
+// be read.
+bool SplitSeriesRule(const TSeries& Series, TMoment At, std::string& Before, std::string& After,
+                     const TRecurrenceLimits& Limits = {});
+// The rule with its weekdays (BYDAY) moved on by Days, as a series moved to another day
+// keeps its days of the week in step; other parts unchanged.
+std::string ShiftRuleDays(const std::string& Rule, int Days);
+
 }  // namespace kirva

@@ -38,6 +38,11 @@ int main(int Argc, char** Argv) {
       std::cout << SchedulerUsage();
       return 0;
     }
+    // The display zone is the process's local time: the clock, "today" and Qt all follow it.
+    if (!Options.TimeZone.empty()) {
+      setenv("TZ", Options.TimeZone.c_str(), 1);
+      tzset();
+    }
     const bool Headless = Options.Headless || !HasDisplay();
 #ifdef KIRVA_SCHEDULER_WITH_QT
     return RunSchedulerQt(Argc, Argv, Options, Headless);

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -94,6 +95,16 @@ struct TStatementSpec {
   const char* Sql;
 };
 
+#define KIRVA_APPTS_SPAN(COLUMNS, SPAN_END)                                                  \
+  "SELECT " COLUMNS " FROM appointments a"                                                 \
+  " JOIN appointment_schedules s ON s.appt_key = a.id_key"                                 \
+  " WHERE s.name_key = $1 AND ((a.start_day <= $3::bigint AND " SPAN_END " >= $2::bigint)" \
+  " OR (a.end_day < a.start_day AND (a.start_day BETWEEN $2::bigint AND $3::bigint"         \
+  " OR a.end_day BETWEEN $2::bigint AND $3::bigint)))"                                     \
+  " ORDER BY a.start_day, a.start_time, a.id_key"
+#define KIRVA_ALL_APPTS(COLUMNS) \
+  "SELECT " COLUMNS " FROM appointments a ORDER BY a.start_day, a.start_time, a.id_key"
+
 // Statements whose text depends on the layout read: prepared under their name and the
 // layout's number ("appt@1"), since a migration changes the layout within a session.
 const TStatementSpec LayoutStatements1[] = {
@@ -101,6 +112,8 @@ const TStatementSpec LayoutStatements1[] = {
     {"appt_lock",
      "SELECT " KIRVA_APPT_COLUMNS_1 " FROM appointments a WHERE a.id_key = $1 FOR UPDATE OF a"},
     {"appts_of", KIRVA_APPTS_OF(KIRVA_APPT_COLUMNS_1)},
+    {"appts_span", KIRVA_APPTS_SPAN(KIRVA_APPT_COLUMNS_1, "a.end_day")},
+    {"all_appts", KIRVA_ALL_APPTS(KIRVA_APPT_COLUMNS_1)},
 };
 
 const TStatementSpec Statements[] = {
@@ -108,6 +121,12 @@ const TStatementSpec Statements[] = {
     {"appt_lock",
      "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1 FOR UPDATE OF a"},
     {"appts_of", KIRVA_APPTS_OF(KIRVA_APPT_COLUMNS)},
+    // A row another program wrote may lack its span: its own days still count.
+    {"appts_span", KIRVA_APPTS_SPAN(KIRVA_APPT_COLUMNS, "GREATEST(a.end_day, a.span_end_day)")},
+    {"all_appts", KIRVA_ALL_APPTS(KIRVA_APPT_COLUMNS)},
+    {"overrides",
+     "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.series_key = $1"
+     " ORDER BY a.start_day, a.start_time, a.id_key"},
     {"insert_appt",
      "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
      " description, color, bar_color, alarm_enabled, alarm_advance, data, tzid, all_day,"
@@ -153,6 +172,8 @@ const TStatementSpec Statements[] = {
 };
 
 #undef KIRVA_APPTS_OF
+#undef KIRVA_APPTS_SPAN
+#undef KIRVA_ALL_APPTS
 #undef KIRVA_APPT_COLUMNS_1
 #undef KIRVA_APPT_COLUMNS
 #undef KIRVA_NAMES
@@ -729,6 +750,37 @@ std::vector<TStoredAppt> TPgStore::LoadAppts(const std::string& Name, TDate Date
   return Result;
 }
 
+std::vector<TStoredAppt> TPgStore::Rows(const char* Statement, const std::vector<std::string>& Params,
+                                        std::vector<TStoreProblem>& Problems) {
+  const TResult R = Run(Statement, Params);
+  std::vector<TStoredAppt> Result;
+  for (int I = 0; I < R.Rows(); ++I) {
+    TStoredAppt A = RowAt(R.Raw(), I);
+    if (const std::string Why = A.Problem(); !Why.empty()) {
+      Problems.push_back({A.ID, Named() + ": appointment \"" + A.ID + "\" is not shown: " + Why});
+      continue;
+    }
+    Result.push_back(std::move(A));
+  }
+  return Result;
+}
+
+std::vector<TStoredAppt> TPgStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                            std::int64_t LastDay,
+                                            std::vector<TStoreProblem>& Problems) {
+  return Rows("appts_span", {TextKey(Name), Num(FirstDay), Num(LastDay)}, Problems);
+}
+
+std::vector<TStoredAppt> TPgStore::LoadOverrides(const std::string& SeriesID) {
+  if (FVersion < 3) return {};
+  std::vector<TStoreProblem> Problems;  // an unreadable override leaves its occurrence as it was
+  return Rows("overrides", {TextKey(SeriesID)}, Problems);
+}
+
+std::vector<TStoredAppt> TPgStore::LoadAll(std::vector<TStoreProblem>& Problems) {
+  return Rows("all_appts", {}, Problems);
+}
+
 bool TPgStore::ReadRow(const std::string& Key, TStoredAppt& Appt, bool Lock) {
   const TResult R = Run(Lock ? "appt_lock" : "appt", {Key});
   if (R.Rows() == 0) return false;
@@ -813,88 +865,151 @@ void TPgStore::WriteNames(const std::string& Key, const TStoredAppt& Appt) {
   }
 }
 
-void TPgStore::SaveAppt(const TStoredAppt& Appt) {
-  if (Appt.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
-  CheckWritable();
+// One row written inside the open transaction, over version Known (nullptr: none known);
+// false when the row was as wanted already and nothing was written. Version gets the row's
+// version after it.
+bool TPgStore::WriteRow(const TStoredAppt& Appt, const std::int64_t* Known, bool Announce,
+                        std::int64_t& Version) {
   const std::string Key = TextKey(Appt.ID);
-  const auto Known = FVersions.find(Key);
-  std::int64_t NewVersion = 0;
-  {
-    TTransaction T(*this);
-    Upgrade();
-    TStoredAppt Now;
-    const bool Exists = ReadRow(Key, Now, true);
-    const std::string Named_ = Named() + ": appointment \"" + Appt.ID + "\"";
-    if (Exists && (Known == FVersions.end() || Now.Version != Known->second)) {
-      // Already as wanted (a write whose answer the lost connection swallowed, or the
-      // same change made twice): nothing to do.
-      if (Now.SameContent(Appt)) {
-        FVersions[Key] = Now.Version;
-        return;
-      }
-      throw EStoreConflict(Named_ + (Known == FVersions.end()
-                                         ? " exists already, made on another desk"
-                                         : " was changed on another desk meanwhile") +
-                               " (" + Join(Now.ChangedFields(Appt)) +
-                               (Now.ChangedFields(Appt).size() == 1 ? " differs" : " differ") +
-                               " from this change); it is not saved",
-                           Appt.ID, false, Now);
+  TStoredAppt Now;
+  const bool Exists = ReadRow(Key, Now, true);
+  const std::string Named_ = Named() + ": appointment \"" + Appt.ID + "\"";
+  if (Exists && (!Known || Now.Version != *Known)) {
+    // Already as wanted (a write whose answer the lost connection swallowed, or the
+    // same change made twice): nothing to do.
+    if (Now.SameContent(Appt)) {
+      Version = Now.Version;
+      return false;
     }
-    if (!Exists && Known != FVersions.end())
-      throw EStoreConflict(Named_ + " was deleted on another desk meanwhile; this change is not saved",
-                           Appt.ID, true, TStoredAppt());
-    std::vector<std::string> Params = RowParams(Key, Appt);
-    if (Exists) {
-      Params.push_back(Num(Known->second));
-      const TResult R = Run("update_appt", Params);
-      if (R.Rows() != 1) Fail("cannot be written");
-      NewVersion = R.Int(0, 0);
-    } else {
-      const TResult R = Run("insert_appt", Params);
-      if (R.Rows() != 1) Fail("cannot be written");
-      NewVersion = R.Int(0, 0);
-    }
-    WriteNames(Key, Appt);
+    throw EStoreConflict(Named_ + (!Known ? " exists already, made on another desk"
+                                          : " was changed on another desk meanwhile") +
+                             " (" + Join(Now.ChangedFields(Appt)) +
+                             (Now.ChangedFields(Appt).size() == 1 ? " differs" : " differ") +
+                             " from this change); it is not saved",
+                         Appt.ID, false, Now);
+  }
+  if (!Exists && Known)
+    throw EStoreConflict(Named_ + " was deleted on another desk meanwhile; this change is not saved",
+                         Appt.ID, true, TStoredAppt());
+  std::vector<std::string> Params = RowParams(Key, Appt);
+  if (Exists) {
+    Params.push_back(Num(*Known));
+    const TResult R = Run("update_appt", Params);
+    if (R.Rows() != 1) Fail("cannot be written");
+    Version = R.Int(0, 0);
+  } else {
+    const TResult R = Run("insert_appt", Params);
+    if (R.Rows() != 1) Fail("cannot be written");
+    Version = R.Int(0, 0);
+  }
+  WriteNames(Key, Appt);
+  if (Announce) {
     TStoreChange Change;
     Change.Kind = TStoreChange::ckSaved;
     Change.ID = Appt.ID;
     if (Exists) Change.Before = PlaceOf(Now);
     Change.After = PlaceOf(Appt);
     Notify(Change);
-    T.Commit();
   }
-  for (const std::string& Name : Appt.Schedules) FKnownResources.insert(TextKey(Name));
+  return true;
+}
+
+// One row deleted inside the open transaction, if it is still at version Known (nullptr:
+// whatever its version); false when it was gone already.
+bool TPgStore::DeleteRow(const std::string& ID, const std::int64_t* Known, bool Announce) {
+  const std::string Key = TextKey(ID);
+  TStoredAppt Now;
+  if (!ReadRow(Key, Now, true)) return false;  // gone already: what was asked for
+  if (Known && Now.Version != *Known)
+    throw EStoreConflict(Named() + ": appointment \"" + ID +
+                             "\" was changed on another desk meanwhile (now \"" +
+                             Now.Description + "\", " + Moment(Now.StartDay, Now.StartTime) +
+                             " to " + Moment(Now.EndDay, Now.EndTime) + "); it is not deleted",
+                         ID, false, Now);
+  Run("delete_appt", {Key, Num(Now.Version)});
+  if (Announce) {
+    TStoreChange Change;
+    Change.Kind = TStoreChange::ckDeleted;
+    Change.ID = Now.ID;
+    Change.Before = PlaceOf(Now);
+    Notify(Change);
+  }
+  return true;
+}
+
+const std::int64_t* TPgStore::Known(const std::string& Key) const {
+  const auto It = FVersions.find(Key);
+  return It == FVersions.end() ? nullptr : &It->second;
+}
+
+void TPgStore::SaveAppt(const TStoredAppt& Appt) {
+  if (Appt.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  CheckWritable();
+  const std::string Key = TextKey(Appt.ID);
+  std::int64_t NewVersion = 0;
+  bool Written = false;
+  {
+    TTransaction T(*this);
+    Upgrade();
+    Written = WriteRow(Appt, Known(Key), true, NewVersion);
+    if (Written) T.Commit();
+  }
+  if (Written)
+    for (const std::string& Name : Appt.Schedules) FKnownResources.insert(TextKey(Name));
   FVersions[Key] = NewVersion;
 }
 
 void TPgStore::DeleteAppt(const std::string& ID) {
   CheckWritable();
   const std::string Key = TextKey(ID);
-  const auto Known = FVersions.find(Key);
   {
     TTransaction T(*this);
     Upgrade();
-    TStoredAppt Now;
-    if (!ReadRow(Key, Now, true)) {
-      T.Commit();
-      FVersions.erase(Key);
-      return;  // gone already: what was asked for
-    }
-    if (Known != FVersions.end() && Now.Version != Known->second)
-      throw EStoreConflict(Named() + ": appointment \"" + ID +
-                               "\" was changed on another desk meanwhile (now \"" +
-                               Now.Description + "\", " + Moment(Now.StartDay, Now.StartTime) +
-                               " to " + Moment(Now.EndDay, Now.EndTime) + "); it is not deleted",
-                           ID, false, Now);
-    Run("delete_appt", {Key, Num(Now.Version)});
-    TStoreChange Change;
-    Change.Kind = TStoreChange::ckDeleted;
-    Change.ID = Now.ID;
-    Change.Before = PlaceOf(Now);
-    Notify(Change);
+    DeleteRow(ID, Known(Key), true);
     T.Commit();
   }
   FVersions.erase(Key);
+}
+
+void TPgStore::Write(const TStoreBatch& Batch) {
+  for (const TStoredAppt& A : Batch.Save)
+    if (A.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  CheckWritable();
+  // What the batch itself did to a row counts as known within it: a row it deleted may be
+  // made anew, one it wrote written again.
+  std::map<std::string, std::optional<std::int64_t>> Overlay;
+  auto KnownNow = [&](const std::string& Key) -> const std::int64_t* {
+    const auto It = Overlay.find(Key);
+    if (It == Overlay.end()) return Known(Key);
+    return It->second ? &*It->second : nullptr;
+  };
+  // Each row is announced, unless there are so many that every desk had better read again.
+  const bool Each = Batch.Save.size() + Batch.Delete.size() <= 50;
+  {
+    TTransaction T(*this);
+    Upgrade();
+    for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown);
+    for (const std::string& ID : Batch.Delete) {
+      DeleteRow(ID, KnownNow(TextKey(ID)), Each);
+      Overlay[TextKey(ID)] = std::nullopt;
+    }
+    for (const TStoredAppt& A : Batch.Save) {
+      std::int64_t Version = 0;
+      WriteRow(A, KnownNow(TextKey(A.ID)), Each, Version);
+      Overlay[TextKey(A.ID)] = Version;
+    }
+    if (!Each) Run("notify", {Channel, "1\t" + Escape(FDesk) + "\t*"});
+    T.Commit();
+  }
+  for (const TStoredResource& R : Batch.Resources) FKnownResources.insert(TextKey(R.Name));
+  for (const TStoredAppt& A : Batch.Save)
+    for (const std::string& Name : A.Schedules) FKnownResources.insert(TextKey(Name));
+  for (const auto& [Key, Version] : Overlay) {
+    if (Version)
+      FVersions[Key] = *Version;
+    else
+      FVersions.erase(Key);
+  }
 }
 
 void TPgStore::SetResourceShown(const std::string& Name, bool Shown) {

@@ -73,12 +73,20 @@ public:
 
   std::vector<TStoredAppt> LoadAppts(const std::string& Name, TDate Date,
                                      std::vector<TStoreProblem>& Problems) override;
+  std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                    std::int64_t LastDay,
+                                    std::vector<TStoreProblem>& Problems) override;
+  std::vector<TStoredAppt> LoadOverrides(const std::string& SeriesID) override;
+  std::vector<TStoredAppt> LoadAll(std::vector<TStoreProblem>& Problems) override;
   bool LoadAppt(const std::string& ID, TStoredAppt& Appt) override;
   // EStoreConflict when another desk changed or deleted the row since this desk's version.
   void SaveAppt(const TStoredAppt& Appt) override;
   // EStoreConflict when another desk changed the row since this desk's version; nothing
   // when it is gone already.
   void DeleteAppt(const std::string& ID) override;
+  // Each row checked as SaveAppt and DeleteAppt check it; EStoreConflict (and nothing
+  // written) when one of them meets another desk's change.
+  void Write(const TStoreBatch& Batch) override;
   int ApptCount() override;
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
@@ -121,6 +129,12 @@ private:
   void CheckWritable() const;
   void Notify(const TStoreChange& Change);
   bool ReadRow(const std::string& Key, TStoredAppt& Appt, bool Lock);
+  std::vector<TStoredAppt> Rows(const char* Statement, const std::vector<std::string>& Params,
+                                std::vector<TStoreProblem>& Problems);
+  const std::int64_t* Known(const std::string& Key) const;
+  bool WriteRow(const TStoredAppt& Appt, const std::int64_t* Known, bool Announce,
+                std::int64_t& Version);
+  bool DeleteRow(const std::string& ID, const std::int64_t* Known, bool Announce);
   void WriteNames(const std::string& Key, const TStoredAppt& Appt);
   void AddResource(const std::string& Name, bool Shown);
 

@@ -74,10 +74,6 @@ bool IsRecurrenceText(const std::string& S) {
 
 }  // namespace
 
-std::int64_t StoredSpanEnd(const TStoredAppt& Appt) {
-  return Appt.IsSeries() ? StoreLastDay : Appt.EndDay;
-}
-
 std::string OccurrenceID(const std::string& SeriesID, const std::string& RecurrenceID) {
   return SeriesID + "#" + RecurrenceID;
 }

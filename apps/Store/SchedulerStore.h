@@ -106,6 +106,7 @@ bool SplitOccurrenceID(const std::string& ID, std::string& SeriesID, std::string
 // The last stored day (of StartDay's kind) that any occurrence of Appt may reach: EndDay
 // for an appointment that does not repeat, StoreLastDay for a series without an end; the
 // stores keep it beside the row, so that a day's load finds every series that may show.
+// (StoreSeries.cpp: it follows the series' rule.)
 std::int64_t StoredSpanEnd(const TStoredAppt& Appt);
 
 // A write that found the row changed (or deleted) by another desk since this desk last read
@@ -159,6 +160,15 @@ struct TStoreProblem {
   std::string Message;  // whole, with the store's name: for the user
 };
 
+// A change of several rows made at once (an import, a change to a whole series): all of it,
+// or nothing when the store refuses any part.
+struct TStoreBatch {
+  std::vector<TStoredResource> Resources;  // join the resources at the end, unless known
+  std::vector<std::string> Delete;         // IDs; one that is not there is no error
+  std::vector<TStoredAppt> Save;           // each inserted or replaced, as SaveAppt does
+  bool Empty() const { return Resources.empty() && Delete.empty() && Save.empty(); }
+};
+
 // The store of one application. Reads never write: a store opened on a file the user may
 // not change serves everything and refuses only the writes (ReadOnly).
 class TSchedulerStore {
@@ -178,6 +188,16 @@ public:
   // but added to Problems.
   virtual std::vector<TStoredAppt> LoadAppts(const std::string& Name, TDate Date,
                                              std::vector<TStoreProblem>& Problems) = 0;
+  // The rows of schedule Name that may show on a day from FirstDay to LastDay (stored
+  // days, of StartDay's kind): those whose days meet them, and the series that begin by then
+  // and reach them (StoredSpanEnd). Overrides come by their own days.
+  virtual std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                            std::int64_t LastDay,
+                                            std::vector<TStoreProblem>& Problems) = 0;
+  // The overrides of a series, wherever they lie.
+  virtual std::vector<TStoredAppt> LoadOverrides(const std::string& SeriesID) = 0;
+  // Every row, by start.
+  virtual std::vector<TStoredAppt> LoadAll(std::vector<TStoreProblem>& Problems) = 0;
   // False (Appt untouched) when no appointment has that ID.
   virtual bool LoadAppt(const std::string& ID, TStoredAppt& Appt) = 0;
   // Inserts the appointment or replaces the stored one with the same ID, names included, in
@@ -185,6 +205,8 @@ public:
   virtual void SaveAppt(const TStoredAppt& Appt) = 0;
   // Nothing when no appointment has that ID.
   virtual void DeleteAppt(const std::string& ID) = 0;
+  // The whole batch in one transaction.
+  virtual void Write(const TStoreBatch& Batch) = 0;
   virtual int ApptCount() = 0;
 
   virtual std::vector<TStoredResource> Resources() = 0;

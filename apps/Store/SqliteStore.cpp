@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace kirva {
@@ -480,23 +481,11 @@ void TSqliteStore::ReadNames(TStoredAppt& Appt, const std::string& Key) {
   while (S.Step()) Appt.Schedules.push_back(S.Text(0));
 }
 
-std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate Date,
-                                                 std::vector<TStoreProblem>& Problems) {
-  const std::string Sql =
-      "SELECT " + ApptColumns(FVersion) +
-      " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
-      " WHERE s.name_key = ?1 AND ((a.start_day <= ?2 AND a.end_day >= ?2)"
-      // One that ends before it starts covers no day: it is read on both of its days, so
-      // that it is named rather than lost from sight.
-      " OR (a.end_day < a.start_day AND ?2 IN (a.start_day, a.end_day))"
-      // Nor can one whose days are not whole numbers of the calendar, which no schedule's
-      // date reaches: it is read on every day.
-      " OR typeof(a.start_day) <> 'integer' OR typeof(a.end_day) <> 'integer'"
-      " OR a.start_day NOT BETWEEN ?3 AND ?4 OR a.end_day NOT BETWEEN ?3 AND ?4)"
-      " ORDER BY a.start_day, a.start_time, a.id_key";
+std::vector<TStoredAppt> TSqliteStore::Query(const std::string& Sql,
+                                             const std::function<void(TStatement&)>& Bind,
+                                             std::vector<TStoreProblem>& Problems) {
   TStatement S(*this, Sql.c_str());
-  S.Bind(1, TextKey(Name)).Bind(2, static_cast<std::int64_t>(Trunc(Date)));
-  S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+  Bind(S);
   std::vector<TStoredAppt> Result;
   std::vector<std::string> Keys;
   while (S.Step()) {
@@ -523,6 +512,63 @@ std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate 
   }
   for (std::size_t I = 0; I < Result.size(); ++I) ReadNames(Result[I], Keys[I]);
   return Result;
+}
+
+namespace {
+
+// Rows no day's load would reach are read on every day, so that they are named rather
+// than lost from sight: one that ends before it starts covers no day (read on both of its
+// days), and one whose days are not whole numbers of the calendar lies on no day at all.
+const char* const Unplaceable =
+    " OR (a.end_day < a.start_day AND (a.start_day BETWEEN ?2 AND ?5 OR a.end_day BETWEEN ?2 AND ?5))"
+    " OR typeof(a.start_day) <> 'integer' OR typeof(a.end_day) <> 'integer'"
+    " OR a.start_day NOT BETWEEN ?3 AND ?4 OR a.end_day NOT BETWEEN ?3 AND ?4";
+
+}  // namespace
+
+std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate Date,
+                                                 std::vector<TStoreProblem>& Problems) {
+  const auto Day = static_cast<std::int64_t>(Trunc(Date));
+  return LoadSpan(Name, Day, Day, Problems, false);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                                std::int64_t LastDay,
+                                                std::vector<TStoreProblem>& Problems) {
+  return LoadSpan(Name, FirstDay, LastDay, Problems, true);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                                std::int64_t LastDay,
+                                                std::vector<TStoreProblem>& Problems,
+                                                bool Series) {
+  // A row another program wrote may lack its span: its own days still count.
+  const char* Reaches = Series && FVersion >= 3 ? "(a.end_day >= ?2 OR a.span_end_day >= ?2)"
+                                                : "a.end_day >= ?2";
+  const std::string Sql =
+      "SELECT " + ApptColumns(FVersion) +
+      " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
+      " WHERE s.name_key = ?1 AND ((a.start_day <= ?5 AND " + Reaches + ")" + Unplaceable +
+      ") ORDER BY a.start_day, a.start_time, a.id_key";
+  return Query(Sql, [&](TStatement& S) {
+    S.Bind(1, TextKey(Name)).Bind(2, FirstDay).Bind(5, LastDay);
+    S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+  }, Problems);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadOverrides(const std::string& SeriesID) {
+  if (FVersion < 3) return {};
+  std::vector<TStoreProblem> Problems;  // an unreadable override leaves its occurrence as it was
+  return Query("SELECT " + ApptColumns(FVersion) +
+                   " FROM appointments a WHERE a.series_key = ?1"
+                   " ORDER BY a.start_day, a.start_time, a.id_key",
+               [&](TStatement& S) { S.Bind(1, TextKey(SeriesID)); }, Problems);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadAll(std::vector<TStoreProblem>& Problems) {
+  return Query("SELECT " + ApptColumns(FVersion) +
+                   " FROM appointments a ORDER BY a.start_day, a.start_time, a.id_key",
+               [](TStatement&) {}, Problems);
 }
 
 bool TSqliteStore::LoadAppt(const std::string& ID, TStoredAppt& Appt) {
@@ -641,6 +687,20 @@ void TSqliteStore::DeleteAppt(const std::string& ID) {
   const std::string Key = TextKey(ID);
   TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
   TStatement(*this, "DELETE FROM appointments WHERE id_key = ?1").Bind(1, Key).Run();
+  W.Commit();
+}
+
+void TSqliteStore::Write(const TStoreBatch& Batch) {
+  for (const TStoredAppt& A : Batch.Save)
+    if (A.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  TWrite W(*this);
+  for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown);
+  for (const std::string& ID : Batch.Delete) {
+    const std::string Key = TextKey(ID);
+    TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
+    TStatement(*this, "DELETE FROM appointments WHERE id_key = ?1").Bind(1, Key).Run();
+  }
+  for (const TStoredAppt& A : Batch.Save) WriteAppt(A);
   W.Commit();
 }
 

@@ -35,7 +35,9 @@ private:
   TStoreAdapter& FAdapter;
 };
 
-TStoreAdapter::TStoreAdapter(TSchedulerStore& Store) : FStore(Store), FSerial(NextSerial++) {
+TStoreAdapter::TStoreAdapter(TSchedulerStore& Store)
+    : FStore(Store), FSerial(NextSerial++), FDisplay(TTimeZone::Find(TTimeZone::SystemZoneName())) {
+  if (!FDisplay) FDisplay = &TTimeZone::Utc();
   LiveAdapters()[FSerial] = this;
 }
 
@@ -53,6 +55,10 @@ void Later(std::uint64_t Serial, std::function<void(TStoreAdapter&)> Work) {
   });
 }
 }  // namespace
+
+void TStoreAdapter::PostLater(std::function<void(TStoreAdapter&)> Work) {
+  Later(FSerial, std::move(Work));
+}
 
 void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
   DetachServer();
@@ -222,11 +228,15 @@ void TStoreAdapter::ShowStored(const std::string& ID, bool Force, const TStoreCh
     }
     return;
   }
-  // Not held: it matters only where it lands in a schedule the server holds.
+  if (ShowSeriesChange(ID, Change)) return;
+  // Not held: it matters only where it lands in a schedule the server holds. Places are
+  // stored days, a UTC day of a zoned row lying within a day of the wall day shown.
   auto Lands = [this](const TStoreChange::TPlace& P) {
     for (int I = 0; I < FServer->ScheduleCount(); ++I) {
       const TKIRVASched* S = FServer->GetSchedule(I);
-      if (P.Covers(S->SchedName(), static_cast<std::int64_t>(Trunc(S->SchedDate())))) return true;
+      const auto Day = static_cast<std::int64_t>(Trunc(S->SchedDate()));
+      for (std::int64_t D = Day - 1; D <= Day + 1; ++D)
+        if (P.Covers(S->SchedName(), D)) return true;
     }
     return false;
   };
@@ -423,8 +433,10 @@ void TStoreAdapter::DiscardPending() {
 // ---- the server's events ----------------------------------------------------------------
 
 void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
+  if (PostOccurrence(Appt)) return;
   TPending Change;
-  Change.Appt = TStoredAppt::FromAppt(Appt);
+  Change.Appt = ToStore(Appt);
+  Remember(Change.Appt, false);
   Forget(Appt.ID());  // this change supersedes a kept one of the same appointment
   try {
     FStore.SaveAppt(Change.Appt);
@@ -439,6 +451,7 @@ void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
 }
 
 void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {
+  if (DeleteOccurrence(Appt)) return;
   Forget(Appt.ID());
   try {
     FStore.DeleteAppt(Appt.ID());
@@ -452,23 +465,7 @@ void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {
 }
 
 std::vector<TStoredAppt> TStoreAdapter::Current(const std::string& Name, TDate Date) {
-  std::vector<TStoreProblem> Problems;
-  std::vector<TStoredAppt> Rows = FStore.LoadAppts(Name, Date, Problems);
-  for (TStoreProblem& P : Problems) {
-    if (!FReported.insert(TextKey(P.ID)).second) continue;
-    Report(P.Message);
-    FProblems.push_back(std::move(P));
-  }
-  if (FPending.empty()) return Rows;
-  std::vector<TStoredAppt> Result;
-  for (TStoredAppt& Row : Rows)
-    if (!IsPending(Row.ID)) Result.push_back(std::move(Row));
-  const auto Day = static_cast<std::int64_t>(Trunc(Date));
-  for (const std::string& Key : FPendingOrder) {
-    const TPending& Change = FPending.at(Key);
-    if (!Change.Deleted && Change.Appt.Covers(Name, Day)) Result.push_back(Change.Appt);
-  }
-  return Result;
+  return ShownRows(Name, Date);
 }
 
 bool TStoreAdapter::Apply(const TStoredAppt& Stored, TKIRVAAppt& Appt) {
@@ -513,7 +510,7 @@ void TStoreAdapter::RefreshAppt(TKIRVAAppt& Appt) {
   TStoredAppt Stored;
   bool Found = false;
   try {
-    Found = FStore.LoadAppt(Appt.ID(), Stored);
+    Found = LoadShown(Appt.ID(), Stored);
   } catch (const EStoreError& E) {
     if (FStore.Connected()) Report(E.Message());
     return;

@@ -123,7 +123,11 @@ TEST_F(PgStoreTest, HostileTextIsStoredAndAnnouncedAsItIs) {
   ASSERT_TRUE(WaitUntil([&] { return B->Shown(Other, Day).size() == 1; }));
   TStoredAppt Stored;
   ASSERT_TRUE(B->Store->LoadAppt(X->ID(), Stored));
-  EXPECT_TRUE(Stored.SameContent(TStoredAppt::FromAppt(*X)))
+  // Stored as instants of the zone it was made in: shown there, it is what A made.
+  TStoredAppt Shown = ShownIn(Stored, A->Adapter->DisplayZone());
+  EXPECT_EQ(Shown.TZID, A->Adapter->DisplayZone().Name());
+  Shown.TZID.clear();
+  EXPECT_TRUE(Shown.SameContent(TStoredAppt::FromAppt(*X)))
       << Stored.Description << " / " << Stored.Schedules.size();
   EXPECT_EQ(B->Shown(Room, Day).size(), 1u);
   EXPECT_EQ(B->Server->FindAppt(X->ID())->Description(), X->Description());

@@ -187,12 +187,16 @@ TEST_F(StoreTest, TheCalendarsDataComesBackAsItWasStored) {
     ASSERT_TRUE(Store.LoadAppt(A.ID, Back)) << A.ID;
     EXPECT_EQ(Back, A) << A.ID;
   }
-  // The span of a series without a known end reaches every later day; the others keep theirs.
+  // A series' span reaches its last occurrence (the sixth, ten weeks on), one without an
+  // end every later day; the others keep their own days.
   TRawDb Raw(DbPath());
-  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Standup@example.com'"),
-            StoreLastDay);
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Standup@example.com'"), Day + 70);
   EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Holiday'"), Day + 2);
   EXPECT_EQ(Raw.Int("SELECT COUNT(*) FROM appointments WHERE series_key = 'STANDUP@EXAMPLE.COM'"), 1);
+  Series.RRule = "FREQ=WEEKLY";
+  Store.SaveAppt(Series);
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Standup@example.com'"),
+            StoreLastDay);
 }
 
 TEST_F(StoreTest, AnOccurrencesIDNamesItsSeriesAndItsRecurrence) {

@@ -1,0 +1,462 @@
+// The store adapter's side of the calendar: series expanded into the days the server asks
+// for, times between the stored kind and the display zone, and changes to occurrences.
+#include <algorithm>
+#include <climits>
+
+#include "KRVAServer/KRVAServer.h"
+#include "apps/Store/StoreAdapter.h"
+
+namespace kirva {
+
+namespace {
+
+bool SameTimes(const TStoredAppt& A, const TStoredAppt& B) {
+  return StoredStart(A) == StoredStart(B) && StoredEnd(A) == StoredEnd(B);
+}
+
+// The values the user changes on an appointment, from Shown onto Row.
+void TakeValues(TStoredAppt& Row, const TStoredAppt& Shown) {
+  Row.Schedules = Shown.Schedules;
+  Row.Description = Shown.Description;
+  Row.Color = Shown.Color;
+  Row.BarColor = Shown.BarColor;
+  Row.AlarmEnabled = Shown.AlarmEnabled;
+  Row.AlarmAdvance = Shown.AlarmAdvance;
+  Row.Data = Shown.Data;
+}
+
+TMoment LocalOf(const TSeries& S, TMoment M) { return S.Zone ? S.Zone->ToLocal(M) : M; }
+TMoment StoredOf(const TSeries& S, TMoment Local) { return S.Zone ? S.Zone->ToUtc(Local) : Local; }
+
+// Moved by a shift of wall time in the series' zone, so that 09:00 stays 09:00 across a change
+// of offset.
+TMoment Moved(const TSeries& S, TMoment M, TMoment LocalShift) {
+  return LocalShift == 0 ? M : StoredOf(S, LocalOf(S, M) + LocalShift);
+}
+
+// The values of an RDATE or EXDATE list from Cut on (After) or before it, moved by LocalShift;
+// values not in the series' own form stay as they are, with those before.
+std::string DatesOf(const TSeries& S, const std::string& List, TMoment Cut, bool After,
+                    TMoment LocalShift) {
+  std::string Out;
+  std::size_t From = 0;
+  while (From < List.size()) {
+    std::size_t Comma = List.find(',', From);
+    if (Comma == std::string::npos) Comma = List.size();
+    const std::string Value = List.substr(From, Comma - From);
+    From = Comma + 1;
+    TMoment M = 0;
+    const bool Known = RecurrenceStart(S, Value, M);
+    if ((Known && M >= Cut) != After) continue;
+    const std::string Kept = Known ? RecurrenceIDOf(S, Moved(S, M, LocalShift)) : Value;
+    Out += (Out.empty() ? "" : ",") + Kept;
+  }
+  return Out;
+}
+
+}  // namespace
+
+bool TStoreAdapter::SetDisplayZone(const std::string& Name) {
+  const TTimeZone* Z = TTimeZone::Find(Name);
+  if (!Z) return false;
+  FDisplay = Z;
+  return true;
+}
+
+bool TStoreAdapter::ShownRow(const std::string& ID, TStoredAppt& Row) const {
+  const auto It = FRows.find(TextKey(ID));
+  if (It == FRows.end()) return false;
+  Row = It->second;
+  return true;
+}
+
+void TStoreAdapter::Remember(const TStoredAppt& Stored, bool Generated) {
+  const std::string Key = TextKey(Stored.ID);
+  FRows[Key] = Stored;
+  if (Generated)
+    FGenerated.insert(Key);
+  else
+    FGenerated.erase(Key);
+}
+
+void TStoreAdapter::ReportOnce(const std::string& ID, const std::string& Why) {
+  if (!FReported.insert(TextKey(ID) + "\n" + Why).second) return;
+  TStoreProblem P{ID, "Scheduler database \"" + FStore.Location() + "\": appointment \"" + ID +
+                          "\" " + Why};
+  Report(P.Message);
+  FProblems.push_back(std::move(P));
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+std::vector<TStoredAppt> TStoreAdapter::ShownRows(const std::string& Name, TDate Date) {
+  const auto Day = static_cast<std::int64_t>(Trunc(Date));
+  std::vector<TStoreProblem> Problems;
+  // The UTC days of a zoned row lie within a day of the wall day shown.
+  std::vector<TStoredAppt> Rows = FStore.LoadSpan(Name, Day - 1, Day + 1, Problems);
+  for (TStoreProblem& P : Problems) {
+    if (!FReported.insert(TextKey(P.ID)).second) continue;
+    Report(P.Message);
+    FProblems.push_back(std::move(P));
+  }
+  // A kept change is the newest there is: it takes the place of its row.
+  std::vector<TStoredAppt> KeptOverrides;
+  if (!FPending.empty()) {
+    std::erase_if(Rows, [&](const TStoredAppt& R) { return IsPending(R.ID); });
+    for (const std::string& Key : FPendingOrder) {
+      const TPending& Change = FPending.at(Key);
+      if (Change.Deleted) continue;
+      if (Change.Appt.IsOverride()) KeptOverrides.push_back(Change.Appt);
+      for (const std::string& S : Change.Appt.Schedules)
+        if (SameText(S, Name)) {
+          Rows.push_back(Change.Appt);
+          break;
+        }
+    }
+  }
+  TMoment From = 0, To = 0;
+  DisplayDay(Day, *FDisplay, From, To);
+  std::vector<TStoredAppt> Shown;
+  auto Keep = [&](const TStoredAppt& Stored, bool Generated) {
+    TStoredAppt S = ShownIn(Stored, *FDisplay);
+    if (!S.Covers(Name, Day)) return;
+    Remember(Stored, Generated);
+    Shown.push_back(std::move(S));
+  };
+  for (const TStoredAppt& Row : Rows) {
+    if (!Row.IsSeries()) {
+      Keep(Row, false);
+      continue;
+    }
+    const TSeries Series = SeriesOf(Row);
+    if (const std::string Why = SeriesProblem(Series); !Why.empty()) {
+      ReportOnce(Row.ID, "is not shown: " + Why);
+      continue;
+    }
+    std::vector<TStoredAppt> Overrides = FStore.LoadOverrides(Row.ID);
+    for (const TStoredAppt& K : KeptOverrides)
+      if (SameText(K.SeriesID, Row.ID)) Overrides.push_back(K);
+    // A floating series repeats at its wall times wherever it is shown.
+    const bool Floating = Series.Zone == nullptr;
+    bool Truncated = false;
+    for (const TStoredAppt& O : OccurrencesOf(Row, Overrides, Floating ? Day * MsPerDay : From,
+                                              Floating ? (Day + 1) * MsPerDay : To, FLimits, &Truncated))
+      if (!IsPending(O.ID)) Keep(O, true);
+    if (Truncated)
+      ReportOnce(Row.ID, "is shown only in part: its rule repeats more often than can be expanded at once");
+  }
+  std::stable_sort(Shown.begin(), Shown.end(), [](const TStoredAppt& A, const TStoredAppt& B) {
+    return StoredStart(A) < StoredStart(B);
+  });
+  return Shown;
+}
+
+bool TStoreAdapter::LoadShown(const std::string& ID, TStoredAppt& Shown) {
+  TStoredAppt Row;
+  if (FStore.LoadAppt(ID, Row)) {
+    if (Row.IsSeries()) return false;  // a series shows as its occurrences, never as itself
+    Remember(Row, false);
+    Shown = ShownIn(Row, *FDisplay);
+    return true;
+  }
+  std::string SeriesID, Rid;
+  TStoredAppt Master;
+  if (!SplitOccurrenceID(ID, SeriesID, Rid) || !FStore.LoadAppt(SeriesID, Master) || !Master.IsSeries())
+    return false;
+  const TSeries Series = SeriesOf(Master);
+  TMoment Start = 0;
+  if (!SeriesProblem(Series).empty() || !RecurrenceStart(Series, Rid, Start)) return false;
+  for (const TStoredAppt& O : OccurrencesOf(Master, FStore.LoadOverrides(SeriesID), Start, Start + 1, FLimits))
+    if (O.RecurrenceID == Rid) {
+      Remember(O, true);
+      Shown = ShownIn(O, *FDisplay);
+      return true;
+    }
+  return false;
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+TStoredAppt TStoreAdapter::ToStore(const TKIRVAAppt& Appt) {
+  TStoredAppt Shown = TStoredAppt::FromAppt(Appt);
+  const auto It = FRows.find(TextKey(Appt.ID()));
+  if (It == FRows.end()) {
+    // Made here: it lives in the zone it was made in.
+    Shown.TZID = FDisplay->Name();
+    return StoredFrom(Shown, *FDisplay);
+  }
+  TStoredAppt Row = It->second;  // the calendar's data stays as it was
+  Row.ID = Shown.ID;
+  TakeValues(Row, Shown);
+  // Times not changed keep their instants, also those of an hour that comes twice.
+  if (SameTimes(ShownIn(Row, *FDisplay), Shown)) return Row;
+  if (Row.AllDay && (Shown.StartTime != 0 || StoredEnd(Shown) != (Shown.EndDay + 1) * MsPerDay)) {
+    // Given a time of day: no longer a whole day, and in the zone it was given in.
+    Row.AllDay = false;
+    Row.TZID = FDisplay->Name();
+  }
+  Row.StartDay = Shown.StartDay;
+  Row.StartTime = Shown.StartTime;
+  Row.EndDay = Shown.EndDay;
+  Row.EndTime = Shown.EndTime;
+  return StoredFrom(Row, *FDisplay);
+}
+
+TStoreAdapter::TSeriesScope TStoreAdapter::ScopeFor(const TKIRVAAppt& Appt, bool Deleting) {
+  const std::string Key = TextKey(Appt.ID());
+  if (const auto It = FChosen.find(Key); It != FChosen.end()) return It->second.Scope;
+  const TSeriesScope Scope = OnSeriesScope ? OnSeriesScope(Appt, Deleting) : ssThisOne;
+  FChosen[Key] = {Scope, std::string()};
+  // One gesture posts several times within one message: the choice holds until the next.
+  if (!FChosenClearPosted) {
+    FChosenClearPosted = true;
+    PostLater([](TStoreAdapter& Self) {
+      Self.FChosen.clear();
+      Self.FChosenClearPosted = false;
+    });
+  }
+  return Scope;
+}
+
+void TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names) {
+  try {
+    FStore.Write(Batch);
+  } catch (const EStoreConflict& E) {
+    Report(E.Message() + ". The series shows as it is stored now.");
+  } catch (const EStoreError& E) {
+    // Kept like any refused write, row by row, to be written again.
+    if (FStore.Connected())
+      Report(E.Message() + ". The change is kept and saved again later.");
+    else
+      ConnectionLost();
+    for (const std::string& ID : Batch.Delete) {
+      Forget(ID);
+      TPending P;
+      P.ID = ID;
+      P.Deleted = true;
+      FPending.emplace(TextKey(ID), std::move(P));
+      FPendingOrder.push_back(TextKey(ID));
+    }
+    for (const TStoredAppt& A : Batch.Save) {
+      Forget(A.ID);
+      TPending P;
+      P.ID = A.ID;
+      P.Appt = A;
+      FPending.emplace(TextKey(A.ID), std::move(P));
+      FPendingOrder.push_back(TextKey(A.ID));
+    }
+  }
+  RefreshNamesLater(Names);
+}
+
+void TStoreAdapter::RefreshNamesLater(const std::vector<std::string>& Names) {
+  PostLater([Names](TStoreAdapter& Self) {
+    if (!Self.FServer) return;
+    std::vector<std::pair<std::string, TDateTime>> Keys;
+    for (int I = 0; I < Self.FServer->ScheduleCount(); ++I) {
+      const TKIRVASched* S = Self.FServer->GetSchedule(I);
+      for (const std::string& N : Names)
+        if (SameText(N, S->SchedName())) Keys.emplace_back(S->SchedName(), S->SchedDate());
+    }
+    // By key: a refresh may free schedules.
+    for (const auto& [Name, Date] : Keys)
+      if (Self.FServer)
+        if (TKIRVASched* S = Self.FServer->FindSchedule(Name, Date)) Self.FServer->dbRefreshSched(S);
+  });
+}
+
+bool TStoreAdapter::PostOccurrence(TKIRVAAppt& Appt) {
+  const std::string Key = TextKey(Appt.ID());
+  const auto Chosen = FChosen.find(Key);
+  const bool Generated = FGenerated.count(Key) != 0;
+  std::string SeriesID, Rid;
+  if ((!Generated && (Chosen == FChosen.end() || Chosen->second.Series.empty())) ||
+      !SplitOccurrenceID(Appt.ID(), SeriesID, Rid))
+    return false;  // a plain appointment, or an override written as one
+  const TSeriesScope Scope = ScopeFor(Appt, false);
+  if (Scope == ssThisOne) {
+    FGenerated.erase(Key);  // from now on its own row: the override
+    return false;
+  }
+  TChosen& Choice = FChosen[Key];
+  const std::string Target = Choice.Series.empty() ? SeriesID : Choice.Series;
+  const TStoredAppt Before = FRows.at(Key);  // the occurrence as shown until now
+  const TStoredAppt After = ToStore(Appt);
+  TStoredAppt Master;
+  std::vector<TStoredAppt> Overrides;
+  try {
+    if (!FStore.LoadAppt(Target, Master) || !Master.IsSeries()) {
+      Report("Scheduler database \"" + FStore.Location() + "\": the series of \"" +
+             Appt.Description() + "\" is gone; the change is not saved");
+      RefreshNamesLater(After.Schedules);
+      return true;
+    }
+    Overrides = FStore.LoadOverrides(Target);
+  } catch (const EStoreError& E) {
+    if (FStore.Connected()) Report(E.Message());
+    return true;
+  }
+  FStore.Adopt(Master);
+  const TSeries S = SeriesOf(Master);
+  const TMoment Shift = LocalOf(S, StoredStart(After)) - LocalOf(S, StoredStart(Before));
+  const TMoment Length = StoredEnd(After) - StoredStart(After);
+  const int DayShift = static_cast<int>(DayOf(LocalOf(S, StoredStart(After))) - DayOf(LocalOf(S, StoredStart(Before))));
+  TMoment At = 0;  // the occurrence's place in the series
+  if (!RecurrenceStart(S, Before.RecurrenceID, At)) At = StoredStart(Before);
+  const auto First = ExpandSeries(S, StoredStart(Master) - 1, At, FLimits);
+  const bool Split = Scope == ssThisAndFollowing && Choice.Series.empty() && !First.empty() &&
+                     First.front().Start < At;
+
+  // The series from the occurrence on (all of it, unless split) with the change applied.
+  TStoredAppt Changed = Master;
+  TakeValues(Changed, After);
+  Changed.RRule = ShiftRuleDays(Master.RRule, DayShift);
+  if (Split) {
+    std::string BeforeRule, AfterRule;
+    if (!SplitSeriesRule(S, At, BeforeRule, AfterRule, FLimits)) return true;
+    Changed.ID = Master.ID + "_R" + Before.RecurrenceID;
+    Changed.RRule = ShiftRuleDays(AfterRule, DayShift);
+    Changed.Sequence = 0;
+    Changed.LastModified.clear();
+    Changed.Version = 0;
+    SetStoredTimes(Changed, StoredStart(After), StoredStart(After) + Length);
+    Changed.RDates = DatesOf(S, Master.RDates, At, true, Shift);
+    Changed.ExDates = DatesOf(S, Master.ExDates, At, true, Shift);
+    Master.RRule = BeforeRule;
+    Master.RDates = DatesOf(S, Master.RDates, At, false, 0);
+    Master.ExDates = DatesOf(S, Master.ExDates, At, false, 0);
+  } else {
+    const TMoment Start = Moved(S, StoredStart(Master), Shift);
+    SetStoredTimes(Changed, Start, Start + Length);
+    Changed.RDates = DatesOf(S, Master.RDates, INT64_MIN, true, Shift);
+    Changed.ExDates = DatesOf(S, Master.ExDates, INT64_MIN, true, Shift);
+  }
+  const TSeries NewSeries = SeriesOf(Changed);
+  TStoreBatch Batch;
+  if (Split) Batch.Save.push_back(Master);
+  Batch.Save.push_back(Changed);
+  // Overrides keep their place among the occurrences: moved along, and into the new series.
+  for (const TStoredAppt& O : Overrides) {
+    TMoment Orig = 0;
+    if (!RecurrenceStart(S, O.RecurrenceID, Orig) || (Split && Orig < At)) continue;
+    if (!Split && Shift == 0) continue;
+    TStoredAppt Kept = O;
+    Kept.SeriesID = Changed.ID;
+    Kept.RecurrenceID = RecurrenceIDOf(NewSeries, Moved(S, Orig, Shift));
+    Kept.ID = OccurrenceID(Changed.ID, Kept.RecurrenceID);
+    Kept.Version = 0;
+    Batch.Delete.push_back(O.ID);
+    Batch.Save.push_back(Kept);
+  }
+  std::vector<std::string> Names = Master.Schedules;
+  Names.insert(Names.end(), After.Schedules.begin(), After.Schedules.end());
+  WriteSeries(Batch, Names);
+  // The rest of the gesture changes the series it now belongs to, from where it is now.
+  Choice.Series = Changed.ID;
+  TStoredAppt Now = After;
+  Now.SeriesID = Changed.ID;
+  Now.RecurrenceID = RecurrenceIDOf(NewSeries, StoredStart(After));
+  Remember(Now, true);
+  return true;
+}
+
+bool TStoreAdapter::DeleteOccurrence(TKIRVAAppt& Appt) {
+  const std::string Key = TextKey(Appt.ID());
+  const auto Row = FRows.find(Key);
+  std::string SeriesID, Rid;
+  if (Row == FRows.end() || !Row->second.IsOverride() || !SplitOccurrenceID(Appt.ID(), SeriesID, Rid))
+    return false;
+  const bool Generated = FGenerated.count(Key) != 0;
+  TStoredAppt Master;
+  std::vector<TStoredAppt> Overrides;
+  try {
+    if (!FStore.LoadAppt(SeriesID, Master) || !Master.IsSeries()) return false;  // an orphan
+    Overrides = FStore.LoadOverrides(SeriesID);
+  } catch (const EStoreError& E) {
+    if (FStore.Connected()) Report(E.Message() + "; the appointment is not deleted");
+    RefreshNamesLater(Row->second.Schedules);
+    return true;
+  }
+  FStore.Adopt(Master);
+  const TSeries S = SeriesOf(Master);
+  TMoment At = 0;
+  if (!RecurrenceStart(S, Rid, At)) return false;
+  TSeriesScope Scope = ScopeFor(Appt, true);
+  if (Scope == ssThisAndFollowing) {
+    const auto First = ExpandSeries(S, StoredStart(Master) - 1, At, FLimits);
+    if (First.empty() || First.front().Start >= At) Scope = ssAll;
+  }
+  TStoreBatch Batch;
+  switch (Scope) {
+    case ssThisOne:
+      Master.ExDates += (Master.ExDates.empty() ? "" : ",") + Rid;
+      if (!Generated) Batch.Delete.push_back(Appt.ID());
+      Batch.Save.push_back(Master);
+      break;
+    case ssThisAndFollowing: {
+      std::string BeforeRule, AfterRule;
+      if (!SplitSeriesRule(S, At, BeforeRule, AfterRule, FLimits)) return false;
+      Master.RRule = BeforeRule;
+      Master.RDates = DatesOf(S, Master.RDates, At, false, 0);
+      Master.ExDates = DatesOf(S, Master.ExDates, At, false, 0);
+      for (const TStoredAppt& O : Overrides) {
+        TMoment Orig = 0;
+        if (RecurrenceStart(S, O.RecurrenceID, Orig) && Orig >= At) Batch.Delete.push_back(O.ID);
+      }
+      Batch.Save.push_back(Master);
+      break;
+    }
+    case ssAll:
+      for (const TStoredAppt& O : Overrides) Batch.Delete.push_back(O.ID);
+      Batch.Delete.push_back(Master.ID);
+      break;
+  }
+  FRows.erase(Key);
+  FGenerated.erase(Key);
+  WriteSeries(Batch, Master.Schedules);
+  return true;
+}
+
+// ---- other desks ------------------------------------------------------------------------------
+
+bool TStoreAdapter::ShowSeriesChange(const std::string& ID, const TStoreChange* Change) {
+  if (!FServer) return false;
+  std::vector<std::string> Held;  // occurrences shown of a series of that ID
+  for (int I = 0; I < FServer->ApptCount(); ++I) {
+    std::string SeriesID, Rid;
+    if (SplitOccurrenceID(FServer->GetAppt(I)->ID(), SeriesID, Rid) && SameText(SeriesID, ID))
+      Held.push_back(FServer->GetAppt(I)->ID());
+  }
+  TStoredAppt Row;
+  bool Found = false;
+  try {
+    Found = FStore.LoadAppt(ID, Row);
+  } catch (const EStoreError& E) {
+    if (FStore.Connected()) Report(E.Message());
+    return !Held.empty();
+  }
+  if (Held.empty() && !(Found && (Row.IsSeries() || Row.IsOverride()))) return false;
+  std::vector<std::string> Names;
+  if (Found) Names = Row.Schedules;
+  if (Change && Change->PlacesKnown)
+    for (const auto* P : {&Change->Before, &Change->After})
+      Names.insert(Names.end(), P->Schedules.begin(), P->Schedules.end());
+  for (const std::string& H : Held)
+    if (TKIRVAAppt* A = FServer->FindAppt(H))
+      for (int I = 0; I < A->ScheduleCount(); ++I) Names.push_back(A->GetSchedule(I));
+  std::vector<std::pair<std::string, TDateTime>> Keys;
+  for (int I = 0; I < FServer->ScheduleCount(); ++I) {
+    const TKIRVASched* S = FServer->GetSchedule(I);
+    for (const std::string& N : Names)
+      if (SameText(N, S->SchedName())) {
+        Keys.emplace_back(S->SchedName(), S->SchedDate());
+        break;
+      }
+  }
+  for (const auto& [Name, Date] : Keys)
+    if (FServer)
+      if (TKIRVASched* S = FServer->FindSchedule(Name, Date)) FServer->dbRefreshSched(S);
+  return true;
+}
+
+}  // namespace kirva
