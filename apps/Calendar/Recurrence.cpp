@@ -61,6 +61,8 @@ TMoment SaturatingAdd(TMoment A, TMoment B) {
 }
 
 TMoment ToLocal(const TSeries& S, TMoment M) { return S.Zone ? S.Zone->ToLocal(M) : M; }
+// The wall time the series repeats.
+TMoment WallStartOf(const TSeries& S) { return S.WallStart != INT64_MIN ? S.WallStart : ToLocal(S, S.Start); }
 TMoment ToStored(const TSeries& S, TMoment Local) { return S.Zone ? S.Zone->ToUtc(Local) : Local; }
 
 bool ParseRule(const std::string& Text, icalrecurrencetype& R) {
@@ -117,13 +119,21 @@ TMoment UntilLocal(const TSeries& S, const icalrecurrencetype& R) {
   return M;
 }
 
+std::string RuleText(icalrecurrencetype& R) {
+  char* Text = icalrecurrencetype_as_string_r(&R);
+  std::string Out = Text ? Text : "";
+  icalmemory_free_buffer(Text);
+  icalerrno = ICAL_NO_ERROR;
+  return Out;
+}
+
 enum class TWalk { Done, Stopped, Truncated };
 
 // Follows the rule from the series' start (or, for a rule without COUNT, from LocalFrom) up
 // to LocalTo, giving each occurrence's wall time to Visit until it returns false.
 TWalk WalkRule(const TSeries& S, icalrecurrencetype R, TMoment LocalFrom, TMoment LocalTo,
                const TRecurrenceLimits& Limits, const std::function<bool(TMoment Local)>& Visit) {
-  const TMoment LocalStart = ToLocal(S, S.Start);
+  const TMoment LocalStart = WallStartOf(S);
   const TMoment From = R.count == 0 ? std::max(LocalStart, LocalFrom) : LocalStart;
   const TMoment Until = UntilLocal(S, R);
   // Where the rule would take libical past this, libical may search on without finding any
@@ -169,7 +179,7 @@ std::string SeriesProblem(const TSeries& S) {
   icalrecurrencetype R;
   if (!S.RRule.empty()) {
     if (!ParseRule(S.RRule, R)) return "its RRULE \"" + S.RRule + "\" cannot be read";
-    icalrecur_iterator* It = icalrecur_iterator_new(R, IcalLocal(ToLocal(S, S.Start), S.AllDay));
+    icalrecur_iterator* It = icalrecur_iterator_new(R, IcalLocal(WallStartOf(S), S.AllDay));
     icalerrno = ICAL_NO_ERROR;
     if (!It) return "its RRULE \"" + S.RRule + "\" cannot be followed";
     icalrecur_iterator_free(It);
@@ -258,7 +268,7 @@ TMoment SeriesEnd(const TSeries& S, const TRecurrenceLimits& Limits) {
     return std::max(Last, SaturatingAdd(Until, Duration + MsPerDay));
   }
   if (R.count == 0) return INT64_MAX;
-  TMoment LastLocal = ToLocal(S, S.Start);
+  TMoment LastLocal = WallStartOf(S);
   const TWalk W = WalkRule(S, R, LastLocal, LastMoment, Limits, [&](TMoment Local) {
     LastLocal = std::max(LastLocal, Local);
     return true;
@@ -267,25 +277,13 @@ TMoment SeriesEnd(const TSeries& S, const TRecurrenceLimits& Limits) {
   return std::max(Last, SaturatingAdd(ToStored(S, LastLocal), Duration));
 }
 
-namespace {
-
-std::string RuleText(icalrecurrencetype& R) {
-  char* Text = icalrecurrencetype_as_string_r(&R);
-  std::string Out = Text ? Text : "";
-  icalmemory_free_buffer(Text);
-  icalerrno = ICAL_NO_ERROR;
-  return Out;
-}
-
-}  // namespace
-
 bool SplitSeriesRule(const TSeries& S, TMoment At, std::string& Before, std::string& After,
                      const TRecurrenceLimits& Limits) {
   icalrecurrencetype R;
   if (!ParseRule(S.RRule, R)) return false;
   const TMoment LocalAt = ToLocal(S, At);
   int Count = 0;
-  WalkRule(S, R, ToLocal(S, S.Start), LocalAt, Limits, [&](TMoment Local) {
+  WalkRule(S, R, WallStartOf(S), LocalAt, Limits, [&](TMoment Local) {
     if (Local >= LocalAt) return false;
     ++Count;
     return true;
@@ -302,6 +300,60 @@ bool SplitSeriesRule(const TSeries& S, TMoment At, std::string& Before, std::str
   }
   Before = RuleText(B);
   After = (R.count > 0 && A.count <= 0) ? std::string() : RuleText(A);
+  return true;
+}
+
+bool NormaliseRule(const TSeries& S, std::string& Rule) {
+  icalrecurrencetype R;
+  if (!ParseRule(Rule, R)) return false;
+  icalrecur_iterator* It = icalrecur_iterator_new(R, IcalLocal(WallStartOf(S), S.AllDay));
+  icalerrno = ICAL_NO_ERROR;
+  if (!It) return false;
+  icalrecur_iterator_free(It);
+  if (!icaltime_is_null_time(R.until)) {
+    TMoment M = 0;
+    if (!MomentOfIcal(R.until, M)) return false;
+    const bool Utc = icaltime_is_utc(R.until);
+    TMoment Until = M;  // a wall time of the series, or (Utc) an instant
+    if (R.until.is_date && !S.AllDay) Until = DayOf(M) * MsPerDay + MsPerDay - 1000;  // the whole day
+    if (S.AllDay) {
+      R.until = IcalLocal(DayOf(M) * MsPerDay, true);
+    } else if (S.Zone) {
+      R.until = IcalLocal(Utc && !R.until.is_date ? Until : S.Zone->ToUtc(Until), false);
+      R.until.zone = icaltimezone_get_utc_timezone();
+    } else {
+      R.until = IcalLocal(Until, false);
+    }
+  }
+  Rule = RuleText(R);
+  return true;
+}
+
+bool MoveStartOutOfGap(TSeries& S, const TRecurrenceLimits& Limits) {
+  if (!S.Zone || S.AllDay || S.WallStart == INT64_MIN) return false;
+  auto Exists = [&](TMoment Local) { return S.Zone->ToLocal(S.Zone->ToUtc(Local)) == Local; };
+  icalrecurrencetype R;
+  if (Exists(S.WallStart) || !ParseRule(S.RRule, R)) return false;
+  std::vector<TMoment> Gapped;
+  TMoment Found = INT64_MIN;
+  WalkRule(S, R, S.WallStart, LastMoment, Limits, [&](TMoment Local) {
+    if (Exists(Local)) {
+      Found = Local;
+      return false;
+    }
+    Gapped.push_back(S.Zone->ToUtc(Local));
+    return Gapped.size() < 64;
+  });
+  if (Found == INT64_MIN) return false;
+  if (R.count > 0) {
+    R.count -= static_cast<int>(Gapped.size());
+    S.RRule = RuleText(R);
+  }
+  const TMoment Length = S.End - S.Start;
+  for (TMoment M : Gapped) S.RDates += (S.RDates.empty() ? "" : ",") + IcalDateTime(M, true);
+  S.Start = S.Zone->ToUtc(Found);
+  S.End = S.Start + Length;
+  S.WallStart = INT64_MIN;
   return true;
 }
 

@@ -7,6 +7,7 @@
 // fixed number of occurrences come back, whatever its COUNT or its BY lists say.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ struct TSeries {
   std::string RRule;    // an RRULE value
   std::string RDates;   // comma-separated RDATE values (iCalendar basic forms)
   std::string ExDates;  // comma-separated EXDATE values
+  // The wall time the rule repeats, when Start (its instant) does not tell it: a start in
+  // a spring-forward gap ("02:30" on that day) happens at 03:30, yet repeats at 02:30.
+  TMoment WallStart = INT64_MIN;
 };
 
 struct TOccurrence {
@@ -60,6 +64,17 @@ TMoment SeriesEnd(const TSeries& Series, const TRecurrenceLimits& Limits = {});
 std::string RecurrenceIDOf(const TSeries& Series, TMoment Start);
 // The start an occurrence's RECURRENCE-ID names; false when it is not of the series' form.
 bool RecurrenceStart(const TSeries& Series, const std::string& RecurrenceID, TMoment& Start);
+
+// Rule as RFC 5545 wants it for the series: UNTIL in UTC for a series in a zone (a local
+// UNTIL read in the series' zone), a date for an all-day one; written as libical writes
+// rules. False when the rule cannot be read or followed.
+bool NormaliseRule(const TSeries& Series, std::string& Rule);
+
+// A series whose start lies in a gap of its zone repeats at the wall time of the gap: its
+// start moves to the first occurrence whose wall time exists, the ones before become RDATEs
+// of their instants (COUNT lowered by as many). False (Series unchanged) when there is no
+// such occurrence within the limits, or nothing to do.
+bool MoveStartOutOfGap(TSeries& Series, const TRecurrenceLimits& Limits = {});
 
 // The rule of a series cut at the occurrence starting at At: Before for the occurrences
 // before it (COUNT lowered, or UNTIL set just before it), After for those from it on (COUNT

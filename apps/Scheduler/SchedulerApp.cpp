@@ -43,7 +43,7 @@ std::string SchedulerUsage() {
          "  --resource NAME    import into (or export only) that resource\n"
          "  --agenda FROM TO   print the occurrences of the days FROM to TO (YYYY-MM-DD) and\n"
          "                     exit: a line \"DATE HH:MM-HH:MM<tab>resource<tab>description\"\n"
-         "                     each"
+         "                     each, in the display zone (--tz)\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
          "\n"

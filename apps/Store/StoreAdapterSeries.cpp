@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "Framework/DateUtils.h"
 #include "KRVAServer/KRVAServer.h"
 #include "apps/Store/StoreAdapter.h"
 
@@ -178,18 +179,25 @@ bool TStoreAdapter::LoadShown(const std::string& ID, TStoredAppt& Shown) {
 // ---- writing --------------------------------------------------------------------------------
 
 TStoredAppt TStoreAdapter::ToStore(const TKIRVAAppt& Appt) {
+  // Other calendars tell a newer version of an event by these.
+  const std::string Stamp = IcalDateTime(FDisplay->ToUtc(MomentOfDateTime(Now())), true);
   TStoredAppt Shown = TStoredAppt::FromAppt(Appt);
   const auto It = FRows.find(TextKey(Appt.ID()));
   if (It == FRows.end()) {
     // Made here: it lives in the zone it was made in.
     Shown.TZID = FDisplay->Name();
+    Shown.LastModified = Stamp;
     return StoredFrom(Shown, *FDisplay);
   }
-  TStoredAppt Row = It->second;  // the calendar's data stays as it was
+  const TStoredAppt& Prior = It->second;
+  TStoredAppt Row = Prior;  // the calendar's data stays as it was
   Row.ID = Shown.ID;
   TakeValues(Row, Shown);
+  if (!Row.SameContent(Prior)) Row.LastModified = Stamp;
   // Times not changed keep their instants, also those of an hour that comes twice.
   if (SameTimes(ShownIn(Row, *FDisplay), Shown)) return Row;
+  Row.Sequence = Prior.Sequence + 1;
+  Row.LastModified = Stamp;
   if (Row.AllDay && (Shown.StartTime != 0 || StoredEnd(Shown) != (Shown.EndDay + 1) * MsPerDay)) {
     // Given a time of day: no longer a whole day, and in the zone it was given in.
     Row.AllDay = false;
