@@ -312,12 +312,14 @@ std::string ZoneByOffsets(const std::string& TZID, const TIcalComponent& Definit
   std::vector<int> Want;
   for (TMoment M : Samples) Want.push_back(OffsetIn(Zone, M));
   icaltimezone_free(Zone, 1);
-  std::string Found;
+  // The main zone of each region first (those Windows names stand for), then every other.
+  std::vector<std::string> Candidates = MainZoneNames();
   icalarray* Builtin = icaltimezone_get_builtin_timezones();
-  for (std::size_t I = 0; Builtin && I < Builtin->num_elements; ++I) {
-    auto* Candidate = static_cast<icaltimezone*>(icalarray_element_at(Builtin, I));
-    const char* Location = icaltimezone_get_location(Candidate);
-    if (!Location) continue;
+  for (std::size_t I = 0; Builtin && I < Builtin->num_elements; ++I)
+    if (const char* Raw = icaltimezone_get_location(static_cast<icaltimezone*>(icalarray_element_at(Builtin, I))))
+      Candidates.push_back(Raw);  // copied: loading a zone may grow libical's list, and move it
+  std::string Found;
+  for (const std::string& Location : Candidates) {
     const TTimeZone* Z = TTimeZone::Find(Location);
     if (!Z) continue;
     bool Same = true;
@@ -326,8 +328,7 @@ std::string ZoneByOffsets(const std::string& TZID, const TIcalComponent& Definit
     if (!Same) continue;
     // Of the zones alike, the one whose city the name mentions ("(UTC+01:00) Amsterdam,
     // Berlin, ..."), else the first.
-    std::string City = Location;
-    City = City.substr(City.rfind('/') + 1);
+    std::string City = Location.substr(Location.rfind('/') + 1);
     std::replace(City.begin(), City.end(), '_', ' ');
     if (TZID.find(City) != std::string::npos) return Location;
     if (Found.empty()) Found = Location;

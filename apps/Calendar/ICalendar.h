@@ -114,5 +114,7 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now);
 std::string SystemZoneFor(const std::string& TZID, const TIcalComponent* VTimezone);
 // Outlook's name of a zone ("W. Europe Standard Time"), as the zone database names it.
 std::string ZoneOfWindowsName(const std::string& Name);
+// The main zone of each region, as those Windows names stand for them.
+std::vector<std::string> MainZoneNames();
 
 }  // namespace kirva

@@ -117,6 +117,12 @@ const TWindowsZone WindowsZones[] = {
 
 }  // namespace
 
+std::vector<std::string> MainZoneNames() {
+  std::vector<std::string> Zones;
+  for (const TWindowsZone& Z : WindowsZones) Zones.push_back(Z.Zone);
+  return Zones;
+}
+
 std::string ZoneOfWindowsName(const std::string& Name) {
   for (const TWindowsZone& Z : WindowsZones)
     if (SameText(Name, Z.Windows)) return Z.Zone;
