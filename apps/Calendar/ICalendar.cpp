@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -323,7 +324,7 @@ std::string ZoneByOffsets(const std::string& TZID, const TIcalComponent& Definit
     const TTimeZone* Z = TTimeZone::Find(Location);
     if (!Z) continue;
     bool Same = true;
-    for (std::size_t K = 0; Same && K < Samples.size(); K += 4) Same = Z->OffsetAt(Samples[K]) == Want[K];
+    for (std::size_t K = 0; Same && K < Samples.size(); K += 30) Same = Z->OffsetAt(Samples[K]) == Want[K];
     for (std::size_t K = 0; Same && K < Samples.size(); ++K) Same = Z->OffsetAt(Samples[K]) == Want[K];
     if (!Same) continue;
     // Of the zones alike, the one whose city the name mentions ("(UTC+01:00) Amsterdam,
@@ -356,13 +357,35 @@ std::string SystemZoneFor(const std::string& TZID, const TIcalComponent* Definit
 
 namespace {
 
+// The moments a file may name: a day within the calendar's years on either side, so that
+// every zone's wall time of them is a date of the calendar too.
+bool InCalendar(TMoment M) {
+  static const TMoment First = [] {
+    TMoment V = 0;
+    MomentFromCivil({1, 1, 2, 0, 0, 0, 0}, V);
+    return V;
+  }();
+  static const TMoment Last = [] {
+    TMoment V = 0;
+    MomentFromCivil({9999, 12, 30, 23, 59, 59, 0}, V);
+    return V;
+  }();
+  return M >= First && M <= Last;
+}
+
 // A date or date-time value with what it is.
 struct TWhen {
   TMoment Value = 0;
   bool Utc = false;
   bool IsDate = false;
   std::string Zone;  // a system zone, for a local time with TZID
+  // The instant a wall time stands for, where our own files say which (UtcParam).
+  TMoment Instant = INT64_MIN;
 };
+
+// A wall time that occurs twice (the hour of a change back) names its first occurrence; a
+// file of ours names the second by this parameter, which other programs pass over.
+constexpr const char* UtcParam = "X-KIRVA-UTC";
 
 class TEventReader {
 public:
@@ -392,11 +415,21 @@ private:
     if (!ParseIcalMoment(Text, W.Value, W.Utc, W.IsDate))
       throw EIcalError(P.Line, P.Name + " \"" + Text.substr(0, 40) + "\" is not a " +
                                    (Type == "DATE" ? "date" : "date-time"));
+    if (!InCalendar(W.Value))
+      throw EIcalError(P.Line, P.Name + " \"" + Text + "\" lies outside the years 1 to 9999");
     if (Type == "DATE" && !W.IsDate) throw EIcalError(P.Line, P.Name + " \"" + Text + "\" is not a date");
     if (Type == "DATE-TIME" && W.IsDate) throw EIcalError(P.Line, P.Name + " \"" + Text + "\" is not a date-time");
     const std::string TZID = P.Param("TZID");
     if (!TZID.empty() && !W.Utc && !W.IsDate) W.Zone = Zone(TZID, P.Line);
+    TMoment Exact = 0;
+    bool ExactUtc = false, ExactDate = false;
+    if (!W.Zone.empty() && ParseIcalMoment(P.Param(UtcParam), Exact, ExactUtc, ExactDate) && ExactUtc &&
+        TTimeZone::Find(W.Zone)->ToLocal(Exact) == W.Value)
+      W.Instant = Exact;
     return W;
+  }
+  TMoment InstantOf(const TWhen& W) const {
+    return W.Instant != INT64_MIN ? W.Instant : TTimeZone::Find(W.Zone)->ToUtc(W.Value);
   }
 
   // A value as a moment of the event's stored kind.
@@ -410,7 +443,7 @@ private:
       return Own ? Own->ToUtc(At) : At;
     }
     if (W.Utc) return W.Value;  // (a floating event has no zone to move it into)
-    if (!W.Zone.empty()) return Own ? TTimeZone::Find(W.Zone)->ToUtc(W.Value) : W.Value;
+    if (!W.Zone.empty()) return Own ? InstantOf(W) : W.Value;
     return Own ? Own->ToUtc(W.Value) : W.Value;  // local: in the event's own zone
   }
 
@@ -526,7 +559,7 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
   const TWhen S = When(*Start, Start->Value);
   E.AllDay = S.IsDate;
   if (!S.IsDate) E.TZID = S.Utc ? "UTC" : S.Zone;
-  E.Start = S.IsDate ? S.Value : S.Utc ? S.Value : S.Zone.empty() ? S.Value : TTimeZone::Find(S.Zone)->ToUtc(S.Value);
+  E.Start = S.IsDate || S.Utc || S.Zone.empty() ? S.Value : InstantOf(S);
   const TTimeZone* Own = E.TZID.empty() ? nullptr : TTimeZone::Find(E.TZID);
   if (End) {
     const TWhen W = When(*End, End->Value);
@@ -543,6 +576,8 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
     E.End = E.Start + (E.AllDay ? MsPerDay : 0);
   }
   if (E.End < E.Start) throw EIcalError(End ? End->Line : C.Line, "the event ends before it starts");
+  if (!InCalendar(E.End) || !InCalendar(E.Start))
+    throw EIcalError(End ? End->Line : Duration ? Duration->Line : C.Line, "the event lies outside the years 1 to 9999");
   // The day view shows no appointment without length: one without end lasts a minute.
   if (E.End == E.Start) E.End = E.Start + (E.AllDay ? MsPerDay : MsPerMinute);
 
@@ -644,8 +679,10 @@ std::string ZoneDefinition(const TTimeZone& Zone, TMoment First) {
     T.zone = icaltimezone_get_utc_timezone();
     return T;
   };
-  // From a year before the first event on.
-  icaltimezone_truncate_vtimezone(Copy, Utc(First - 366 * MsPerDay), icaltime_null_time(), 0);
+  // From a year before the first event on (and not before the zones' records begin).
+  TMoment Earliest = 0;
+  MomentFromCivil({1900, 1, 1, 0, 0, 0, 0}, Earliest);
+  icaltimezone_truncate_vtimezone(Copy, Utc(std::max(Earliest, First - 366 * MsPerDay)), icaltime_null_time(), 0);
   char* Text = icalcomponent_as_ical_string_r(Copy);
   std::string Out = Text ? Text : "";
   icalmemory_free_buffer(Text);
@@ -666,7 +703,9 @@ public:
     if (E.TZID == "UTC") return ":" + IcalDateTime(M, true);
     const TTimeZone* Z = TTimeZone::Find(E.TZID);
     if (!Z) return ":" + IcalDateTime(M, true);
-    return ";TZID=" + E.TZID + ":" + IcalDateTime(Z->ToLocal(M), false);
+    const TMoment Local = Z->ToLocal(M);
+    return ";TZID=" + E.TZID + (Z->ToUtc(Local) == M ? "" : std::string(";") + UtcParam + "=" + IcalDateTime(M, true)) +
+           ":" + IcalDateTime(Local, false);
   }
 
 private:
@@ -674,10 +713,10 @@ private:
 };
 
 // A list of stored values written in the event's own form ("20240101T080000Z" as
-// ";TZID=Europe/Berlin:20240101T090000").
-std::string ListText(const std::string& List, const TCalEvent& E) {
-  std::string Values;
-  std::string Head;
+// ";TZID=Europe/Berlin:20240101T090000"): a line per form, those that need a parameter of
+// their own in UTC.
+std::vector<std::string> ListText(const std::string& List, const TCalEvent& E) {
+  std::vector<std::pair<std::string, std::string>> Lines;  // head, values
   std::size_t From = 0;
   while (From < List.size()) {
     std::size_t Comma = List.find(',', From);
@@ -685,14 +724,21 @@ std::string ListText(const std::string& List, const TCalEvent& E) {
     TMoment M = 0;
     bool Utc = false, IsDate = false;
     if (ParseIcalMoment(List.substr(From, Comma - From), M, Utc, IsDate)) {
-      const std::string One = TWriter::WhenText(M, E);
+      std::string One = TWriter::WhenText(M, E);
+      if (One.find(UtcParam) != std::string::npos) One = ":" + IcalDateTime(M, true);
       const std::size_t Colon = One.find(':');
-      Head = One.substr(0, Colon);
-      Values += (Values.empty() ? "" : ",") + One.substr(Colon + 1);
+      const std::string Head = One.substr(0, Colon), Value = One.substr(Colon + 1);
+      auto It = std::find_if(Lines.begin(), Lines.end(), [&](const auto& L) { return L.first == Head; });
+      if (It == Lines.end())
+        Lines.emplace_back(Head, Value);
+      else
+        It->second += "," + Value;
     }
     From = Comma + 1;
   }
-  return Values.empty() ? std::string() : Head + ":" + Values;
+  std::vector<std::string> Out;
+  for (const auto& [Head, Values] : Lines) Out.push_back(Head + ":" + Values);
+  return Out;
 }
 
 // What came with an event and is not the scheduler's, as it came. Lines that are none, and
@@ -750,13 +796,10 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
     W.Line("DTSTAMP:" + (E.LastModified.empty() ? IcalDateTime(Now, true) : E.LastModified));
     W.When("DTSTART", E.Start, E);
     W.When("DTEND", E.End, E);
-    if (!E.RecurrenceID.empty()) {
-      const std::string Rid = ListText(E.RecurrenceID, E);
-      if (!Rid.empty()) W.Line("RECURRENCE-ID" + Rid);
-    }
+    for (const std::string& Rid : ListText(E.RecurrenceID, E)) W.Line("RECURRENCE-ID" + Rid);
     if (!E.RRule.empty()) W.Line("RRULE:" + E.RRule);
-    if (const std::string R = ListText(E.RDates, E); !R.empty()) W.Line("RDATE" + R);
-    if (const std::string X = ListText(E.ExDates, E); !X.empty()) W.Line("EXDATE" + X);
+    for (const std::string& R : ListText(E.RDates, E)) W.Line("RDATE" + R);
+    for (const std::string& X : ListText(E.ExDates, E)) W.Line("EXDATE" + X);
     if (E.Sequence) W.Line("SEQUENCE:" + std::to_string(E.Sequence));
     if (!E.LastModified.empty()) W.Line("LAST-MODIFIED:" + E.LastModified);
     W.Line("SUMMARY:" + EscapeText(E.Summary));
@@ -765,7 +808,8 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
       for (const std::string& C : E.Categories) Cats += (Cats.empty() ? "" : ",") + EscapeText(C);
       W.Line("CATEGORIES:" + Cats);
     }
-    for (const std::string& Line : ExtraLines(E.Extra)) W.Line(Line);
+    // The appointment's alarm before any other the event has, so that it is read as the
+    // appointment's again.
     if (E.AlarmEnabled) {
       W.Line("BEGIN:VALARM");
       W.Line("ACTION:DISPLAY");
@@ -773,6 +817,7 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
       W.Line("TRIGGER:-PT" + std::to_string(E.AlarmAdvance) + "M");
       W.Line("END:VALARM");
     }
+    for (const std::string& Line : ExtraLines(E.Extra)) W.Line(Line);
     W.Line("END:VEVENT");
   }
   W.Line("END:VCALENDAR");

@@ -52,7 +52,6 @@ std::vector<std::string> TStoredAppt::ChangedFields(const TStoredAppt& Other) co
   if (RRule != Other.RRule || RDates != Other.RDates) Fields.push_back("repetition");
   if (ExDates != Other.ExDates) Fields.push_back("exceptions");
   if (SeriesID != Other.SeriesID || RecurrenceID != Other.RecurrenceID) Fields.push_back("series");
-  if (Sequence != Other.Sequence || LastModified != Other.LastModified) Fields.push_back("revision");
   if (Extra != Other.Extra) Fields.push_back("calendar data");
   return Fields;
 }

@@ -91,7 +91,8 @@ struct TStoredAppt {
   void ApplyTo(TKIRVAAppt& Appt) const;
 
   bool operator==(const TStoredAppt&) const = default;
-  // The user's fields alike (the version aside).
+  // The user's fields alike (the version, SEQUENCE and LAST-MODIFIED aside: they follow a
+  // change and are not one).
   bool SameContent(const TStoredAppt& Other) const;
   // The names of the fields in which Other differs ("description", "start"...), in words.
   std::vector<std::string> ChangedFields(const TStoredAppt& Other) const;

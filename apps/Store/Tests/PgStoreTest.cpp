@@ -408,6 +408,67 @@ TEST_F(PgStoreTest, AnEarlierLayoutIsReadAsItIsAndMigratedByTheFirstWrite) {
   EXPECT_EQ(Later.FileSchemaVersion(), 3);
 }
 
+// A series written at once, one occurrence moved, then the whole series removed: every
+// desk showing its days follows; a batch built on what another desk changed meanwhile is
+// refused whole.
+TEST_F(PgStoreTest, SeriesAndTheirOccurrencesReachEveryDesk) {
+  auto A = Desk(), B = Desk();
+  for (TDesk* D : {A.get(), B.get()}) {
+    ASSERT_TRUE(D->Adapter->SetDisplayZone("Europe/Berlin"));
+    for (int I = 0; I < 3; ++I) D->Show("Room", Day + I);
+  }
+  TStoredAppt S;
+  S.ID = "Series";
+  S.Schedules = {"Room"};
+  S.Description = "Daily";
+  S.TZID = "Europe/Berlin";
+  S.RRule = "FREQ=DAILY;COUNT=5";
+  S.StartDay = S.EndDay = Day;
+  S.StartTime = EncodeTime(8, 0, 0, 0);  // UTC: 09:00 in Berlin in winter
+  S.EndTime = EncodeTime(9, 0, 0, 0);
+  TStoreBatch Batch;
+  Batch.Save = {S};
+  A->Store->Write(Batch);
+  A->Server->dbRefreshAll();  // the writer's own view reads it again, as after an import
+  ASSERT_TRUE(WaitUntil([&] { return B->Shown("Room", Day + 1).size() == 1; }));
+  EXPECT_EQ(B->Shown("Room", Day + 2)[0].first, OccurrenceID("Series", "20251211T080000Z"));
+
+  // A moves the second one: an override, which B shows in its place.
+  TKIRVAAppt* Second = A->Server->FindAppt(OccurrenceID("Series", "20251210T080000Z"));
+  ASSERT_NE(Second, nullptr);
+  Second->SetDescription("Daily, later");
+  Second->SetStartEnd(Day + 1, EncodeTime(11, 0, 0, 0), Day + 1, EncodeTime(12, 0, 0, 0));
+  A->Server->dbPostAppt(Second);
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto Shown = B->Shown("Room", Day + 1);
+    return Shown.size() == 1 && Shown[0].second == "Daily, later";
+  }));
+  EXPECT_EQ(B->Server->FindAppt(OccurrenceID("Series", "20251210T080000Z"))->StartTime(), EncodeTime(11, 0, 0, 0));
+
+  // B builds on the series as it read it; A changes it meanwhile: B's batch is refused whole.
+  TStoredAppt Stale;
+  ASSERT_TRUE(B->Store->LoadAppt("Series", Stale));
+  B->Store->Adopt(Stale);
+  TStoredAppt Newer = Stale;
+  Newer.Description = "A's text";
+  A->Store->SaveAppt(Newer);
+  TStoreBatch Late;
+  Stale.Description = "B's text";
+  Late.Save = {Stale};
+  Late.Delete = {OccurrenceID("Series", "20251210T080000Z")};
+  EXPECT_THROW(B->Store->Write(Late), EStoreConflict);
+  EXPECT_EQ(A->Store->LoadOverrides("Series").size(), 1u);
+
+  // A deletes all of it.
+  A->Adapter->OnSeriesScope = [](const TKIRVAAppt&, bool) { return TStoreAdapter::ssAll; };
+  A->Server->dbDeleteAppt(A->Server->FindAppt(OccurrenceID("Series", "20251211T080000Z")));
+  ASSERT_TRUE(WaitUntil([&] {
+    return B->Shown("Room", Day).empty() && B->Shown("Room", Day + 1).empty() && B->Shown("Room", Day + 2).empty();
+  }));
+  EXPECT_EQ(Sql("SELECT count(*) FROM kirva_desk.appointments"), "0");
+  EXPECT_TRUE(A->Errors.empty()) << A->Errors[0];
+}
+
 TEST_F(PgStoreTest, StoresThatCannotBeUsedSayWhyWithoutThePassword) {
   struct TCase {
     std::string Uri;
