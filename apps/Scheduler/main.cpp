@@ -39,6 +39,10 @@ int main(int Argc, char** Argv) {
       std::cout << SchedulerUsage();
       return 0;
     }
+    if (Options.Version) {
+      std::cout << "kirva-scheduler " KIRVA_VERSION_STRING "\n";
+      return 0;
+    }
     // The display zone is the process's local time: the clock, "today" and Qt all follow it.
     if (!Options.TimeZone.empty()) {
       setenv("TZ", Options.TimeZone.c_str(), 1);

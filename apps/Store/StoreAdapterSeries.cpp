@@ -154,7 +154,7 @@ std::vector<TStoredAppt> TStoreAdapter::ShownRows(const std::string& Name, TDate
 
 bool TStoreAdapter::LoadShown(const std::string& ID, TStoredAppt& Shown) {
   TStoredAppt Row;
-  if (FStore.LoadAppt(ID, Row)) {
+  if (LoadStored(ID, Row)) {
     if (Row.IsSeries()) return false;  // a series shows as its occurrences, never as itself
     Remember(Row, false);
     Shown = ShownIn(Row, *FDisplay);
@@ -162,7 +162,7 @@ bool TStoreAdapter::LoadShown(const std::string& ID, TStoredAppt& Shown) {
   }
   std::string SeriesID, Rid;
   TStoredAppt Master;
-  if (!SplitOccurrenceID(ID, SeriesID, Rid) || !FStore.LoadAppt(SeriesID, Master) || !Master.IsSeries())
+  if (!SplitOccurrenceID(ID, SeriesID, Rid) || !LoadStored(SeriesID, Master) || !Master.IsSeries())
     return false;
   const TSeries Series = SeriesOf(Master);
   TMoment Start = 0;
@@ -227,33 +227,44 @@ TStoreAdapter::TSeriesScope TStoreAdapter::ScopeFor(const TKIRVAAppt& Appt, bool
 }
 
 void TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names) {
+  for (const TStoredAppt& A : Batch.Save)
+    if (const std::string Why = A.StoreProblem(); !Why.empty()) {
+      Report("Scheduler database \"" + FStore.Location() + "\": " + ApptSubject(A.ID) + " cannot be written: " +
+             Why + ". The change is not saved.");
+      RefreshNamesLater(Names);
+      return;
+    }
   try {
-    FStore.Write(Batch);
+    // Behind the changes kept already, which it may build on.
+    if (FPendingOrder.empty() && FStore.Connected()) {
+      FStore.Write(Batch);
+      RefreshNamesLater(Names);
+      return;
+    }
   } catch (const EStoreConflict& E) {
     Report(E.Message() + ". The series shows as it is stored now.");
-  } catch (const EStoreError& E) {
-    // Kept like any refused write, row by row, to be written again.
-    if (FStore.Connected())
-      Report(E.Message() + ". The change is kept and saved again later.");
-    else
-      ConnectionLost();
-    for (const std::string& ID : Batch.Delete) {
-      Forget(ID);
-      TPending P;
-      P.ID = ID;
-      P.Deleted = true;
-      FPending.emplace(TextKey(ID), std::move(P));
-      FPendingOrder.push_back(TextKey(ID));
-    }
-    for (const TStoredAppt& A : Batch.Save) {
-      Forget(A.ID);
-      TPending P;
-      P.ID = A.ID;
-      P.Appt = A;
-      FPending.emplace(TextKey(A.ID), std::move(P));
-      FPendingOrder.push_back(TextKey(A.ID));
-    }
+    RefreshNamesLater(Names);
+    return;
+  } catch (const EStoreRejected& E) {
+    Report(E.Message() + ". The change is not saved.");
+    RefreshNamesLater(Names);
+    return;
+  } catch (const EStoreError&) {
   }
+  // Kept like any refused write, row by row, to be written again.
+  for (const std::string& ID : Batch.Delete) {
+    TPending P;
+    P.ID = ID;
+    P.Deleted = true;
+    Enqueue(std::move(P));
+  }
+  for (const TStoredAppt& A : Batch.Save) {
+    TPending P;
+    P.ID = A.ID;
+    P.Appt = A;
+    Enqueue(std::move(P));
+  }
+  WriteKept();
   RefreshNamesLater(Names);
 }
 
@@ -438,7 +449,7 @@ bool TStoreAdapter::ShowSeriesChange(const std::string& ID, const TStoreChange* 
   TStoredAppt Row;
   bool Found = false;
   try {
-    Found = FStore.LoadAppt(ID, Row);
+    Found = LoadStored(ID, Row);
   } catch (const EStoreError& E) {
     if (FStore.Connected()) Report(E.Message());
     return !Held.empty();
