@@ -377,6 +377,12 @@ void TSchedulerApp::SetResourceShown(const std::string& Name, bool Shown) {
     }
 }
 
+void TSchedulerApp::ReloadFromStore() {
+  FResources = FStore->Resources();
+  if (!ShowingWeek()) ApplyResources();
+  FServer->dbRefreshAll();
+}
+
 void TSchedulerApp::ApplyResources() {
   TStringList Names;
   const std::vector<std::string> Shown = ShownResources();

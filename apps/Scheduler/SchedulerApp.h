@@ -96,6 +96,9 @@ public:
   // Shows or hides a resource's column and remembers it in the store (a refused write is
   // reported through the adapter; the view changes all the same).
   void SetResourceShown(const std::string& Name, bool Shown);
+  // Reads the resources and every appointment shown again (after an import wrote to the
+  // store behind the server's back).
+  void ReloadFromStore();
 
   // The shown resources side by side on one day.
   void ShowDay(TDate Date);

@@ -178,7 +178,8 @@ TImportResult ImportCalendar(TSchedulerStore& Store, const std::string& Text, co
     if (Names.empty())
       throw EImportRefused("line " + std::to_string(E.Line) + ": the event \"" + E.Summary + "\" names no resource" +
                            (E.Categories.empty() ? std::string() : " (its categories " + Quoted(E.Categories) + " are none)") +
-                           "; choose a resource for such events (--resource)");
+                           "; choose a resource for such events (--resource)",
+                           true);
     return Names;
   };
   auto Checked = [](TStoredAppt Row, const TCalEvent& E) {

@@ -19,7 +19,13 @@ namespace kirva {
 // An import refused, with what to show the user (the file's line and the reason).
 class EImportRefused : public Exception {
 public:
-  using Exception::Exception;
+  explicit EImportRefused(const std::string& Message, bool NoResource = false)
+      : Exception(Message), FNoResource(NoResource) {}
+  // Refused because an event names no resource and none was chosen for such events.
+  bool NoResource() const { return FNoResource; }
+
+private:
+  bool FNoResource;
 };
 
 struct TImportOptions {

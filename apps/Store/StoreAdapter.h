@@ -139,6 +139,11 @@ public:
   enum TSeriesScope { ssThisOne, ssThisAndFollowing, ssAll };
   // Asked once per gesture (a drop posts more than once); unassigned: this one.
   std::function<TSeriesScope(const TKIRVAAppt& Occurrence, bool Deleting)> OnSeriesScope;
+  // A change of one occurrence written as "this one" made to reach further afterwards, as
+  // a window asks once the gesture is over: its override (or, Deleting, its exception)
+  // becomes a change of the series from that occurrence on, or of all of it. False when
+  // there is nothing to extend (not an occurrence changed on this desk, or ssThisOne).
+  bool ExtendSeriesChange(const std::string& OccurrenceID, TSeriesScope Scope, bool Deleting);
   // The bounds of each expansion of a series.
   TRecurrenceLimits& Limits() { return FLimits; }
   // The row an appointment shown stands for (its times as stored), when the adapter has
@@ -217,6 +222,11 @@ private:
   // A change or deletion of an occurrence that reaches beyond it; true when handled here.
   bool PostOccurrence(TKIRVAAppt& Appt);
   bool DeleteOccurrence(TKIRVAAppt& Appt);
+  struct TChosen;
+  void ChangeSeries(const std::string& Key, const TStoredAppt& Before, const TStoredAppt& After,
+                    TSeriesScope Scope, TChosen& Choice, const std::string& DropOverride);
+  void DeleteFromSeries(TStoredAppt Master, const std::vector<TStoredAppt>& Overrides,
+                        const std::string& Rid, TSeriesScope Scope, const std::string& Override);
   TSeriesScope ScopeFor(const TKIRVAAppt& Appt, bool Deleting);
   void WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names);
   // Another desk changed a series or an override: the schedules it may show in are read
@@ -270,6 +280,8 @@ private:
   };
   std::map<std::string, TChosen> FChosen;
   bool FChosenClearPosted = false;
+  // Occurrences changed or deleted as "this one", as they were before.
+  std::map<std::string, TStoredAppt> FOriginals;
 };
 
 }  // namespace kirva

@@ -294,26 +294,39 @@ bool TStoreAdapter::PostOccurrence(TKIRVAAppt& Appt) {
     return false;  // a plain appointment, or an override written as one
   const TSeriesScope Scope = ScopeFor(Appt, false);
   if (Scope == ssThisOne) {
-    FGenerated.erase(Key);  // from now on its own row: the override
+    // From now on its own row, the override; what it was stays known, in case the user
+    // makes the change reach further afterwards.
+    if (Generated) FOriginals[Key] = FRows.at(Key);
+    FGenerated.erase(Key);
     return false;
   }
   TChosen& Choice = FChosen[Key];
-  const std::string Target = Choice.Series.empty() ? SeriesID : Choice.Series;
   const TStoredAppt Before = FRows.at(Key);  // the occurrence as shown until now
-  const TStoredAppt After = ToStore(Appt);
+  ChangeSeries(Key, Before, ToStore(Appt), Scope, Choice, std::string());
+  return true;
+}
+
+// Writes Before (an occurrence as it was) changed into After to the series from it on or
+// to all of it; Choice carries the series it belongs to across one gesture. DropOverride:
+// an override written for it already, now part of the series' change.
+void TStoreAdapter::ChangeSeries(const std::string& Key, const TStoredAppt& Before, const TStoredAppt& After,
+                                 TSeriesScope Scope, TChosen& Choice, const std::string& DropOverride) {
+  std::string SeriesID, Rid;
+  SplitOccurrenceID(Before.ID, SeriesID, Rid);
+  const std::string Target = Choice.Series.empty() ? SeriesID : Choice.Series;
   TStoredAppt Master;
   std::vector<TStoredAppt> Overrides;
   try {
     if (!FStore.LoadAppt(Target, Master) || !Master.IsSeries()) {
       Report("Scheduler database \"" + FStore.Location() + "\": the series of \"" +
-             Appt.Description() + "\" is gone; the change is not saved");
+             After.Description + "\" is gone; the change is not saved");
       RefreshNamesLater(After.Schedules);
-      return true;
+      return;
     }
     Overrides = FStore.LoadOverrides(Target);
   } catch (const EStoreError& E) {
     if (FStore.Connected()) Report(E.Message());
-    return true;
+    return;
   }
   FStore.Adopt(Master);
   const TSeries S = SeriesOf(Master);
@@ -332,7 +345,7 @@ bool TStoreAdapter::PostOccurrence(TKIRVAAppt& Appt) {
   Changed.RRule = ShiftRuleDays(Master.RRule, DayShift);
   if (Split) {
     std::string BeforeRule, AfterRule;
-    if (!SplitSeriesRule(S, At, BeforeRule, AfterRule, FLimits)) return true;
+    if (!SplitSeriesRule(S, At, BeforeRule, AfterRule, FLimits)) return;
     Changed.ID = Master.ID + "_R" + Before.RecurrenceID;
     Changed.RRule = ShiftRuleDays(AfterRule, DayShift);
     Changed.Sequence = 0;
@@ -352,13 +365,14 @@ bool TStoreAdapter::PostOccurrence(TKIRVAAppt& Appt) {
   }
   const TSeries NewSeries = SeriesOf(Changed);
   TStoreBatch Batch;
+  if (!DropOverride.empty()) Batch.Delete.push_back(DropOverride);
   if (Split) Batch.Save.push_back(Master);
   Batch.Save.push_back(Changed);
   // Overrides keep their place among the occurrences: moved along, and into the new series.
   for (const TStoredAppt& O : Overrides) {
     TMoment Orig = 0;
     if (!RecurrenceStart(S, O.RecurrenceID, Orig) || (Split && Orig < At)) continue;
-    if (!Split && Shift == 0) continue;
+    if ((!Split && Shift == 0) || SameText(O.ID, DropOverride)) continue;
     TStoredAppt Kept = O;
     Kept.SeriesID = Changed.ID;
     Kept.RecurrenceID = RecurrenceIDOf(NewSeries, Moved(S, Orig, Shift));
@@ -376,7 +390,7 @@ bool TStoreAdapter::PostOccurrence(TKIRVAAppt& Appt) {
   Now.SeriesID = Changed.ID;
   Now.RecurrenceID = RecurrenceIDOf(NewSeries, StoredStart(After));
   Remember(Now, true);
-  return true;
+  (void)Key;
 }
 
 bool TStoreAdapter::DeleteOccurrence(TKIRVAAppt& Appt) {
@@ -397,10 +411,21 @@ bool TStoreAdapter::DeleteOccurrence(TKIRVAAppt& Appt) {
     return true;
   }
   FStore.Adopt(Master);
+  TMoment At = 0;
+  if (!RecurrenceStart(SeriesOf(Master), Rid, At)) return false;
+  const TSeriesScope Scope = ScopeFor(Appt, true);
+  if (Scope == ssThisOne) FOriginals[Key] = Row->second;
+  FRows.erase(Key);
+  FGenerated.erase(Key);
+  DeleteFromSeries(Master, Overrides, Rid, Scope, Generated ? std::string() : Appt.ID());
+  return true;
+}
+
+void TStoreAdapter::DeleteFromSeries(TStoredAppt Master, const std::vector<TStoredAppt>& Overrides,
+                                     const std::string& Rid, TSeriesScope Scope, const std::string& Override) {
   const TSeries S = SeriesOf(Master);
   TMoment At = 0;
-  if (!RecurrenceStart(S, Rid, At)) return false;
-  TSeriesScope Scope = ScopeFor(Appt, true);
+  if (!RecurrenceStart(S, Rid, At)) return;
   if (Scope == ssThisAndFollowing) {
     const auto First = ExpandSeries(S, StoredStart(Master) - 1, At, FLimits);
     if (First.empty() || First.front().Start >= At) Scope = ssAll;
@@ -408,13 +433,14 @@ bool TStoreAdapter::DeleteOccurrence(TKIRVAAppt& Appt) {
   TStoreBatch Batch;
   switch (Scope) {
     case ssThisOne:
-      Master.ExDates += (Master.ExDates.empty() ? "" : ",") + Rid;
-      if (!Generated) Batch.Delete.push_back(Appt.ID());
+      if (("," + Master.ExDates + ",").find("," + Rid + ",") == std::string::npos)
+        Master.ExDates += (Master.ExDates.empty() ? "" : ",") + Rid;
+      if (!Override.empty()) Batch.Delete.push_back(Override);
       Batch.Save.push_back(Master);
       break;
     case ssThisAndFollowing: {
       std::string BeforeRule, AfterRule;
-      if (!SplitSeriesRule(S, At, BeforeRule, AfterRule, FLimits)) return false;
+      if (!SplitSeriesRule(S, At, BeforeRule, AfterRule, FLimits)) return;
       Master.RRule = BeforeRule;
       Master.RDates = DatesOf(S, Master.RDates, At, false, 0);
       Master.ExDates = DatesOf(S, Master.ExDates, At, false, 0);
@@ -430,9 +456,47 @@ bool TStoreAdapter::DeleteOccurrence(TKIRVAAppt& Appt) {
       Batch.Delete.push_back(Master.ID);
       break;
   }
-  FRows.erase(Key);
-  FGenerated.erase(Key);
   WriteSeries(Batch, Master.Schedules);
+}
+
+bool TStoreAdapter::ExtendSeriesChange(const std::string& ID, TSeriesScope Scope, bool Deleting) {
+  const std::string Key = TextKey(ID);
+  const auto Original = FOriginals.find(Key);
+  if (Scope == ssThisOne || Original == FOriginals.end()) return false;
+  const TStoredAppt Before = Original->second;
+  FOriginals.erase(Original);
+  std::string SeriesID, Rid;
+  if (!SplitOccurrenceID(ID, SeriesID, Rid)) return false;
+  if (Deleting) {
+    TStoredAppt Master;
+    std::vector<TStoredAppt> Overrides;
+    try {
+      if (!FStore.LoadAppt(SeriesID, Master) || !Master.IsSeries()) return false;
+      Overrides = FStore.LoadOverrides(SeriesID);
+    } catch (const EStoreError& E) {
+      if (FStore.Connected()) Report(E.Message());
+      return false;
+    }
+    FStore.Adopt(Master);
+    DeleteFromSeries(Master, Overrides, Rid, Scope, std::string());
+    return true;
+  }
+  // The override written for "this one" is what the change made of the occurrence.
+  TStoredAppt After;
+  try {
+    if (!FStore.LoadAppt(ID, After)) {
+      if (!IsPending(ID)) return false;
+      After = FPending.at(Key).Appt;
+    } else {
+      FStore.Adopt(After);
+    }
+  } catch (const EStoreError& E) {
+    if (FStore.Connected()) Report(E.Message());
+    return false;
+  }
+  Forget(ID);
+  TChosen Choice{Scope, std::string()};
+  ChangeSeries(Key, Before, After, Scope, Choice, ID);
   return true;
 }
 

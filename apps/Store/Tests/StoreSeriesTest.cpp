@@ -315,6 +315,38 @@ TEST_F(StoreSeriesTest, MovingThisAndTheFollowingOccurrencesSplitsTheSeries) {
   EXPECT_TRUE(FErrors.empty());
 }
 
+// A window asks once the gesture is over: the change was written as "this one", and the
+// answer makes it reach the following occurrences or all of them afterwards.
+TEST_F(StoreSeriesTest, AChangeWrittenForOneOccurrenceReachesFurtherWhenAskedAfterwards) {
+  FStore->SaveAppt(Series("Yoga", "Europe/Berlin", "2024-05-06 18:00", 60, "FREQ=WEEKLY;COUNT=4"));
+  TKIRVAAppt* Second = Find("Room", Day(2024, 5, 13), "Yoga");
+  Second->SetStartEnd(Day(2024, 5, 13), EncodeTime(19, 0, 0, 0), Day(2024, 5, 13), EncodeTime(20, 0, 0, 0));
+  FServer->dbPostAppt(Second);
+  EXPECT_EQ(FStore->LoadOverrides("Yoga").size(), 1u);
+  EXPECT_FALSE(FAdapter->ExtendSeriesChange("Nobody#20240513T160000Z", TStoreAdapter::ssAll, false));
+  ASSERT_TRUE(FAdapter->ExtendSeriesChange("Yoga#20240513T160000Z", TStoreAdapter::ssThisAndFollowing, false));
+  Application().ProcessMessages();
+  EXPECT_TRUE(FStore->LoadOverrides("Yoga").empty());
+  Open("Europe/Berlin");
+  for (int Week = 0; Week < 4; ++Week)
+    EXPECT_EQ(Shown("Room", Day(2024, 5, 6) + 7 * Week),
+              std::vector<std::string>{Week == 0 ? "18:00-19:00 Yoga" : "19:00-20:00 Yoga"})
+        << Week;
+
+  // Deleted as "this one", then all of them.
+  TKIRVAAppt* Third = Find("Room", Day(2024, 5, 20), "Yoga");
+  const std::string ID = Third->ID();
+  FServer->dbDeleteAppt(Third);
+  EXPECT_TRUE(Shown("Room", Day(2024, 5, 20)).empty());
+  EXPECT_EQ(Shown("Room", Day(2024, 5, 27)).size(), 1u);
+  ASSERT_TRUE(FAdapter->ExtendSeriesChange(ID, TStoreAdapter::ssAll, true));
+  Application().ProcessMessages();
+  Open("Europe/Berlin");
+  EXPECT_TRUE(Shown("Room", Day(2024, 5, 27)).empty());
+  EXPECT_EQ(Shown("Room", Day(2024, 5, 6)).size(), 1u);  // the first series is another one
+  EXPECT_TRUE(FErrors.empty()) << FErrors[0];
+}
+
 TEST_F(StoreSeriesTest, ARuleThatCannotBeReadIsNamedOnceAndTheRestShows) {
   FStore->SaveAppt(Series("Broken", "Europe/Berlin", "2024-05-06 18:00", 60, "FREQ=WHENEVER"));
   FStore->SaveAppt(Series("Fine", "Europe/Berlin", "2024-05-06 09:00", 60, "FREQ=DAILY"));
