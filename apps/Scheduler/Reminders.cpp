@@ -102,6 +102,7 @@ std::vector<TReminder> TReminders::DueBetween(TMoment From, TMoment To, TMoment&
     R.Description = Row.Description;
     R.Resources = Row.Schedules;
     R.Start = Start;
+    R.LocalStart = FDisplay.ToLocal(Start);
     R.Due = Due;
     R.Advance = Row.AlarmAdvance;
     if (Due > To) {

@@ -31,6 +31,7 @@ struct TReminder {
   std::string Description;
   std::vector<std::string> Resources;
   TMoment Start = 0;  // UTC
+  TMoment LocalStart = 0;  // in the display zone
   TMoment Due = 0;    // UTC: start less advance, or the end of a snooze
   int Advance = 0;    // minutes
 };

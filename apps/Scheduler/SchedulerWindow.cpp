@@ -44,6 +44,7 @@
 #include "Qt/KIRVAQt.h"
 #include "apps/Scheduler/CalendarFiles.h"
 #include "apps/Scheduler/LocaleFormats.h"
+#include "apps/Scheduler/ReminderPanel.h"
 #include "apps/Scheduler/SeriesQuestion.h"
 
 namespace kirva {
@@ -174,6 +175,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   ApplyQtLocale();
   FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Adapter());
   InstallSeriesQuestion(this, App.Adapter());
+  new TReminderPanel(App, this);  // reminders fire while the window is open; a child, it goes with it
   FHistory->OnStep = [this](const TChangeHistory::TStep& Step) { StepDone(Step); };
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };
   Days.OnInsertAppt = [this](TObject*) { InsertAppt(); };
