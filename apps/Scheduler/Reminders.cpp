@@ -183,7 +183,8 @@ void TReminders::Plan(TMoment Now, TMoment Next) {
   FTimer->SetEnabled(true);
 }
 
-bool TReminders::Snooze(const std::string& Key, int Minutes) {
+bool TReminders::Snooze(const std::string& KeyOf, int Minutes) {
+  const std::string Key = KeyOf;  // KeyOf may be an active reminder's own, erased below
   const auto It = std::find_if(FActive.begin(), FActive.end(), [&](const TReminder& R) { return R.Key == Key; });
   if (It == FActive.end()) return false;
   TReminder R = *It;
@@ -197,7 +198,8 @@ bool TReminders::Snooze(const std::string& Key, int Minutes) {
   return true;
 }
 
-bool TReminders::Dismiss(const std::string& Key) {
+bool TReminders::Dismiss(const std::string& KeyOf) {
+  const std::string Key = KeyOf;  // KeyOf may be an active reminder's own, erased below
   const bool Was = std::erase_if(FActive, [&](const TReminder& R) { return R.Key == Key; }) > 0 ||
                    FSnoozed.erase(Key) > 0;
   FDismissed.insert(Key);
