@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace kirva {
@@ -136,6 +137,32 @@ const TTableSpec ApptTable{"appointments",
                             {"alarm_enabled", false},
                             {"alarm_advance", false},
                             {"data", false}}};
+// Version 3 adds the calendar's data: zones, whole days, series and their overrides.
+const TTableSpec CalendarApptTable{"appointments",
+                                   {{"id_key", true},
+                                    {"id", false},
+                                    {"start_day", false},
+                                    {"start_time", false},
+                                    {"end_day", false},
+                                    {"end_time", false},
+                                    {"description", false},
+                                    {"color", false},
+                                    {"bar_color", false},
+                                    {"alarm_enabled", false},
+                                    {"alarm_advance", false},
+                                    {"data", false},
+                                    {"tzid", false},
+                                    {"all_day", false},
+                                    {"rrule", false},
+                                    {"rdates", false},
+                                    {"exdates", false},
+                                    {"series_id", false},
+                                    {"series_key", false},
+                                    {"recurrence_id", false},
+                                    {"span_end_day", false},
+                                    {"sequence", false},
+                                    {"last_modified", false},
+                                    {"extra", false}}};
 const TTableSpec NamesTable{
     "appointment_schedules", {{"appt_key", true}, {"position", false}, {"name", false}, {"name_key", true}}};
 const TTableSpec MetaTable{"store_meta", {{"key", true}, {"value", false}}};
@@ -147,8 +174,31 @@ const TTableSpec ResourcesTable{
 
 std::vector<const TTableSpec*> Layout(int Version) {
   if (Version == 1) return {&ApptTable, &NamesTable, &ScheduleNamesTable, &MetaTable};
-  return {&ApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+  if (Version == 2) return {&ApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+  return {&CalendarApptTable, &NamesTable, &ResourcesTable, &MetaTable};
 }
+
+// What version 3 adds to the appointments, also as the migration adds it: every earlier row
+// stays floating, on its own days, with no series.
+constexpr const char* CalendarColumns[] = {
+    "tzid TEXT NOT NULL DEFAULT ''",
+    "all_day INTEGER NOT NULL DEFAULT 0",
+    "rrule TEXT NOT NULL DEFAULT ''",
+    "rdates TEXT NOT NULL DEFAULT ''",
+    "exdates TEXT NOT NULL DEFAULT ''",
+    "series_id TEXT NOT NULL DEFAULT ''",
+    "series_key TEXT NOT NULL DEFAULT ''",  // series_id folded, like id_key
+    "recurrence_id TEXT NOT NULL DEFAULT ''",
+    // The last day any occurrence reaches (StoredSpanEnd): a day's load finds the series
+    // that may show on it without expanding any.
+    "span_end_day INTEGER NOT NULL DEFAULT 0",
+    "sequence INTEGER NOT NULL DEFAULT 0",
+    "last_modified TEXT NOT NULL DEFAULT ''",
+    "extra TEXT NOT NULL DEFAULT ''",
+};
+constexpr const char* CalendarIndexes[] = {
+    "CREATE INDEX appointments_by_series ON appointments (series_key) WHERE series_key <> ''",
+};
 
 constexpr const char* CreateTables[] = {
     "CREATE TABLE appointments ("
@@ -307,6 +357,7 @@ void TSqliteStore::CreateSchema() {
     if (Tables.Step() && Tables.Int(0) == 0) {
       for (const char* Sql : CreateTables) Exec(Sql);
       Exec(CreateResources);
+      AddCalendarColumns();
       Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
       Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
     } else {
@@ -376,8 +427,16 @@ void TSqliteStore::Check() {
   FVersion = static_cast<int>(Version);
 }
 
+void TSqliteStore::AddCalendarColumns() {
+  for (const char* Column : CalendarColumns)
+    Exec((std::string("ALTER TABLE appointments ADD COLUMN ") + Column).c_str());
+  Exec("UPDATE appointments SET span_end_day = end_day");
+  for (const char* Sql : CalendarIndexes) Exec(Sql);
+}
+
 // Version 1 to 2: the resources table takes the place of schedule_names, every resource
 // shown, and the names any appointment uses join those that version 1 listed.
+// Version 2 to 3: the calendar's columns (AddCalendarColumns).
 void TSqliteStore::Migrate() {
   if (FVersion == 1) {
     Exec(CreateResources);
@@ -388,6 +447,7 @@ void TSqliteStore::Migrate() {
          " FROM appointment_schedules GROUP BY name_key ORDER BY MIN(rowid)");
     Exec("DROP TABLE schedule_names");
   }
+  if (FVersion <= 2) AddCalendarColumns();
   Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
   Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
   FVersion = SchemaVersion;
@@ -397,9 +457,16 @@ void TSqliteStore::Migrate() {
 
 namespace {
 
-const char* const ApptColumns =
-    "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"
-    " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.id_key";
+// The calendar's columns read from an earlier layout (read as it is, not migrated) are
+// those its rows would get from the migration.
+std::string ApptColumns(int Version) {
+  return std::string(
+             "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"
+             " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.id_key, ") +
+         (Version >= 3 ? "a.tzid, a.all_day, a.rrule, a.rdates, a.exdates, a.series_id,"
+                         " a.recurrence_id, a.sequence, a.last_modified, a.extra"
+                       : "'', 0, '', '', '', '', '', 0, '', ''");
+}
 
 }  // namespace
 
@@ -416,6 +483,16 @@ TStoredAppt TSqliteStore::ReadRow(TStatement& S) {
   A.AlarmEnabled = S.Int(8) != 0;
   A.AlarmAdvance = static_cast<int>(S.Int(9));
   A.Data = static_cast<std::int32_t>(S.Int(10));
+  A.TZID = S.Text(12);
+  A.AllDay = S.Int(13) != 0;
+  A.RRule = S.Text(14);
+  A.RDates = S.Text(15);
+  A.ExDates = S.Text(16);
+  A.SeriesID = S.Text(17);
+  A.RecurrenceID = S.Text(18);
+  A.Sequence = static_cast<int>(S.Int(19));
+  A.LastModified = S.Text(20);
+  A.Extra = S.Text(21);
   return A;
 }
 
@@ -425,23 +502,11 @@ void TSqliteStore::ReadNames(TStoredAppt& Appt, const std::string& Key) {
   while (S.Step()) Appt.Schedules.push_back(S.Text(0));
 }
 
-std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate Date,
-                                                 std::vector<TStoreProblem>& Problems) {
-  const std::string Sql =
-      std::string("SELECT ") + ApptColumns +
-      " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
-      " WHERE s.name_key = ?1 AND ((a.start_day <= ?2 AND a.end_day >= ?2)"
-      // One that ends before it starts covers no day: it is read on both of its days, so
-      // that it is named rather than lost from sight.
-      " OR (a.end_day < a.start_day AND ?2 IN (a.start_day, a.end_day))"
-      // Nor can one whose days are not whole numbers of the calendar, which no schedule's
-      // date reaches: it is read on every day.
-      " OR typeof(a.start_day) <> 'integer' OR typeof(a.end_day) <> 'integer'"
-      " OR a.start_day NOT BETWEEN ?3 AND ?4 OR a.end_day NOT BETWEEN ?3 AND ?4)"
-      " ORDER BY a.start_day, a.start_time, a.id_key";
+std::vector<TStoredAppt> TSqliteStore::Query(const std::string& Sql,
+                                             const std::function<void(TStatement&)>& Bind,
+                                             std::vector<TStoreProblem>& Problems) {
   TStatement S(*this, Sql.c_str());
-  S.Bind(1, TextKey(Name)).Bind(2, static_cast<std::int64_t>(Trunc(Date)));
-  S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+  Bind(S);
   std::vector<TStoredAppt> Result;
   std::vector<std::string> Keys;
   while (S.Step()) {
@@ -470,9 +535,66 @@ std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate 
   return Result;
 }
 
+namespace {
+
+// Rows no day's load would reach are read on every day, so that they are named rather
+// than lost from sight: one that ends before it starts covers no day (read on both of its
+// days), and one whose days are not whole numbers of the calendar lies on no day at all.
+const char* const Unplaceable =
+    " OR (a.end_day < a.start_day AND (a.start_day BETWEEN ?2 AND ?5 OR a.end_day BETWEEN ?2 AND ?5))"
+    " OR typeof(a.start_day) <> 'integer' OR typeof(a.end_day) <> 'integer'"
+    " OR a.start_day NOT BETWEEN ?3 AND ?4 OR a.end_day NOT BETWEEN ?3 AND ?4";
+
+}  // namespace
+
+std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate Date,
+                                                 std::vector<TStoreProblem>& Problems) {
+  const auto Day = static_cast<std::int64_t>(Trunc(Date));
+  return LoadSpan(Name, Day, Day, Problems, false);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                                std::int64_t LastDay,
+                                                std::vector<TStoreProblem>& Problems) {
+  return LoadSpan(Name, FirstDay, LastDay, Problems, true);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                                std::int64_t LastDay,
+                                                std::vector<TStoreProblem>& Problems,
+                                                bool Series) {
+  // A row another program wrote may lack its span: its own days still count.
+  const char* Reaches = Series && FVersion >= 3 ? "(a.end_day >= ?2 OR a.span_end_day >= ?2)"
+                                                : "a.end_day >= ?2";
+  const std::string Sql =
+      "SELECT " + ApptColumns(FVersion) +
+      " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
+      " WHERE s.name_key = ?1 AND ((a.start_day <= ?5 AND " + Reaches + ")" + Unplaceable +
+      ") ORDER BY a.start_day, a.start_time, a.id_key";
+  return Query(Sql, [&](TStatement& S) {
+    S.Bind(1, TextKey(Name)).Bind(2, FirstDay).Bind(5, LastDay);
+    S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+  }, Problems);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadOverrides(const std::string& SeriesID) {
+  if (FVersion < 3) return {};
+  std::vector<TStoreProblem> Problems;  // an unreadable override leaves its occurrence as it was
+  return Query("SELECT " + ApptColumns(FVersion) +
+                   " FROM appointments a WHERE a.series_key = ?1"
+                   " ORDER BY a.start_day, a.start_time, a.id_key",
+               [&](TStatement& S) { S.Bind(1, TextKey(SeriesID)); }, Problems);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadAll(std::vector<TStoreProblem>& Problems) {
+  return Query("SELECT " + ApptColumns(FVersion) +
+                   " FROM appointments a ORDER BY a.start_day, a.start_time, a.id_key",
+               [](TStatement&) {}, Problems);
+}
+
 bool TSqliteStore::LoadAppt(const std::string& ID, TStoredAppt& Appt) {
   const std::string Sql =
-      std::string("SELECT ") + ApptColumns + " FROM appointments a WHERE a.id_key = ?1";
+      "SELECT " + ApptColumns(FVersion) + " FROM appointments a WHERE a.id_key = ?1";
   TStatement S(*this, Sql.c_str());
   S.Bind(1, TextKey(ID));
   if (!S.Step()) return false;
@@ -547,14 +669,23 @@ void TSqliteStore::WriteAppt(const TStoredAppt& Appt) {
   const std::string Key = TextKey(Appt.ID);
   TStatement(*this,
              "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
-             " description, color, bar_color, alarm_enabled, alarm_advance, data)"
-             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"
+             " description, color, bar_color, alarm_enabled, alarm_advance, data, tzid, all_day,"
+             " rrule, rdates, exdates, series_id, series_key, recurrence_id, span_end_day,"
+             " sequence, last_modified, extra)"
+             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,"
+             " ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24)"
              " ON CONFLICT (id_key) DO UPDATE SET id = excluded.id,"
              " start_day = excluded.start_day, start_time = excluded.start_time,"
              " end_day = excluded.end_day, end_time = excluded.end_time,"
              " description = excluded.description, color = excluded.color,"
              " bar_color = excluded.bar_color, alarm_enabled = excluded.alarm_enabled,"
-             " alarm_advance = excluded.alarm_advance, data = excluded.data")
+             " alarm_advance = excluded.alarm_advance, data = excluded.data,"
+             " tzid = excluded.tzid, all_day = excluded.all_day, rrule = excluded.rrule,"
+             " rdates = excluded.rdates, exdates = excluded.exdates,"
+             " series_id = excluded.series_id, series_key = excluded.series_key,"
+             " recurrence_id = excluded.recurrence_id, span_end_day = excluded.span_end_day,"
+             " sequence = excluded.sequence, last_modified = excluded.last_modified,"
+             " extra = excluded.extra")
       .Bind(1, Key)
       .Bind(2, Appt.ID)
       .Bind(3, Appt.StartDay)
@@ -567,6 +698,18 @@ void TSqliteStore::WriteAppt(const TStoredAppt& Appt) {
       .Bind(10, static_cast<std::int64_t>(Appt.AlarmEnabled ? 1 : 0))
       .Bind(11, static_cast<std::int64_t>(Appt.AlarmAdvance))
       .Bind(12, static_cast<std::int64_t>(Appt.Data))
+      .Bind(13, Appt.TZID)
+      .Bind(14, static_cast<std::int64_t>(Appt.AllDay ? 1 : 0))
+      .Bind(15, Appt.RRule)
+      .Bind(16, Appt.RDates)
+      .Bind(17, Appt.ExDates)
+      .Bind(18, Appt.SeriesID)
+      .Bind(19, Appt.SeriesID.empty() ? std::string() : TextKey(Appt.SeriesID))
+      .Bind(20, Appt.RecurrenceID)
+      .Bind(21, StoredSpanEnd(Appt))
+      .Bind(22, static_cast<std::int64_t>(Appt.Sequence))
+      .Bind(23, Appt.LastModified)
+      .Bind(24, Appt.Extra)
       .Run();
   TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
   std::int64_t Position = 0;
@@ -589,6 +732,20 @@ void TSqliteStore::DeleteAppt(const std::string& ID) {
   const std::string Key = TextKey(ID);
   TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
   TStatement(*this, "DELETE FROM appointments WHERE id_key = ?1").Bind(1, Key).Run();
+  W.Commit();
+}
+
+void TSqliteStore::Write(const TStoreBatch& Batch) {
+  for (const TStoredAppt& A : Batch.Save)
+    if (A.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  TWrite W(*this);
+  for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown);
+  for (const std::string& ID : Batch.Delete) {
+    const std::string Key = TextKey(ID);
+    TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
+    TStatement(*this, "DELETE FROM appointments WHERE id_key = ?1").Bind(1, Key).Run();
+  }
+  for (const TStoredAppt& A : Batch.Save) WriteAppt(A);
   W.Commit();
 }
 

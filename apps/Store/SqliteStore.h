@@ -9,6 +9,7 @@
 // regard to letter case, with the folding the server uses (TextKey).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ struct TSqliteStoreOptions {
 class TSqliteStore : public TSchedulerStore {
 public:
   // The layout this version writes, and the application id in the file's header.
-  static constexpr int SchemaVersion = 2;
+  static constexpr int SchemaVersion = 3;
   static constexpr int ApplicationId = 0x4B525641;  // "KRVA"
 
   // Opens Path; a file that does not exist is made, with its folder and the tables.
@@ -49,8 +50,14 @@ public:
 
   std::vector<TStoredAppt> LoadAppts(const std::string& Name, TDate Date,
                                      std::vector<TStoreProblem>& Problems) override;
+  std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                    std::int64_t LastDay,
+                                    std::vector<TStoreProblem>& Problems) override;
+  std::vector<TStoredAppt> LoadOverrides(const std::string& SeriesID) override;
+  std::vector<TStoredAppt> LoadAll(std::vector<TStoreProblem>& Problems) override;
   bool LoadAppt(const std::string& ID, TStoredAppt& Appt) override;
   void SaveAppt(const TStoredAppt& Appt) override;
+  void Write(const TStoreBatch& Batch) override;
   void DeleteAppt(const std::string& ID) override;
   int ApptCount() override;
   std::vector<TStoredResource> Resources() override;
@@ -71,9 +78,16 @@ private:
   void Check();
   void CreateSchema();
   void Migrate();
+  void AddCalendarColumns();
   void WriteAppt(const TStoredAppt& Appt);
   void AddResource(const std::string& Name, bool Shown);
   TStoredAppt ReadRow(TStatement& S);
+  std::vector<TStoredAppt> Query(const std::string& Sql,
+                                 const std::function<void(TStatement&)>& Bind,
+                                 std::vector<TStoreProblem>& Problems);
+  std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                    std::int64_t LastDay, std::vector<TStoreProblem>& Problems,
+                                    bool Series);
   void ReadNames(TStoredAppt& Appt, const std::string& Key);
 
   std::string FPath;

@@ -64,6 +64,22 @@ const char* const Version1Layout =
     "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "PRAGMA user_version = 1;";
 
+// The layout before the calendar's data, exactly as the scheduler made it.
+const char* const Version2Layout =
+    "CREATE TABLE appointments (id_key TEXT PRIMARY KEY, id TEXT NOT NULL,"
+    " start_day INTEGER NOT NULL, start_time REAL NOT NULL, end_day INTEGER NOT NULL,"
+    " end_time REAL NOT NULL, description TEXT NOT NULL DEFAULT '', color INTEGER NOT NULL,"
+    " bar_color INTEGER NOT NULL, alarm_enabled INTEGER NOT NULL DEFAULT 0,"
+    " alarm_advance INTEGER NOT NULL DEFAULT 0, data INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE appointment_schedules (appt_key TEXT NOT NULL REFERENCES"
+    " appointments(id_key) ON DELETE CASCADE, position INTEGER NOT NULL, name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL, PRIMARY KEY (appt_key, name_key));"
+    "CREATE INDEX appointment_schedules_by_name ON appointment_schedules (name_key);"
+    "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE resources (name_key TEXT PRIMARY KEY, name TEXT NOT NULL,"
+    " position INTEGER NOT NULL, shown INTEGER NOT NULL DEFAULT 1);"
+    "PRAGMA application_id = 1263687233; PRAGMA user_version = 2;";
+
 std::string Bytes(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(In), {});
@@ -143,6 +159,70 @@ TEST_F(StoreTest, RoundTripKeepsEveryFieldAndTextIsNeverSql) {
   EXPECT_FALSE(Store.LoadAppt("Id-2", C));
   EXPECT_EQ(Store.ApptCount(), 1);
   EXPECT_TRUE(Problems.empty());
+}
+
+TEST_F(StoreTest, TheCalendarsDataComesBackAsItWasStored) {
+  TStoredAppt Series = Appt("Standup@example.com", {"Room A"}, Day, Day);
+  Series.TZID = "America/New_York";
+  Series.RRule = "FREQ=WEEKLY;INTERVAL=2;WKST=SU;COUNT=6";
+  Series.RDates = "20251210T140000Z,20251211T140000Z";
+  Series.ExDates = "20251223T140000Z";
+  Series.Sequence = 4;
+  Series.LastModified = "20251201T101500Z";
+  Series.Extra = "X-GOOGLE-CONFERENCE:https://meet.example/abc\r\nATTENDEE;CN=\"A, B\":mailto:a@b.c";
+  TStoredAppt Override = Appt(OccurrenceID(Series.ID, "20251223T140000Z"), {"Room B"}, Day + 14, Day + 14);
+  Override.TZID = Series.TZID;
+  Override.SeriesID = Series.ID;
+  Override.RecurrenceID = "20251223T140000Z";
+  TStoredAppt Holiday = Appt("Holiday", {"Room A"}, Day + 1, Day + 2);
+  Holiday.AllDay = true;
+  Holiday.StartTime = Holiday.EndTime = 0;
+  {
+    TSqliteStore Store(DbPath());
+    for (const TStoredAppt& A : {Series, Override, Holiday}) Store.SaveAppt(A);
+  }
+  TSqliteStore Store(DbPath());
+  for (const TStoredAppt& A : {Series, Override, Holiday}) {
+    TStoredAppt Back;
+    ASSERT_TRUE(Store.LoadAppt(A.ID, Back)) << A.ID;
+    EXPECT_EQ(Back, A) << A.ID;
+  }
+  // A series' span reaches its last occurrence (the sixth, ten weeks on), one without an
+  // end every later day; the others keep their own days.
+  TRawDb Raw(DbPath());
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Standup@example.com'"), Day + 70);
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Holiday'"), Day + 2);
+  EXPECT_EQ(Raw.Int("SELECT COUNT(*) FROM appointments WHERE series_key = 'STANDUP@EXAMPLE.COM'"), 1);
+  Series.RRule = "FREQ=WEEKLY";
+  Store.SaveAppt(Series);
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Standup@example.com'"),
+            StoreLastDay);
+}
+
+TEST_F(StoreTest, AnOccurrencesIDNamesItsSeriesAndItsRecurrence) {
+  const struct {
+    std::string ID;
+    bool Occurrence;
+    std::string Series, Recurrence;
+  } Cases[] = {
+      {"S1#20240329T013000Z", true, "S1", "20240329T013000Z"},
+      {"a#b@host#19970902T090000", true, "a#b@host", "19970902T090000"},
+      {"Day#20240101", true, "Day", "20240101"},
+      {"Plain", false, "", ""},
+      {"#20240101", false, "", ""},
+      {"S#2024010", false, "", ""},
+      {"S#20240101T0130Z", false, "", ""},
+      {"S#20240101X013000", false, "", ""},
+  };
+  for (const auto& C : Cases) {
+    std::string Series = "x", Recurrence = "y";
+    EXPECT_EQ(SplitOccurrenceID(C.ID, Series, Recurrence), C.Occurrence) << C.ID;
+    EXPECT_EQ(Series, C.Series) << C.ID;
+    EXPECT_EQ(Recurrence, C.Recurrence) << C.ID;
+    if (C.Occurrence) {
+      EXPECT_EQ(OccurrenceID(Series, Recurrence), C.ID);
+    }
+  }
 }
 
 TEST_F(StoreTest, AnAppointmentBelongsToEveryDayOfItsSpan) {
@@ -244,8 +324,8 @@ TEST_F(StoreTest, UnusableFilesAreRefusedWithAClearMessageAndLeftAsTheyWere) {
        "is not a scheduler database (it holds other tables)"},
       {"other program", Sqlite(std::string(Version1Layout) + "PRAGMA application_id = 7;"),
        "belongs to another program"},
-      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = 3;"),
-       "was written by a newer version of the scheduler (layout 3; this version knows up to 2)"},
+      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = 4;"),
+       "was written by a newer version of the scheduler (layout 4; this version knows up to 3)"},
       // The meta table is right, the appointments lack their end.
       {"wrong columns",
        Sqlite("CREATE TABLE appointments (id_key TEXT PRIMARY KEY, id TEXT, start_day INTEGER,"
@@ -507,18 +587,66 @@ TEST_F(StoreTest, AnEarlierSchedulersFileIsReadAsItIsAndMigratedByTheFirstWrite)
   {
     TSqliteStore Store(Path);
     Store.SetResourceShown("Room A", false);  // the first change migrates
-    EXPECT_EQ(Store.FileSchemaVersion(), 2);
+    EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
     EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{
                                      {"Dr. Berger", true}, {"Room A", false}, {"Van 1", true}}));
   }
   TRawDb Raw(Path);
-  EXPECT_EQ(Raw.Int("PRAGMA user_version"), 2);
+  EXPECT_EQ(Raw.Int("PRAGMA user_version"), TSqliteStore::SchemaVersion);
   EXPECT_EQ(Raw.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'schedule_names'"), 0);
   TSqliteStore Store(Path);
-  EXPECT_EQ(Store.FileSchemaVersion(), 2);
+  EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
   EXPECT_EQ(Store.ApptCount(), 2);
   std::vector<TStoreProblem> P;
   EXPECT_EQ(Store.LoadAppts("Van 1", 46002, P).size(), 1u);
+}
+
+TEST_F(StoreTest, AFileWithoutTheCalendarsDataKeepsEveryRowFloatingAndUnrepeated) {
+  const std::string Path = File("v2.db");
+  {
+    TRawDb Demo(Path);
+    Demo.Exec(Version2Layout);
+    Demo.Exec("INSERT INTO appointments VALUES ('W1', 'W1', 46000, 0.375, 46001, 0.4375,"
+              " 'Planning', 12345, 536870912, 1, 15, 3);"
+              "INSERT INTO appointment_schedules VALUES ('W1', 0, 'Room A', 'ROOM A');"
+              "INSERT INTO resources VALUES ('ROOM A', 'Room A', 1, 0);");
+  }
+  TStoredAppt Want;
+  Want.ID = "W1";
+  Want.Schedules = {"Room A"};
+  Want.StartDay = 46000;
+  Want.StartTime = 0.375;
+  Want.EndDay = 46001;
+  Want.EndTime = 0.4375;
+  Want.Description = "Planning";
+  Want.Color = 12345;
+  Want.BarColor = 536870912;
+  Want.AlarmEnabled = true;
+  Want.AlarmAdvance = 15;
+  Want.Data = 3;
+  const std::string Before = Bytes(Path);
+  {
+    TSqliteStore Store(Path);
+    EXPECT_EQ(Store.FileSchemaVersion(), 2);
+    std::vector<TStoreProblem> P;
+    const auto Found = Store.LoadAppts("Room A", 46001, P);
+    ASSERT_EQ(Found.size(), 1u);
+    EXPECT_EQ(Found[0], Want);
+  }
+  EXPECT_EQ(Bytes(Path), Before) << "reading an earlier file changed it";
+  {
+    TSqliteStore Store(Path);
+    Store.SaveAppt(Appt("New", {"Room B"}, Day, Day));  // the first change migrates
+    EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  }
+  TSqliteStore Store(Path);
+  EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  TStoredAppt Back;
+  ASSERT_TRUE(Store.LoadAppt("w1", Back));
+  EXPECT_EQ(Back, Want);
+  EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{{"Room A", false}, {"Room B", true}}));
+  TRawDb Raw(Path);
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'W1'"), 46001);
 }
 
 TEST_F(StoreTest, AMigrationThatCannotBeWrittenLeavesTheEarlierLayout) {
@@ -534,7 +662,7 @@ TEST_F(StoreTest, AMigrationThatCannotBeWrittenLeavesTheEarlierLayout) {
   EXPECT_TRUE(Store.Resources().empty());  // still read from the earlier layout
   Other.Exec("ROLLBACK");
   Store.SaveAppt(Appt("A", {"Room"}, Day, Day));
-  EXPECT_EQ(Store.FileSchemaVersion(), 2);
+  EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
   EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{{"Room", true}}));
 }
 
