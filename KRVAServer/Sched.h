@@ -27,7 +27,7 @@ public:
   TKIRVASched(TKIRVAServer* Server, const std::string& Name, TDateTime Date);
   ~TKIRVASched() override;  // releases its clients, disconnects its appointments, unregisters
 
-  int ApptCount() const { return static_cast<int>(FAppts.size()); }
+  int ApptCount() const { return static_cast<int>(FAppts.Count()); }
   TKIRVAAppt* GetAppt(int Index) const;
   TKIRVAAppt* ApptByID(const std::string& ID) const;  // nullptr when absent
   bool HasAppt(const TKIRVAAppt* Appt) const;
@@ -79,12 +79,15 @@ public:
   const TSchedKey& Key() const { return FKey; }
 
 private:
+  // One appointment of the list, as a walk over it gives them.
   struct TApptEntry {
-    std::string ID;
+    TApptEntry(TKIRVAAppt* A) : Appt(A) {}  // NOLINT: implicit, the list holds pointers
     TKIRVAAppt* Appt;
   };
 
-  std::vector<TApptEntry> FAppts;
+  // In connection order; a busy day holds thousands, and a schedule that goes or a view
+  // that closes lets go of them all, so finding and removing one must not walk the list.
+  detail::TSlotList<TKIRVAAppt> FAppts;
   std::vector<TKIRVAControl*> FControls;
   std::vector<TKIRVAComponent*> FComponents;
   std::int32_t FData = 0;

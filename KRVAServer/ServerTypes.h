@@ -3,9 +3,11 @@
 // tracking that lets a loop notice that an application handler freed an object under it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +85,9 @@ public:
   // The serial the next tracked object will get: taken before a constructor that fires
   // events, it tells afterwards whether a handler freed the new object.
   static std::uint64_t NextLiveSerial();
+  // The object's place in the one registry that lists it (the server's appointments or
+  // schedules), kept there by that registry (detail::TSlotList with InObject).
+  std::size_t& RegistrySlot() const { return FRegistrySlot; }
 
 protected:
   TKIRVATracked();
@@ -92,6 +97,7 @@ protected:
 
 private:
   std::uint64_t FLiveSerial;
+  mutable std::size_t FRegistrySlot = static_cast<std::size_t>(-1);
 };
 
 template <typename T>
@@ -143,17 +149,21 @@ namespace detail {
 // constant time and reads the n-th entry in logarithmic time. Removed entries leave a hole
 // in place, so a walk over the slots stays valid whatever a handler removes meanwhile; the
 // holes are squeezed out once they outnumber the entries and nobody is walking.
-template <typename T>
+//
+// InObject: the objects belong to this one list only and keep their slot themselves
+// (TKIRVATracked::RegistrySlot), which spares a table of positions; otherwise the list
+// keeps one.
+template <typename T, bool InObject = false>
 class TSlotList {
 public:
   std::size_t Count() const { return FSlots.size() - FDead; }
   std::size_t SlotCount() const { return FSlots.size(); }
   T* Slot(std::size_t I) const { return I < FSlots.size() ? FSlots[I] : nullptr; }
-  bool Contains(const T* Object) const { return FPos.count(Object) != 0; }
+  bool Contains(const T* Object) const { return PosOf(Object) != kNone; }
 
   void Add(T* Object) {
     if (!Object || Contains(Object)) return;
-    FPos.emplace(Object, FSlots.size());
+    SetPos(Object, FSlots.size());
     FSlots.push_back(Object);
     FTree.push_back(0);
     std::size_t I = FTree.size();  // 1-based Fenwick index of the new slot
@@ -165,10 +175,9 @@ public:
   }
 
   bool Remove(const T* Object) {
-    auto It = FPos.find(Object);
-    if (It == FPos.end()) return false;
-    std::size_t Slot = It->second;
-    FPos.erase(It);
+    const std::size_t Slot = PosOf(Object);
+    if (Slot == kNone) return false;
+    DropPos(Object);
     FSlots[Slot] = nullptr;
     ++FDead;
     for (std::size_t I = Slot + 1; I <= FTree.size(); I += I & (~I + 1)) --FTree[I - 1];
@@ -201,12 +210,45 @@ public:
 
   // The live index of Object, or -1.
   std::ptrdiff_t IndexOf(const T* Object) const {
-    auto It = FPos.find(Object);
-    if (It == FPos.end()) return -1;
+    const std::size_t Slot = PosOf(Object);
+    if (Slot == kNone) return -1;
     std::int64_t Sum = 0;
-    for (std::size_t I = It->second + 1; I; I -= I & (~I + 1)) Sum += FTree[I - 1];
+    for (std::size_t I = Slot + 1; I; I -= I & (~I + 1)) Sum += FTree[I - 1];
     return static_cast<std::ptrdiff_t>(Sum - 1);
   }
+
+  bool empty() const { return Count() == 0; }
+
+  // The live entries in order, holes skipped. Nothing may be removed while one is in use
+  // unless a TWalk holds the slots in place.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T* const*;
+    using reference = T*;
+    const_iterator(const std::vector<T*>& Slots, std::size_t I) : FSlots(&Slots), FI(I) {
+      Skip();
+    }
+    T* operator*() const { return (*FSlots)[FI]; }
+    const_iterator& operator++() {
+      ++FI;
+      Skip();
+      return *this;
+    }
+    bool operator==(const const_iterator& Other) const { return FI == Other.FI; }
+    bool operator!=(const const_iterator& Other) const { return FI != Other.FI; }
+
+  private:
+    void Skip() {
+      while (FI < FSlots->size() && !(*FSlots)[FI]) ++FI;
+    }
+    const std::vector<T*>* FSlots;
+    std::size_t FI;
+  };
+  const_iterator begin() const { return const_iterator(FSlots, FHead); }
+  const_iterator end() const { return const_iterator(FSlots, FSlots.size()); }
 
   std::vector<T*> Snapshot() const {
     std::vector<T*> Out;
@@ -232,6 +274,33 @@ public:
   };
 
 private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t PosOf(const T* Object) const {
+    if (!Object) return kNone;
+    if constexpr (InObject) {
+      const std::size_t I = Object->RegistrySlot();
+      return I < FSlots.size() && FSlots[I] == Object ? I : kNone;
+    } else {
+      auto It = FPos.find(Object);
+      return It == FPos.end() ? kNone : It->second;
+    }
+  }
+  void SetPos(const T* Object, std::size_t I) {
+    if constexpr (InObject) {
+      Object->RegistrySlot() = I;
+    } else {
+      FPos[Object] = I;
+    }
+  }
+  void DropPos(const T* Object) {
+    if constexpr (InObject) {
+      Object->RegistrySlot() = kNone;
+    } else {
+      FPos.erase(Object);
+    }
+  }
+
   void MaybeCompact() {
     if (FWalkers > 0 || FDead < 64 || FDead * 2 < FSlots.size()) return;
     std::vector<T*> Live;
@@ -247,15 +316,63 @@ private:
       std::size_t Parent = I + (I & (~I + 1));
       if (Parent <= FTree.size()) FTree[Parent - 1] += FTree[I - 1];
     }
-    for (std::size_t I = 0; I < FSlots.size(); ++I) FPos[FSlots[I]] = I;
+    for (std::size_t I = 0; I < FSlots.size(); ++I) SetPos(FSlots[I], I);
   }
 
   std::vector<T*> FSlots;
   std::vector<std::int64_t> FTree;  // Fenwick sums of live slots
-  std::unordered_map<const T*, std::size_t> FPos;
+  std::unordered_map<const T*, std::size_t> FPos;  // unless InObject
   std::size_t FDead = 0;
   std::size_t FHead = 0;
   int FWalkers = 0;
+};
+
+// An unordered collection of pointers that adds and removes any member in constant time:
+// a plain list while it is small, with the members' positions kept beside it once it is
+// not, so that letting go of every member of a busy day is not quadratic.
+template <typename T>
+class TPtrBag {
+public:
+  std::size_t size() const { return FItems.size(); }
+  bool empty() const { return FItems.empty(); }
+  typename std::vector<T*>::const_iterator begin() const { return FItems.begin(); }
+  typename std::vector<T*>::const_iterator end() const { return FItems.end(); }
+
+  void Add(T* Object) {
+    if (!FPos.empty() || FItems.size() >= kIndexFrom) {
+      if (FPos.empty())
+        for (std::size_t I = 0; I < FItems.size(); ++I) FPos.emplace(FItems[I], I);
+      if (!FPos.emplace(Object, FItems.size()).second) return;
+    } else if (std::find(FItems.begin(), FItems.end(), Object) != FItems.end()) {
+      return;
+    }
+    FItems.push_back(Object);
+  }
+
+  bool Remove(const T* Object) {
+    std::size_t I = 0;
+    if (!FPos.empty()) {
+      auto It = FPos.find(Object);
+      if (It == FPos.end()) return false;
+      I = It->second;
+      FPos.erase(It);
+    } else {
+      auto It = std::find(FItems.begin(), FItems.end(), Object);
+      if (It == FItems.end()) return false;
+      I = static_cast<std::size_t>(It - FItems.begin());
+    }
+    if (I + 1 != FItems.size()) {
+      FItems[I] = FItems.back();
+      if (!FPos.empty()) FPos[FItems[I]] = I;
+    }
+    FItems.pop_back();
+    return true;
+  }
+
+private:
+  static constexpr std::size_t kIndexFrom = 16;
+  std::vector<T*> FItems;
+  std::unordered_map<const T*, std::size_t> FPos;
 };
 
 }  // namespace detail

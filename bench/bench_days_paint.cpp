@@ -6,6 +6,12 @@
 // frame painted. Counters: ms; peer_ratio_a / peer_ratio_b are the web calendar's figures
 // of bench/data/README.md (runs A and B) divided by ms (the goal for week-10000: 50).
 //
+// FirstFrameRes/<set>: the same for the resource sets (res-20, res-200, res-1000): one
+// column per resource on the set's Monday, at least 120 pixels wide. Counters: ms,
+// peer_ratio = the fastest peer's figure of bench/data/README.md over ms (the goal for
+// res-1000: at least 60). ResScaling: both larger sets in the same run; ratio = res-1000's
+// first frame over res-200's (the goal: at most 6).
+//
 // Repaint/{scroll,selection}: on the loaded week-10000 view, one row scrolled or the
 // selected cell moved, then the frame repainted. Counter ms (the goal: within 16.7).
 //
@@ -122,6 +128,104 @@ BENCHMARK_CAPTURE(FirstFrame, week_1000, "events-week-1000.json", 7, 806, 504)
 BENCHMARK_CAPTURE(FirstFrame, week_10000, "events-week-10000.json", 7, 8502, 3754)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One column per resource of a resource set on its Monday, each at least 120 pixels wide
+// (as the peers' resource views are), served by resource.
+struct TResourceDay {
+  TResourceDay(const std::vector<TBenchEvent>& Events, const std::vector<std::string>& Resources) {
+    Server = std::make_unique<TKIRVAServer>();
+    Serving = std::make_unique<TBenchResourceServer>(*Server, Events);
+    View = std::make_unique<TBenchDays>();
+    View->SetBorderStyle(bsNone);
+    View->SetBounds(0, 0, kWidth, kHeight);
+    View->SetMinColWidth(120);
+    View->SetServer(Server.get());
+    View->Cols()->BeginUpdate();
+    for (const std::string& R : Resources) View->Cols()->Add()->SetSchedule(R, kMonday);
+    View->Cols()->EndUpdate();
+    View->SetTopRow(16);
+  }
+  ~TResourceDay() {
+    View.reset();
+    Server.reset();
+  }
+  void Paint(TBitmap& Frame) {
+    View->PaintWindow(Frame.Surface().Device(), TRect{0, 0, kWidth, kHeight});
+    if (auto* D = dynamic_cast<TQtPainterDevice*>(&Frame.Surface().Device())) D->Flush();
+  }
+  std::unique_ptr<TKIRVAServer> Server;
+  std::unique_ptr<TBenchResourceServer> Serving;
+  std::unique_ptr<TBenchDays> View;
+};
+
+struct TResourceSet {
+  std::vector<TBenchEvent> Events;
+  std::vector<std::string> Resources;
+};
+
+const TResourceSet& ResourceSet(const std::string& Name) {
+  static std::map<std::string, TResourceSet> Cache;
+  auto It = Cache.find(Name);
+  if (It == Cache.end())
+    It = Cache.emplace(Name, TResourceSet{LoadBenchEvents(Name), LoadBenchResources(Name)}).first;
+  return It->second;
+}
+
+// Events handed over to the first painted frame, as the peers measured it.
+double ResourceFirstFrameMs(const TResourceSet& Set, TBitmap& Frame) {
+  const auto Start = TClock::now();
+  TResourceDay R(Set.Events, Set.Resources);
+  R.Paint(Frame);
+  return MsSince(Start);
+}
+
+// FirstFrameRes/<set>: ms, and the fastest peer's figure of bench/data/README.md over ms
+// (peer_ratio; the goal for res-1000: at least 60).
+void FirstFrameRes(benchmark::State& State, const char* Name, double FastestPeer) {
+  const TResourceSet& Set = ResourceSet(Name);
+  TBitmap Frame(kWidth, kHeight);
+  double Total = 0;
+  int Runs = 0;
+  for (auto _ : State) {
+    const double Ms = ResourceFirstFrameMs(Set, Frame);
+    State.SetIterationTime(Ms / 1000.0);
+    Total += Ms;
+    ++Runs;
+  }
+  State.counters["ms"] = Total / Runs;
+  State.counters["peer_ms"] = FastestPeer;
+  State.counters["peer_ratio"] = FastestPeer / (Total / Runs);
+  State.counters["appointments"] = static_cast<double>(Set.Events.size());
+}
+// The fastest peer of each set: EventCalendar 3.12's resource time grid.
+BENCHMARK_CAPTURE(FirstFrameRes, res_20, "res-20.json", 73.5)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstFrameRes, res_200, "res-200.json", 347)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FirstFrameRes, res_1000, "res-1000.json", 3318)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ResScaling: res-200 and res-1000 in turn in the same run; ratio = res-1000's first
+// frame over res-200's (the goal: at most 6, for five times the columns).
+void ResScaling(benchmark::State& State) {
+  const TResourceSet& Small = ResourceSet("res-200.json");
+  const TResourceSet& Large = ResourceSet("res-1000.json");
+  TBitmap Frame(kWidth, kHeight);
+  double SmallMs = 0, LargeMs = 0;
+  int Runs = 0;
+  for (auto _ : State) {
+    const double S = ResourceFirstFrameMs(Small, Frame);
+    const double L = ResourceFirstFrameMs(Large, Frame);
+    State.SetIterationTime((S + L) / 1000.0);
+    SmallMs += S;
+    LargeMs += L;
+    ++Runs;
+  }
+  State.counters["res_200_ms"] = SmallMs / Runs;
+  State.counters["res_1000_ms"] = LargeMs / Runs;
+  State.counters["ratio"] = LargeMs / SmallMs;
+}
+BENCHMARK(ResScaling)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void Repaint(benchmark::State& State, bool Scroll) {
   TWeek W(Events("events-week-10000.json"), 7);
   TBitmap Frame(kWidth, kHeight);
@@ -155,7 +259,7 @@ std::vector<TBenchEvent> TwoHundred() {
   int Id = 0;
   const auto Add = [&](int Day, int H1, int M1, int H2, int M2) {
     E.push_back({std::to_string(++Id), kMonday + Day + EncodeTime(H1, M1, 0, 0),
-                 kMonday + Day + EncodeTime(H2, M2, 0, 0), "Meeting " + std::to_string(Id)});
+                 kMonday + Day + EncodeTime(H2, M2, 0, 0), "Meeting " + std::to_string(Id), ""});
   };
   for (int D = 0; D < 7; ++D)
     for (int H = 6; H < 20; ++H) {

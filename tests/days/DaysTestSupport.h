@@ -63,7 +63,14 @@ public:
   using TKIRVADays::Loaded;
   using TKIRVADays::Resize;
   using TKIRVADays::DblClick;
+  // Asked once for each appointment of a column that a map lays out on its end day: the
+  // measure of how much layout work a change costs.
+  TDateTime AdjustEndTime(TDateTime Time) override {
+    ++EndTimesAsked;
+    return TKIRVADays::AdjustEndTime(Time);
+  }
   int Invalidates = 0;
+  int EndTimesAsked = 0;
 };
 
 // One appointment the server hands out when its schedule is first requested.
