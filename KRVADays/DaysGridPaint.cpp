@@ -453,27 +453,54 @@ TColor TDaysGridPainter::GetApptDispColor(const TKIRVAAppt* Appt, bool Selected)
 void TDaysGridPainter::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
                                 int EndRow, const TRect& R, const TRect& VisibleArea) const {
   if (IsRectEmpty(R)) return;
-  // Drawn whole and copied in part: a box scrolled half out of view keeps its layout. One
-  // bitmap serves every box of a painter: it only grows, each box takes its top-left part
-  // (clipped to it, so a handler's drawing stays inside as on a bitmap of its own) and is
-  // drawn afresh there, with the canvas's tools as a new bitmap has them.
-  if (!FBox) FBox = std::make_unique<TBitmap>();
-  if (FBox->Width() < R.Width() || FBox->Height() < R.Height())
-    FBox->SetSize(std::max(FBox->Width(), R.Width()), std::max(FBox->Height(), R.Height()));
-  TCanvas* Box = FBox->Canvas();
-  const TRect Whole{0, 0, R.Width(), R.Height()};
-  Box->SetClipRect(Whole);
-  static const TFont NewFont;
-  static const TPen NewPen;
-  static const TBrush NewBrush;
-  Box->SetFont(&NewFont);
-  Box->SetPen(&NewPen);
-  Box->SetBrush(&NewBrush);
-  DrawApptDetail(Box, Whole, Appt, Appt == FSettings->SelAppt, Col, StartRow, EndRow);
-  TRect V;
-  if (!IntersectRect(V, R, VisibleArea)) return;
-  Canvas->CopyRect(V, FBox.get(),
-                   TRect{V.Left - R.Left, V.Top - R.Top, V.Right - R.Left, V.Bottom - R.Top});
+  TRect Clip = VisibleArea;
+  OffsetRect(Clip, -R.Left, -R.Top);
+  DrawApptBox(Canvas, TRect{0, 0, R.Width(), R.Height()}, Clip, R.TopLeft(), Appt, Col,
+              StartRow, EndRow);
+}
+
+void TDaysGridPainter::DrawApptBox(TCanvas* Canvas, const TRect& Box, const TRect& Clip,
+                                   const TPoint& Origin, TKIRVAAppt* Appt, int Col,
+                                   int StartRow, int EndRow) const {
+  if (IsRectEmpty(Box)) return;
+  // With nothing of the box showing it is still drawn, into an empty clip: its handlers
+  // run for every box asked for, as they always have.
+  TRect Shows;
+  if (!IntersectRect(Shows, Box, Clip)) Shows = TRect{0, 0, 0, 0};
+  // The canvas's own tools come back afterwards; the font with its resolution, which an
+  // assignment alone keeps.
+  TFont SavedFont;
+  SavedFont.SetPixelsPerInch(Canvas->Font()->PixelsPerInch());
+  SavedFont.Assign(Canvas->Font());
+  TPen SavedPen;
+  SavedPen.Assign(Canvas->Pen());
+  TBrush SavedBrush;
+  SavedBrush.Assign(Canvas->Brush());
+  Canvas->SaveState();
+  TryFinally(
+      [&] {
+        const TPoint Org = Canvas->ViewportOrg();
+        Canvas->SetViewportOrg(SatAdd(Org.X, Origin.X), SatAdd(Org.Y, Origin.Y));
+        Canvas->IntersectClipRect(Shows);
+        // The tools a new picture's canvas has.
+        TFont NewFont;
+        if (FSettings->BoxFontPixelsPerInch > 0)
+          NewFont.SetPixelsPerInch(FSettings->BoxFontPixelsPerInch);
+        Canvas->Font()->SetPixelsPerInch(NewFont.PixelsPerInch());
+        Canvas->SetFont(&NewFont);
+        static const TPen NewPen;
+        static const TBrush NewBrush;
+        Canvas->SetPen(&NewPen);
+        Canvas->SetBrush(&NewBrush);
+        DrawApptDetail(Canvas, Box, Appt, Appt == FSettings->SelAppt, Col, StartRow, EndRow);
+      },
+      [&] {
+        Canvas->RestoreState();
+        Canvas->Font()->SetPixelsPerInch(SavedFont.PixelsPerInch());
+        Canvas->SetFont(&SavedFont);
+        Canvas->SetPen(&SavedPen);
+        Canvas->SetBrush(&SavedBrush);
+      });
 }
 
 void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt,
