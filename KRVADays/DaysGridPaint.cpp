@@ -467,60 +467,77 @@ void TDaysGridPainter::DrawApptBox(TCanvas* Canvas, const TRect& Box, const TRec
   // run for every box asked for, as they always have.
   TRect Shows;
   if (!IntersectRect(Shows, Box, Clip)) Shows = TRect{0, 0, 0, 0};
-  // The canvas's own tools come back afterwards; the font with its resolution, which an
-  // assignment alone keeps.
-  TFont SavedFont;
-  SavedFont.SetPixelsPerInch(Canvas->Font()->PixelsPerInch());
-  SavedFont.Assign(Canvas->Font());
-  TPen SavedPen;
-  SavedPen.Assign(Canvas->Pen());
-  TBrush SavedBrush;
-  SavedBrush.Assign(Canvas->Brush());
   Canvas->SaveState();
   TryFinally(
       [&] {
         const TPoint Org = Canvas->ViewportOrg();
         Canvas->SetViewportOrg(SatAdd(Org.X, Origin.X), SatAdd(Org.Y, Origin.Y));
         Canvas->IntersectClipRect(Shows);
-        // The tools a new picture's canvas has.
-        TFont NewFont;
-        if (FSettings->BoxFontPixelsPerInch > 0)
-          NewFont.SetPixelsPerInch(FSettings->BoxFontPixelsPerInch);
-        Canvas->Font()->SetPixelsPerInch(NewFont.PixelsPerInch());
-        Canvas->SetFont(&NewFont);
+        // The tools a new picture's canvas has: the screen's font (at the printer's
+        // resolution on paper), a black pen one pixel wide, a white brush.
+        static const TFont ScreenFont;
+        const TFont* NewFont = &ScreenFont;
+        if (FSettings->BoxFontPixelsPerInch > 0) {
+          if (!FBoxFont) {
+            FBoxFont = std::make_unique<TFont>();
+            FBoxFont->SetPixelsPerInch(FSettings->BoxFontPixelsPerInch);
+          }
+          NewFont = FBoxFont.get();
+        }
+        Canvas->Font()->SetPixelsPerInch(NewFont->PixelsPerInch());
+        Canvas->SetFont(NewFont);
         static const TPen NewPen;
         static const TBrush NewBrush;
         Canvas->SetPen(&NewPen);
         Canvas->SetBrush(&NewBrush);
         DrawApptDetail(Canvas, Box, Appt, Appt == FSettings->SelAppt, Col, StartRow, EndRow);
       },
-      [&] {
-        Canvas->RestoreState();
-        Canvas->Font()->SetPixelsPerInch(SavedFont.PixelsPerInch());
-        Canvas->SetFont(&SavedFont);
-        Canvas->SetPen(&SavedPen);
-        Canvas->SetBrush(&SavedBrush);
-      });
+      [&] { Canvas->RestoreState(); });
+}
+
+TDaysCanvasTools::TDaysCanvasTools(TCanvas* Canvas) : FCanvas(Canvas) {
+  FFont.SetPixelsPerInch(Canvas->Font()->PixelsPerInch());
+  FFont.Assign(Canvas->Font());
+  FPen.Assign(Canvas->Pen());
+  FBrush.Assign(Canvas->Brush());
+}
+
+TDaysCanvasTools::~TDaysCanvasTools() {
+  FCanvas->Font()->SetPixelsPerInch(FFont.PixelsPerInch());
+  FCanvas->SetFont(&FFont);
+  FCanvas->SetPen(&FPen);
+  FCanvas->SetBrush(&FBrush);
 }
 
 void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt,
                                       bool Selected, int Col, int StartRow, int EndRow) const {
   const TKIRVADaysApptAttr* A = ApptAttrFor(Selected);
   const int W = A->FrameWidth();
-  SolidBrush(Canvas, GetApptDispColor(Appt, Selected));
-  Canvas->FillRect(R);
-  PlainPen(Canvas, A->FrameColor());
-  Canvas->Pen()->SetWidth(W);
   TRect F = Inset(R, W / 2);
   if (W % 2 == 0) {
     ++F.Right;
     ++F.Bottom;
   }
-  Canvas->Polyline({{F.Left, F.Top},
-                    {F.Right - 1, F.Top},
-                    {F.Right - 1, F.Bottom - 1},
-                    {F.Left, F.Bottom - 1},
-                    {F.Left, F.Top}});
+  if (W == 1 && (R.Width() <= 2 || R.Height() <= 2) && (R.Width() > 1 || R.Height() > 1)) {
+    // No wider or no taller than two pixels, a box is all frame: one fill of the frame's
+    // colour draws the same pixels (a crowded day has thousands of such boxes), and the
+    // tools are left as after the fill and the frame. (A single pixel's frame is no line
+    // at all.)
+    SolidBrush(Canvas, A->FrameColor());
+    Canvas->FillRect(R);
+    SolidBrush(Canvas, GetApptDispColor(Appt, Selected));
+    PlainPen(Canvas, A->FrameColor());
+  } else {
+    SolidBrush(Canvas, GetApptDispColor(Appt, Selected));
+    Canvas->FillRect(R);
+    PlainPen(Canvas, A->FrameColor());
+    Canvas->Pen()->SetWidth(W);
+    Canvas->Polyline({{F.Left, F.Top},
+                      {F.Right - 1, F.Top},
+                      {F.Right - 1, F.Bottom - 1},
+                      {F.Left, F.Bottom - 1},
+                      {F.Left, F.Top}});
+  }
   const TKIRVADaysThresholds* Th = FSettings->Thresholds;
   if (R.Height() > Th->DetailHeight() && R.Width() > Th->DetailWidth()) {
     const TRect I = Inset(F, W / 2);

@@ -207,7 +207,9 @@ public:
   // detail and the owner-draw handlers see the box at (0, 0) with the tools a new
   // picture has, as if it were a bitmap of its own, while nothing outside the part that
   // shows is touched (no pixel, no memory of the box's size); with nothing showing, the
-  // clip is empty. The canvas's tools, origin and clip are as before afterwards.
+  // clip is empty. The canvas's origin and clip are as before afterwards; its tools are
+  // as the box's drawing left them, as after any element (TDaysCanvasTools keeps them
+  // for a caller that needs them back, once around any number of boxes).
   void DrawApptBox(TCanvas* Canvas, const TRect& Box, const TRect& Clip, const TPoint& Origin,
                    TKIRVAAppt* Appt, int Col, int StartRow, int EndRow) const;
   void DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt, bool Selected,
@@ -237,6 +239,23 @@ private:
 
   const TDaysGridLayout* FLayout;
   const TDaysPaintSettings* FSettings;
+  // The font a box starts with at BoxFontPixelsPerInch, made once per painter.
+  mutable std::unique_ptr<TFont> FBoxFont;
+};
+
+// A canvas's pen, brush and font (with its resolution), put back when the keeper goes.
+class KIRVA_DAYS_API TDaysCanvasTools {
+public:
+  explicit TDaysCanvasTools(TCanvas* Canvas);
+  ~TDaysCanvasTools();
+  TDaysCanvasTools(const TDaysCanvasTools&) = delete;
+  TDaysCanvasTools& operator=(const TDaysCanvasTools&) = delete;
+
+private:
+  TCanvas* FCanvas;
+  TFont FFont;
+  TPen FPen;
+  TBrush FBrush;
 };
 
 }  // namespace kirva

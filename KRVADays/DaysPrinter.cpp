@@ -778,7 +778,9 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
   if (OnApptProgress && FDrawnAppts == 0) OnApptProgress(this, 0, GetApptCount());
   ProcessMessages();
   // Counts and schedules are read again at every step: messages are processed between
-  // appointments, and a handler may change what is there.
+  // appointments, and a handler may change what is there. Each box starts with fresh
+  // tools; the page gets its own back after the last.
+  TDaysCanvasTools Tools(Canvas);
   for (int C = FirstCol; C <= LastCol && C < FCols->Count() && !Aborted(); ++C) {
     TKIRVADaysCol* Col = FCols->Items(C);
     for (int I = 0; !Aborted(); ++I) {
@@ -790,7 +792,7 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
       // An appointment shorter than a second on a row boundary covers no row and has no
       // lane: there is nothing of it to draw.
       if (E < S || S > LastRow || E < FirstRow) continue;
-      DrawAppt(Canvas, C, Appt, S, E, P);
+      DrawApptOnPage(Canvas, C, Appt, S, E, P);
       ++FDrawnAppts;
       if (OnApptProgress) OnApptProgress(this, FDrawnAppts, GetApptCount());
       ProcessMessages();
@@ -800,6 +802,12 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
 
 void TKIRVADaysPrinter::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
                                  int EndRow, const TKIRVADaysPageInfo& P) {
+  TDaysCanvasTools Tools(Canvas);
+  DrawApptOnPage(Canvas, Col, Appt, StartRow, EndRow, P);
+}
+
+void TKIRVADaysPrinter::DrawApptOnPage(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
+                                       int EndRow, const TKIRVADaysPageInfo& P) {
   const TRect R = GetApptRect(Col, Appt, P);
   if (IsRectEmpty(R)) return;
   // Drawn on the page, clipped to its grid: a box of a whole day at 600 dpi would be

@@ -280,6 +280,9 @@ private:
   bool Loading() const { return ComponentState().Contains(csLoading); }
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   void ProcessMessages();
+  // DrawAppt without giving the canvas its tools back (DrawAppts does, after all boxes).
+  void DrawApptOnPage(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow, int EndRow,
+                      const TKIRVADaysPageInfo& P);
   class TPagePainter;
   // The painter's settings for this printer's pages.
   TDaysPaintSettings PaintSettings();

@@ -244,8 +244,10 @@ TDynTimeRangeArray TKIRVASched::GetFreeTime() { return GetFreeUsedTime(true); }
 TDynTimeRangeArray TKIRVASched::GetUsedTime() { return GetFreeUsedTime(false); }
 
 void TKIRVASched::Notify(TObject* Sender, TKIRVAServNotifyCode Code) {
-  auto* Control = dynamic_cast<TKIRVAControl*>(Sender);
-  auto* Component = Control ? nullptr : dynamic_cast<TKIRVAComponent*>(Sender);
+  // Only requests and releases come from clients; every appointment connecting asks too.
+  const bool FromClient = Code == sncRequestSchedule || Code == sncReleaseSchedule;
+  auto* Control = FromClient ? dynamic_cast<TKIRVAControl*>(Sender) : nullptr;
+  auto* Component = FromClient && !Control ? dynamic_cast<TKIRVAComponent*>(Sender) : nullptr;
   switch (Code) {
     case sncRequestSchedule:
       if (Control && !ListContains(FControls, Control)) {

@@ -88,6 +88,27 @@ TEST_F(DaysApptPaintTest, TheFrameIsTheOuterRingOrRunsInsideItForWidthTwo) {
   EXPECT_EQ(L[2], "fill (2,2)-(7,38) brush 800000");
 }
 
+// A box no wider or no taller than two pixels is drawn as one fill of the frame's colour:
+// the pixels of its fill and its frame, and the tools those leave behind.
+TEST_F(DaysApptPaintTest, BoxesOfOneOrTwoPixelsAreAllFrame) {
+  Days->ApptAttr()->SetFrameColor(clRed);
+  for (const TPoint Size : {Point(1, 30), Point(2, 30), Point(30, 1), Point(30, 2), Point(1, 1),
+                            Point(2, 2), Point(3, 3)}) {
+    SCOPED_TRACE(std::to_string(Size.X) + "x" + std::to_string(Size.Y));
+    const TRect Box{0, 0, Size.X, Size.Y};
+    TBitmap Drawn(Size.X, Size.Y), Plain(Size.X, Size.Y);
+    Days->DrawApptDetail(Drawn.Canvas(), Box, A1, false, 0, 18, 19);
+    TCanvas* C = Plain.Canvas();
+    C->Brush()->SetColor(clLime);
+    C->FillRect(Box);
+    C->Pen()->SetColor(clRed);
+    C->Polyline({{0, 0}, {Size.X - 1, 0}, {Size.X - 1, Size.Y - 1}, {0, Size.Y - 1}, {0, 0}});
+    EXPECT_EQ(Drawn.ReadPixels().Pixels, Plain.ReadPixels().Pixels);
+    EXPECT_EQ(Drawn.Canvas()->Brush()->Color(), clLime);
+    EXPECT_EQ(Drawn.Canvas()->Pen()->Color(), clRed);
+  }
+}
+
 TEST_F(DaysApptPaintTest, BoxesNoLargerThanTheDetailThresholdShowFillAndFrameOnly) {
   int Fired = 0;
   Days->OnDrawAppt = [&](TObject*, TCanvas*, TRect R, TKIRVAAppt* A, bool Sel) {
