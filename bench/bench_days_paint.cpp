@@ -9,8 +9,9 @@
 // FirstFrameRes/<set>: the same for the resource sets (res-20, res-200, res-1000): one
 // column per resource on the set's Monday, at least 120 pixels wide. Counters: ms,
 // peer_ratio = the fastest peer's figure of bench/data/README.md over ms (the goal for
-// res-1000: at least 60). ResScaling: both larger sets in the same run; ratio = res-1000's
-// first frame over res-200's (the goal: at most 6).
+// res-1000: at least 60). FirstFrameClinic: clinic-week, one resource's week. ResScaling:
+// both larger sets in the same run; ratio = res-1000's first frame over res-200's (the
+// goal: at most 6).
 //
 // Repaint/{scroll,selection}: on the loaded week-10000 view, one row scrolled or the
 // selected cell moved, then the frame repainted. Counter ms (the goal: within 16.7).
@@ -211,6 +212,41 @@ BENCHMARK_CAPTURE(FirstFrameRes, res_200, "res-200.json", 347)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FirstFrameRes, res_1000, "res-1000.json", 3318)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// FirstFrameClinic: clinic-week, one resource over the seven days of its week (a column
+// a day), against the peers' week grid (EventCalendar 3.12: 69 ms).
+void FirstFrameClinic(benchmark::State& State) {
+  const TResourceSet& Set = ResourceSet("clinic-week.json");
+  TBitmap Frame(kWidth, kHeight);
+  double Total = 0;
+  int Runs = 0;
+  for (auto _ : State) {
+    const auto Start = TClock::now();
+    {
+      TKIRVAServer Server;
+      TBenchResourceServer Serving(Server, Set.Events);
+      TBenchDays View;
+      View.SetBorderStyle(bsNone);
+      View.SetBounds(0, 0, kWidth, kHeight);
+      View.SetServer(&Server);
+      View.Cols()->BeginUpdate();
+      for (int D = 0; D < 7; ++D) View.Cols()->Add()->SetSchedule(Set.Resources.front(), kMonday + D);
+      View.Cols()->EndUpdate();
+      View.SetTopRow(16);
+      View.PaintWindow(Frame.Surface().Device(), TRect{0, 0, kWidth, kHeight});
+      if (auto* D = dynamic_cast<TQtPainterDevice*>(&Frame.Surface().Device())) D->Flush();
+      const double Ms = MsSince(Start);
+      State.SetIterationTime(Ms / 1000.0);
+      Total += Ms;
+      ++Runs;
+      View.SetServer(nullptr);
+    }
+  }
+  State.counters["ms"] = Total / Runs;
+  State.counters["peer_ms"] = 69;
+  State.counters["peer_ratio"] = 69 / (Total / Runs);
+}
+BENCHMARK(FirstFrameClinic)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ResScaling: res-200 and res-1000 in turn in the same run; ratio = res-1000's first
 // frame over res-200's (the goal: at most 6, for five times the columns).

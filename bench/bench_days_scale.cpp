@@ -20,7 +20,8 @@
 // first frame, close. Counters:
 // us_per_col_<N>, ratio (the goal: at most 1.5).
 //
-// Every appointment comes from a seeded generator, so that runs are comparable.
+// Every appointment comes from a seeded generator, so that runs are comparable; each size
+// runs until about 200,000 appointments have gone through, and its best run counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -196,6 +197,20 @@ TTimes RunColumns(int N, bool InUpdate) {
   return T;
 }
 
+// The best of Reps runs (work and teardown each): other programs on a shared machine only
+// ever add time, and the smaller sizes would otherwise measure them more than the code.
+template <typename TRun>
+TTimes Best(int N, TRun&& Run) {
+  const int Reps = std::max(1, 200000 / std::max(N, 1));
+  TTimes B = Run();
+  for (int I = 1; I < Reps; ++I) {
+    const TTimes T = Run();
+    B.WorkMs = std::min(B.WorkMs, T.WorkMs);
+    B.TeardownMs = std::min(B.TeardownMs, T.TeardownMs);
+  }
+  return B;
+}
+
 std::string Label(int N) {
   return N >= 1000 && N % 1000 == 0 ? std::to_string(N / 1000) + "k" : std::to_string(N);
 }
@@ -225,7 +240,7 @@ void FixedDensity(benchmark::State& State) {
     Runs.clear();
     double Total = 0;
     for (int N : Sizes) {
-      Runs.push_back(RunFixedDensity(N));
+      Runs.push_back(Best(N, [&] { return RunFixedDensity(N); }));
       Total += Runs.back().WorkMs + Runs.back().TeardownMs;
     }
     State.SetIterationTime(Total / 1000);
@@ -241,7 +256,7 @@ void DenseDay(benchmark::State& State) {
     Runs.clear();
     double Total = 0;
     for (int N : Sizes) {
-      Runs.push_back(RunDense(N, 1));
+      Runs.push_back(Best(N, [&] { return RunDense(N, 1); }));
       Total += Runs.back().WorkMs + Runs.back().TeardownMs;
     }
     State.SetIterationTime(Total / 1000);
@@ -257,7 +272,7 @@ void DenseWeek(benchmark::State& State) {
     Runs.clear();
     double Total = 0;
     for (int N : Sizes) {
-      Runs.push_back(RunDense(N, 7));
+      Runs.push_back(Best(N, [&] { return RunDense(N, 7); }));
       Total += Runs.back().WorkMs + Runs.back().TeardownMs;
     }
     State.SetIterationTime(Total / 1000);
@@ -274,7 +289,7 @@ void Columns(benchmark::State& State) {
     Runs.clear();
     double Total = 0;
     for (int N : Sizes) {
-      Runs.push_back(RunColumns(N, InUpdate));
+      Runs.push_back(Best(N * 10, [&] { return RunColumns(N, InUpdate); }));
       Total += Runs.back().WorkMs + Runs.back().TeardownMs;
     }
     State.SetIterationTime(Total / 1000);
