@@ -239,8 +239,14 @@ public:
   // while a drag runs — types nothing: KeyPress drops the character that follows it. A key
   // pressed with Alt types no character (the platform makes it a menu key).
   static std::uint16_t KeyDown(TWinControl* Control, std::uint16_t Key, TShiftState Shift);
+  // Tab (or Shift+Tab) that finds no other control of ours to move the focus to is
+  // returned unconsumed: the backend hands it to the platform's own focus navigation, so a
+  // control placed among native widgets can be left with the keyboard.
   // A typed character (a Unicode code point); returns what is left (0 when consumed).
+  // Characters no key types (DEL, the C1 controls, surrogates) never reach the control:
+  // KeyPress drops them, whatever a backend reports as a key's text.
   static char32_t KeyPress(TWinControl* Control, char32_t Key);
+  static bool TypesCharacter(char32_t Key);
   static std::uint16_t KeyUp(TWinControl* Control, std::uint16_t Key, TShiftState Shift);
 
   // The user asked to close the top-level window of Control (the window manager's close

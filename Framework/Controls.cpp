@@ -397,23 +397,12 @@ void TControl::SetClientHeight(int Value) {
 
 TPoint TControl::ClientOrigin() const {
   TPoint P{FLeft, FTop};
-  if (FParent) {
-    TPoint O = FParent->ClientOrigin();
-    P.X += O.X;
-    P.Y += O.Y;
-  }
-  return P;
+  return FParent ? SatAddPoint(P, FParent->ClientOrigin()) : P;
 }
 
-TPoint TControl::ClientToScreen(const TPoint& P) const {
-  TPoint O = ClientOrigin();
-  return {P.X + O.X, P.Y + O.Y};
-}
+TPoint TControl::ClientToScreen(const TPoint& P) const { return SatAddPoint(P, ClientOrigin()); }
 
-TPoint TControl::ScreenToClient(const TPoint& P) const {
-  TPoint O = ClientOrigin();
-  return {P.X - O.X, P.Y - O.Y};
-}
+TPoint TControl::ScreenToClient(const TPoint& P) const { return SatSubPoint(P, ClientOrigin()); }
 
 void TControl::SetAlign(TAlign Value) {
   if (Value == FAlign) return;
@@ -803,9 +792,8 @@ TRect TWinControl::ClientRect() const {
 
 TPoint TWinControl::ClientOrigin() const {
   if (FHandle) return WindowBackend().ClientToScreen(FHandle, TPoint{0, 0});
-  TPoint P = TControl::ClientOrigin();
   const int F = FrameWidth();
-  return {P.X + F, P.Y + F};
+  return SatAddPoint(TControl::ClientOrigin(), TPoint{F, F});
 }
 
 bool TWinControl::Showing() const {
@@ -1326,7 +1314,11 @@ std::uint16_t TWindowDispatch::KeyDown(TWinControl* Control, std::uint16_t Key,
     GDropNextChar = true;
     TWinControl* Top = Control;
     while (Top->Parent()) Top = Top->Parent();
-    Top->SelectNext(Control, !Shift.Contains(ssShift), true);
+    // With no other control of ours to go to (a control placed among the platform's own
+    // widgets), the key is the platform's focus navigation.
+    TWinControl* Next = Top->FindNextControl(Control, !Shift.Contains(ssShift), true, false);
+    if (!Next) return Key;
+    Next->SetFocus();
     return 0;
   }
   TKey K = Key;
@@ -1334,8 +1326,17 @@ std::uint16_t TWindowDispatch::KeyDown(TWinControl* Control, std::uint16_t Key,
   return K;
 }
 
+bool TWindowDispatch::TypesCharacter(char32_t Key) {
+  // DEL and the C1 controls come from no key that types (a backend may report Delete's
+  // DEL as its text); the C0 controls of Return, Backspace, Tab, Escape and Ctrl+letter
+  // are what the platform makes of those keys.
+  return Key != 0x7F && !(Key >= 0x80 && Key < 0xA0) && Key <= 0x10FFFF &&
+         !(Key >= 0xD800 && Key < 0xE000);
+}
+
 char32_t TWindowDispatch::KeyPress(TWinControl* Control, char32_t Key) {
   if (std::exchange(GDropNextChar, false)) return 0;
+  if (!TypesCharacter(Key)) return 0;
   if (TDragManager::Get().InProgress()) return 0;
   if (!ReceivesInput(Control)) return Key;
   Control->KeyPress(Key);

@@ -110,6 +110,15 @@ struct KIRVA_FRAMEWORK_API TPoint {
   constexpr bool operator==(const TPoint&) const = default;
 };
 
+// A point moved by an origin and back, saturated: client and screen coordinates of points
+// near the ends of the range.
+constexpr TPoint SatAddPoint(const TPoint& P, const TPoint& O) {
+  return {SatAdd(P.X, O.X), SatAdd(P.Y, O.Y)};
+}
+constexpr TPoint SatSubPoint(const TPoint& P, const TPoint& O) {
+  return {SatAdd(P.X, -static_cast<std::int64_t>(O.X)), SatAdd(P.Y, -static_cast<std::int64_t>(O.Y))};
+}
+
 struct KIRVA_FRAMEWORK_API TSize {
   std::int32_t cx = 0;
   std::int32_t cy = 0;

@@ -4,16 +4,12 @@
 // granularity of minutes per row, with group and column headers above, a time scale on the
 // left and the appointments of each column laid out by its appointment map.
 //
-// One class, split into files by concern (each section below names its file):
-//   Days.cpp           construction, properties, server notifications, loading, resizing
-//   DaysGeometry.cpp   rows and times, areas, rectangles, hit tests, visible ranges,
-//                      scrolling into view, date navigation, grouping
-//   DaysScroll.cpp     the scroll bars
-//   DaysPaint.cpp      grid, headers and time scale
-//   DaysPaintAppt.cpp  appointments
-//   DaysSelect.cpp     cell selection, its queries, appointment navigation, keys and wheel
-//   DaysMouse.cpp      sizing, moving, dragging and dropping, hints while hovering
-//   DaysEdit.cpp       the in-place editor and quick entry
+// The members are grouped by concern: construction, properties, server notifications and
+// loading; rows and times, areas, rectangles, hit tests, visible ranges, scrolling into
+// view, date navigation and grouping; the scroll bars; painting of the grid, the headers,
+// the time scale and the appointments; cell selection, its queries, appointment
+// navigation, keys and wheel; sizing, moving, dragging and dropping, hints while hovering;
+// the in-place editor and quick entry.
 // The model (map, columns, templates) knows nothing of painting; painting reads the
 // geometry and never changes state; mouse and keys change state through the same setters
 // a program calls.
@@ -44,7 +40,7 @@ class TDragObject;
 
 class KIRVA_DAYS_API TKIRVADays : public TKIRVAControl, public TKIRVADaysColsOwnerOf<TKIRVADays> {
 public:
-  // 400 x 300, with every owned object (see Days.cpp for the order).
+  // 400 x 300, with every owned object.
   explicit TKIRVADays(TComponent* AOwner = nullptr);
   ~TKIRVADays() override;
 
@@ -52,7 +48,7 @@ public:
   static void Ver(std::uint16_t& Major, std::uint16_t& Minor, std::uint16_t& Release);
   static std::string VerStr();
 
-  // ---- published properties (Days.cpp) ---------------------------------------------------
+  // ---- published properties --------------------------------------------------------------
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle Value);  // re-creates the window
   bool AutoSizeCols() const { return FAutoSizeCols; }
@@ -79,9 +75,9 @@ public:
   TKIRVADaysTemplate* Template() const { return FTemplate.get(); }
   void SetTemplate(const TKIRVADaysTemplate* Value);
   TKIRVADaysGrouping Grouping() const { return FGrouping; }
-  void SetGrouping(TKIRVADaysGrouping Value);                 // DaysGeometry.cpp
+  void SetGrouping(TKIRVADaysGrouping Value);
   int GroupHdrHeight() const { return FGroupHdrHeight; }
-  void SetGroupHdrHeight(int Value);                          // DaysGeometry.cpp
+  void SetGroupHdrHeight(int Value);
 
   TKIRVADaysApptAttr* ApptAttr() const { return FApptAttr.get(); }
   void SetApptAttr(const TKIRVADaysApptAttr* Value);
@@ -92,9 +88,9 @@ public:
   TKIRVADaysHdrAttr* SelHdrAttr() const { return FSelHdrAttr.get(); }
   void SetSelHdrAttr(const TKIRVADaysHdrAttr* Value);
   TKIRVADaysHdrAttr* GroupHdrAttr() const { return FGroupHdrAttr.get(); }
-  void SetGroupHdrAttr(const TKIRVADaysHdrAttr* Value);       // DaysGeometry.cpp
+  void SetGroupHdrAttr(const TKIRVADaysHdrAttr* Value);
   TKIRVADaysHdrAttr* SelGroupHdrAttr() const { return FSelGroupHdrAttr.get(); }
-  void SetSelGroupHdrAttr(const TKIRVADaysHdrAttr* Value);    // DaysGeometry.cpp
+  void SetSelGroupHdrAttr(const TKIRVADaysHdrAttr* Value);
   TKIRVADaysFancyRowHdrAttr* FancyRowHdrAttr() const { return FFancyRowHdrAttr.get(); }
   void SetFancyRowHdrAttr(const TKIRVADaysFancyRowHdrAttr* Value);
   TKIRVADaysFancyRowHdrAttr* SelFancyRowHdrAttr() const { return FSelFancyRowHdrAttr.get(); }
@@ -127,7 +123,7 @@ public:
   void SetTopRow(int Value);
   void SetDateFormat(const std::string& Value) override;
 
-  // ---- focus and the selected appointment (Days.cpp) -------------------------------------
+  // ---- focus and the selected appointment ------------------------------------------------
   // The stored focus while the control has the input focus, else -1.
   int FocusedRow() const;
   int FocusedCol() const;
@@ -148,7 +144,7 @@ public:
   // The hint window's event, read and written through the control.
   TShowKIRVAHintEvent& OnShowKIRVAHint() { return FHint->OnShowKIRVAHint; }
 
-  // ---- rows and times (DaysGeometry.cpp) ---------------------------------------------------
+  // ---- rows and times ----------------------------------------------------------------------
   TDaysRowRules RowRules() const { return TDaysRowRules(FGranularity); }
   int RowsPerHour() const { return RowRules().RowsPerHour(); }
   int RowCount() const { return RowRules().RowCount(); }
@@ -165,7 +161,7 @@ public:
   void CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow,
                         TDateTime SchedDate);
 
-  // ---- areas, visible ranges, rectangles, hits (DaysGeometry.cpp) -------------------------
+  // ---- areas, visible ranges, rectangles, hits --------------------------------------------
   TRect GetAdjClientRect() const;
   TRect GetDataAreaRect() const;
   int GetDataWidth() const;
@@ -200,7 +196,7 @@ public:
   void ColInView(int Col);
   void TimeToTop(TDateTime Time) { SetTopRow(TimeToRow(Time)); }
 
-  // ---- dates, through the template (DaysGeometry.cpp) -------------------------------------
+  // ---- dates, through the template --------------------------------------------------------
   void PrevDate();
   void NextDate();
   void GotoDate(TDate Date);
@@ -212,7 +208,7 @@ public:
   // control shows it; any other release (a change of Server) lets go.
   void ReleaseSchedule(const std::string& Name, TDateTime Date) override;
 
-  // ---- scroll bars (DaysScroll.cpp) -------------------------------------------------------
+  // ---- scroll bars ------------------------------------------------------------------------
   TKIRVADaysScrollBar* VertScrollBar() const { return FVertScrollBar; }
   TKIRVADaysScrollBar* HorzScrollBar() const { return FHorzScrollBar; }
   TVisibleScrollBars VisibleScrollBars() const { return FVisibleScrollBars; }
@@ -227,7 +223,7 @@ public:
   // stored.
   void UpdateDesigner();
 
-  // ---- painting (DaysPaint.cpp, DaysPaintAppt.cpp) ----------------------------------------
+  // ---- painting ---------------------------------------------------------------------------
   // The drawing itself is TDaysGridPainter's (DaysGridPaint.h), shared with the day
   // printer; these draw one element of the control's present state on Canvas.
   virtual int GetMinorTickLength();  // "22:22a" in the fancy header's minor font
@@ -271,7 +267,7 @@ public:
                    bool& CanPics);
   void DrawGrabHandle(TCanvas* Canvas, const TRect& Rect, TKIRVAAppt* Appt, bool TopHandle);
 
-  // ---- selection and keys (DaysSelect.cpp) ------------------------------------------------
+  // ---- selection and keys -----------------------------------------------------------------
   // Cells are selected by their column's schedule (name and day), so every column showing
   // a selected schedule-day shows the same selected rows. P.X is a column, P.Y a row.
   // A linear selection's start is the earlier of its two ends by (day, row).
@@ -310,7 +306,7 @@ public:
   // Selects and focuses Appt's first cell in Col when Col's schedule holds Appt.
   void SelApptCell(TKIRVAAppt* Appt, int Col);
 
-  // ---- editing (DaysEdit.cpp) ---------------------------------------------------------------
+  // ---- editing ------------------------------------------------------------------------------
   // The editor is open.
   bool Editing() const;
   // Without text display there is no in-place editing.
@@ -326,7 +322,7 @@ public:
   // editor with that character.
   virtual void QuickEntry(char32_t Key);
 
-  // ---- mouse, dragging and dropping (DaysMouse.cpp) -----------------------------------------
+  // ---- mouse, dragging and dropping ---------------------------------------------------------
   // What a press at Coord would drag; the drag in progress while there is one.
   TKIRVADaysState CanDragWhat(const TKIRVADaysCoord& Coord);
   // The control's own drags draw their feedback inverted on the screen, so drawing a figure
@@ -390,7 +386,7 @@ public:
   TNotifyEvent OnFocusedColChanged;
   TNotifyEvent OnResize;
 
-  // ---- server notifications (Days.cpp) ----------------------------------------------------
+  // ---- server notifications ---------------------------------------------------------------
   // Outside loading, a new server connects every column at once.
   void SetServer(TKIRVAServer* Value) override;
   void ReqSchedNotification(TKIRVASched* Schedule) override;
@@ -409,12 +405,12 @@ protected:
   void CreateParams(TCreateParams& Params) override;
   void FontChanged() override;
   void EnabledChanged() override;
-  void Ctl3DChanged() override;                                     // DaysScroll.cpp
+  void Ctl3DChanged() override;
 
-  // Painting (DaysPaint.cpp).
+  // Painting.
   void Paint() override;
 
-  // Selection and keys (DaysSelect.cpp).
+  // Selection and keys.
   void KeyDown(TKey& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Key) override;
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
@@ -427,7 +423,7 @@ protected:
   virtual void DoDeleteAppt();
   virtual void DoDeleteSchedule();
 
-  // Mouse, dragging and dropping (DaysMouse.cpp).
+  // Mouse, dragging and dropping.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -448,7 +444,7 @@ private:
   void CheckScrollBars();  // visibility, then ranges (the pair most setters end with)
   void RemapFocusedRow(int OldGranularity);
 
-  // ---- painting (DaysPaint.cpp, DaysPaintAppt.cpp) ----------------------------------------
+  // ---- painting ---------------------------------------------------------------------------
   class TPaintContext;  // DaysPaintContext.h
   // A corner's rectangle; BarX: where the last column runs under the vertical bar (-1:
   // it does not).
@@ -506,7 +502,7 @@ private:
   TVisibleScrollBars FVisibleScrollBars;
   bool FSBUpdatePending = false;
 
-  // ---- selection state (DaysSelect.cpp) ---------------------------------------------------
+  // ---- selection state --------------------------------------------------------------------
   enum class TSelKind : std::uint8_t { None, SingleDay, Linear, Comparative };
   // The selection's two ends and what their columns show.
   struct TSelInfo {
@@ -533,7 +529,7 @@ private:
   TPoint FSelExtent{-1, -1};
   bool FSelLinear = false;
 
-  // ---- mouse state (DaysMouse.cpp) ----------------------------------------------------------
+  // ---- mouse state --------------------------------------------------------------------------
   TKIRVADaysState FState = agsNormal;
   TKIRVADaysCoord FDragStart;
   TKIRVADaysCoord FDragCoord;

@@ -80,19 +80,22 @@ int TDaysGridLayout::ColWidth(int Col) const {
   return FixedColWidth > 0 ? FixedColWidth : Cols->Items(Col)->Width();
 }
 
+// Edges are summed in 64 bits and saturated, as the framework's rectangles are: any sizes a
+// caller sets (a printer's header of any height) give defined, if clamped, coordinates.
 int TDaysGridLayout::ColLeft(int Col) const {
-  int Left = Origin.X + RowHdrWidth;
+  std::int64_t Left = static_cast<std::int64_t>(Origin.X) + RowHdrWidth;
   const int From = std::max(LeftCol, 0);
   if (Col > From) {
     for (int I = From; I < Col; ++I) Left += ColWidth(I);
   } else {
     for (int I = Col; I < From; ++I) Left -= ColWidth(I);
   }
-  return Left;
+  return ClampToInt32(Left);
 }
 
 int TDaysGridLayout::RowTop(int Row) const {
-  return Origin.Y + GroupColHdrsHeight() + (Row - TopRow) * RowHeight;
+  return ClampToInt32(static_cast<std::int64_t>(Origin.Y) + GroupHdrHeight + ColHdrHeight +
+                      (static_cast<std::int64_t>(Row) - TopRow) * RowHeight);
 }
 
 TRect TDaysGridLayout::VirtualCellRect(int Col, int Row) const {
@@ -100,17 +103,17 @@ TRect TDaysGridLayout::VirtualCellRect(int Col, int Row) const {
   TRect R;
   if (Col < 0) {
     R.Left = Origin.X;
-    R.Right = Origin.X + RowHdrWidth;
+    R.Right = SatAdd(Origin.X, RowHdrWidth);
   } else {
     R.Left = ColLeft(Col);
-    R.Right = R.Left + ColWidth(Col);
+    R.Right = SatAdd(R.Left, ColWidth(Col));
   }
   if (Row < 0) {
-    R.Top = Origin.Y + GroupHdrHeight;
-    R.Bottom = R.Top + ColHdrHeight;
+    R.Top = SatAdd(Origin.Y, GroupHdrHeight);
+    R.Bottom = SatAdd(R.Top, ColHdrHeight);
   } else {
     R.Top = RowTop(Row);
-    R.Bottom = R.Top + RowHeight;
+    R.Bottom = SatAdd(R.Top, RowHeight);
   }
   return R;
 }
@@ -129,11 +132,11 @@ TRect TDaysGridLayout::VirtualGroupHdrRect(int Col) const {
   GetGroupStartEndCols(Col, StartCol, EndCol);
   TRect R;
   R.Top = Origin.Y;
-  R.Bottom = Origin.Y + GroupHdrHeight;
+  R.Bottom = SatAdd(Origin.Y, GroupHdrHeight);
   R.Left = ColLeft(StartCol);
-  int Width = 0;
+  std::int64_t Width = 0;
   for (int I = StartCol; I <= EndCol; ++I) Width += ColWidth(I);
-  R.Right = R.Left + Width;
+  R.Right = SatAdd(R.Left, Width);
   return R;
 }
 
@@ -153,8 +156,8 @@ TRect TDaysGridLayout::LaneRect(int Col, int Lane, int LaneCount, int StartRow,
   int Offset, LaneWidth;
   LaneSpan(C.Width(), LaneCount, Lane, Offset, LaneWidth);
   TRect R;
-  R.Left = C.Left + Offset;
-  R.Right = R.Left + LaneWidth - ApptBuffer;
+  R.Left = SatAdd(C.Left, Offset);
+  R.Right = SatAdd(R.Left, static_cast<std::int64_t>(LaneWidth) - ApptBuffer);
   R.Top = C.Top;
   R.Bottom = VirtualCellRect(Col, EndRow).Bottom;
   return R;

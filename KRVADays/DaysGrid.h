@@ -29,7 +29,7 @@ struct KIRVA_DAYS_API TDaysGridLayout {
   // Where the grid's top-left corner lies on the surface drawn on.
   TPoint Origin{0, 0};
 
-  int GroupColHdrsHeight() const { return GroupHdrHeight + ColHdrHeight; }
+  int GroupColHdrsHeight() const { return SatAdd(GroupHdrHeight, ColHdrHeight); }
   int ColWidth(int Col) const;
   // The left edge of a column, left of the first column shown too (negative offsets).
   int ColLeft(int Col) const;

@@ -406,8 +406,9 @@ int TKIRVADaysPrinter::CalcGroupHdrHeight() const {
   return FGrouping != grNone ? FGroupHdrHeight : 0;
 }
 
+// The two heights are stored as given, so their sum is taken saturated.
 int TKIRVADaysPrinter::CalcGroupColHdrsHeight() const {
-  return CalcGroupHdrHeight() + FColHdrHeight;
+  return SatAdd(CalcGroupHdrHeight(), FColHdrHeight);
 }
 
 int TKIRVADaysPrinter::GetDataWidth(bool ShowRowHdr) const {
@@ -530,8 +531,9 @@ TRect TKIRVADaysPrinter::PageGridRect(const TKIRVADaysPageInfo& P) const {
   const TDaysGridLayout L = PageLayoutOf(P);
   const int X0 = L.RowHdrWidth;
   const int Y0 = L.GroupColHdrsHeight();
-  return TRect{X0, Y0, X0 + (P.EndCol - P.StartCol + 1) * P.ColWidth,
-               Y0 + (P.EndRow - P.StartRow + 1) * P.RowHeight};
+  return TRect{X0, Y0,
+               SatAdd(X0, (static_cast<std::int64_t>(P.EndCol) - P.StartCol + 1) * P.ColWidth),
+               SatAdd(Y0, (static_cast<std::int64_t>(P.EndRow) - P.StartRow + 1) * P.RowHeight)};
 }
 
 TRect TKIRVADaysPrinter::CellRect(int Col, int Row, const TKIRVADaysPageInfo& P) const {
@@ -567,8 +569,9 @@ TRect TKIRVADaysPrinter::VirtualGroupHdrRect(int Col, const TKIRVADaysPageInfo& 
   int S = 0, E = 0;
   GetGroupStartEndCols(Col, S, E);
   const int X0 = P.ShowRowHdr ? FRowHdrWidth : 0;
-  const int Left = X0 + (S - P.StartCol) * P.ColWidth;
-  return TRect{Left, 0, Left + (E - S + 1) * P.ColWidth, CalcGroupHdrHeight()};
+  const int Left = SatAdd(X0, (static_cast<std::int64_t>(S) - P.StartCol) * P.ColWidth);
+  return TRect{Left, 0, SatAdd(Left, (static_cast<std::int64_t>(E) - S + 1) * P.ColWidth),
+               CalcGroupHdrHeight()};
 }
 
 TRect TKIRVADaysPrinter::GetApptRect(int Col, TKIRVAAppt* Appt, const TKIRVADaysPageInfo& P) const {

@@ -80,6 +80,10 @@ public:
 class KIRVA_DAYS_API TKIRVADaysPrinter : public TKIRVAPrinter,
                                          public TKIRVADaysColsOwnerOf<TKIRVADaysPrinter> {
 public:
+  /// A day printer with its own columns and appearance objects, measured against the
+  /// current printer: like every TKIRVAPrinter it raises EPrinter "There is no default
+  /// printer currently selected" where the backend has no printer. Before Prepare it needs
+  /// its columns (Cols, SetCols) and a Granularity (SetProperties copies a day view's).
   explicit TKIRVADaysPrinter(TComponent* AOwner = nullptr);
   ~TKIRVADaysPrinter() override;
 
@@ -227,6 +231,7 @@ public:
   void SetHdrAttr(const TKIRVADaysHdrAttr* Value);
   int MinColWidth() const { return FMinColWidth; }
   void SetMinColWidth(int Value);  // at least 5
+  // The lowest a row may become on a page, in Measure: 12 (0.12 in) until set, at least 1.
   int MinRowHeight() const { return FMinRowHeight; }
   void SetMinRowHeight(int Value);  // at least 1
   TKIRVADaysPrimeTime* PrimeTime() const { return FPrimeTime.get(); }
@@ -303,7 +308,9 @@ private:
   TKIRVADaysGrouping FGrouping = grNone;
   std::unique_ptr<TKIRVADaysHdrAttr> FHdrAttr;
   int FMinColWidth = 0;
-  int FMinRowHeight = 0;
+  // A new printer lays out pages without being told (0 made Prepare fail); in the default
+  // measure, hundredths of an inch: the day view's 12 screen pixels.
+  int FMinRowHeight = 12;
   std::unique_ptr<TKIRVADaysPrimeTime> FPrimeTime;
   TRowHdrType FRowHdrType = rhGrid;
   int FRowHdrWidth = 0;

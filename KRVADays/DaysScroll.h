@@ -2,8 +2,8 @@
 
 // The day view's own scroll bars: children of the control, shown, hidden, placed and sized
 // by it. The vertical bar scrolls the rows (TopRow), the horizontal one the columns
-// (LeftCol). The control's part (which bars are needed, their ranges, scrolling) is in
-// DaysScroll.cpp beside the bar.
+// (LeftCol). Which bars are needed, their ranges and the scrolling are the control's
+// (TKIRVADays).
 
 #include "Framework/KIRVAExport.h"
 #include "Framework/StdCtrls.h"

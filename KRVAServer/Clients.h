@@ -150,7 +150,7 @@ private:
   void ServerRefresh() { RefreshComponent(); }
 };
 
-// Both clients are instantiated once, in Clients.cpp.
+// Both clients are instantiated once, in the server library.
 extern template class TKIRVAClient<TKIRVAControl, TCustomControl>;
 extern template class TKIRVAClient<TKIRVAComponent, TComponent>;
 

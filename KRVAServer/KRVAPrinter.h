@@ -41,8 +41,12 @@ using TProgressEvent = std::function<void(TObject* Sender, int Current, int Tota
 
 class KIRVA_SERVER_API TKIRVAPrinter : public TKIRVAComponent {
 public:
-  // Reads the current printer's device capabilities (the margins start at its unprintable
-  // border), so a printer must be available.
+  /// Reads the current printer's device capabilities (the margins start at its unprintable
+  /// border), so a printer must be available.
+  /// Where the installed backend has no printer at all it raises EPrinter "There is no
+  /// default printer currently selected": the headless backend always has its virtual
+  /// printer, a Qt application without a print queue can make a PDF printer current
+  /// (TQtPrinters::AddPdfPrinter).
   explicit TKIRVAPrinter(TComponent* AOwner = nullptr);
   // Frees the document. A descendant that overrides FreeDoc calls it from its own
   // destructor: by the time this one runs, the descendant's part is gone.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Framework/Forms.h"
 #include "KRVAServer/Appt.h"
@@ -15,11 +16,39 @@ namespace {
 // Times of day in whole milliseconds, so that sums of minutes and seconds compare exactly.
 std::int64_t TimeMs(TDateTime Value) { return std::llround(Frac(Value) * MSecsPerDay); }
 
+constexpr std::int64_t kDayMs = 86400000;
+
+// A span of one day in milliseconds from its midnight; End may be 24:00 (kDayMs).
+struct TDaySpan {
+  std::int64_t Start;
+  std::int64_t End;
+};
+
 // The overlap rule: an end counts as its time of day minus one second, so spans that only
 // touch do not overlap. The shifted end may lie before midnight's zero; it is not wrapped.
-bool Overlaps(TDateTime S1, TDateTime E1, TDateTime S2, TDateTime E2) {
-  return TimeMs(E1) - 1000 >= TimeMs(S2) && TimeMs(E2) - 1000 >= TimeMs(S1);
+bool Overlaps(const TDaySpan& A, const TDaySpan& B) {
+  return A.End - 1000 >= B.Start && B.End - 1000 >= A.Start;
 }
+
+// A queried range is a window of the schedule's day: only its times of day count.
+TDaySpan RangeSpan(const TTimeRange& Range) {
+  return {TimeMs(Range.StartTime), TimeMs(Range.EndTime)};
+}
+
+// The part of an appointment that lies on Day. Comparing times of day alone would let an
+// appointment from Monday evening to Thursday morning leave Wednesday free; clipped, a day
+// it covers whole runs to 24:00 and so overlaps every second of the day. None when the
+// appointment does not touch Day or holds no time on it.
+std::optional<TDaySpan> DaySpan(const TKIRVAAppt* Appt, std::int64_t Day) {
+  std::int64_t StartDay = Trunc(Appt->StartDate()), EndDay = Trunc(Appt->EndDate());
+  if (Day < StartDay || Day > EndDay) return std::nullopt;
+  TDaySpan Span{StartDay < Day ? 0 : std::clamp<std::int64_t>(TimeMs(Appt->StartTime()), 0, kDayMs),
+                EndDay > Day ? kDayMs : std::clamp<std::int64_t>(TimeMs(Appt->EndTime()), 0, kDayMs)};
+  if (Span.End <= Span.Start) return std::nullopt;
+  return Span;
+}
+
+bool Overlaps(const std::optional<TDaySpan>& A, const TDaySpan& B) { return A && Overlaps(*A, B); }
 
 template <typename T>
 bool ListContains(const std::vector<T*>& L, const T* P) {
@@ -161,9 +190,10 @@ void TKIRVASched::ConnectionsOnChange(TObject*) {
 }
 
 bool TKIRVASched::TimeIsFree(const TTimeRange& Range) {
+  std::int64_t Day = FKey.Day;
+  TDaySpan Wanted = RangeSpan(Range);
   for (const TApptEntry& E : FAppts)
-    if (Overlaps(E.Appt->StartTime(), E.Appt->EndTime(), Range.StartTime, Range.EndTime))
-      return false;
+    if (Overlaps(DaySpan(E.Appt, Day), Wanted)) return false;
   return true;
 }
 
@@ -171,20 +201,24 @@ bool TKIRVASched::TimeIsFree(TDateTime StartTime, TDateTime EndTime) {
   return TimeIsFree(TTimeRange{StartTime, EndTime});
 }
 
+// Appt is clipped to this schedule's day too: one that does not touch the day conflicts
+// with nothing on it.
 bool TKIRVASched::ApptHasConflicts(TKIRVAAppt* Appt) {
   if (!Appt) return false;
+  std::int64_t Day = FKey.Day;
+  std::optional<TDaySpan> Own = DaySpan(Appt, Day);
+  if (!Own) return false;
   for (const TApptEntry& E : FAppts)
-    if (E.Appt != Appt &&
-        Overlaps(E.Appt->StartTime(), E.Appt->EndTime(), Appt->StartTime(), Appt->EndTime()))
-      return true;
+    if (E.Appt != Appt && Overlaps(DaySpan(E.Appt, Day), *Own)) return true;
   return false;
 }
 
 TDynApptArray TKIRVASched::EnumConflicts(const TTimeRange& Range) {
   TDynApptArray Result;
+  std::int64_t Day = FKey.Day;
+  TDaySpan Wanted = RangeSpan(Range);
   for (const TApptEntry& E : FAppts)
-    if (Overlaps(E.Appt->StartTime(), E.Appt->EndTime(), Range.StartTime, Range.EndTime))
-      Result.push_back(E.Appt);
+    if (Overlaps(DaySpan(E.Appt, Day), Wanted)) Result.push_back(E.Appt);
   return Result;
 }
 
@@ -195,10 +229,11 @@ TDynApptArray TKIRVASched::EnumConflicts(TDateTime StartTime, TDateTime EndTime)
 TDynApptArray TKIRVASched::EnumConflicts(TKIRVAAppt* Appt) {
   TDynApptArray Result;
   if (!Appt) return Result;
+  std::int64_t Day = FKey.Day;
+  std::optional<TDaySpan> Own = DaySpan(Appt, Day);
+  if (!Own) return Result;
   for (const TApptEntry& E : FAppts)
-    if (E.Appt != Appt &&
-        Overlaps(E.Appt->StartTime(), E.Appt->EndTime(), Appt->StartTime(), Appt->EndTime()))
-      Result.push_back(E.Appt);
+    if (E.Appt != Appt && Overlaps(DaySpan(E.Appt, Day), *Own)) Result.push_back(E.Appt);
   return Result;
 }
 
@@ -209,12 +244,14 @@ TDynTimeRangeArray TKIRVASched::GetFreeUsedTime(bool Free) {
     return Result;
   }
   bool Used[1440] = {};
+  std::int64_t Day = FKey.Day;
   for (const TApptEntry& E : FAppts) {
-    std::int64_t S = TimeMs(E.Appt->StartTime()) / 60000;
-    std::int64_t EndMs = TimeMs(E.Appt->EndTime()) - 1000;
+    std::optional<TDaySpan> Span = DaySpan(E.Appt, Day);
+    if (!Span) continue;
+    std::int64_t S = Span->Start / 60000;
+    std::int64_t EndMs = Span->End - 1000;
     std::int64_t EMin = EndMs < 0 ? -1 : EndMs / 60000;
-    if (EMin >= S)
-      for (std::int64_t M = S; M <= EMin && M < 1440; ++M) Used[M] = true;
+    for (std::int64_t M = S; M <= EMin && M < 1440; ++M) Used[M] = true;
   }
   Result.clear();
   auto MinuteTime = [](int I) { return EncodeTime(I / 60, I % 60, 0, 0); };

@@ -201,6 +201,8 @@ void DispatchEnterLeave(TWindowHandle H, bool Enter) {
 // characters the handlers left (replaced ones included).
 struct TKeyResult {
   bool PassEvent = false;
+  // Tab that no control of ours took: Qt's focus chain moves on.
+  bool TabLeft = false;
   std::u32string Chars;
 };
 
@@ -214,6 +216,7 @@ TKeyResult DispatchKeyDown(TWindowHandle H, QKeyEvent* E) {
   const TShiftState S = ShiftStateOf(E->modifiers(), Qt::NoButton);
   TKey Left = VK;
   if (VK) Run([&] { Left = TWindowDispatch::KeyDown(C, VK, S); });
+  R.TabLeft = VK == VK_TAB && Left == VK_TAB;
   // A key KeyDown took is not the native widget's any more; its characters still follow.
   bool Unchanged = !(VK != 0 && Left == 0);
   const std::u32string Typed =
@@ -227,6 +230,25 @@ TKeyResult DispatchKeyDown(TWindowHandle H, QKeyEvent* E) {
   }
   R.PassEvent = Unchanged && GBackend->Find(H);
   return R;
+}
+
+// Tab left to Qt: the focus moves on from Widget along Qt's own chain.
+void PassTab(QWidget* Widget, QKeyEvent* E) {
+  const bool Back = E->key() == Qt::Key_Backtab || (E->modifiers() & Qt::ShiftModifier);
+  if (QWidget* Top = Widget->window(); Top && Top != Widget) {
+    QWidget* Next = Back ? Widget->previousInFocusChain() : Widget->nextInFocusChain();
+    for (int Guard = 0; Next && Next != Widget && Guard < 10000; ++Guard) {
+      if (Next->isVisibleTo(Top) && Next->isEnabled() && (Next->focusPolicy() & Qt::TabFocus) &&
+          Next->window() == Top) {
+        Next->setFocus(Back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        // The focus left the framework's windows (Qt's focus-out may come late or not at
+        // all for a widget that never held Qt's own focus).
+        if (GBackend && !GBackend->FindWidget(Next)) GBackend->ReportFocus(0);
+        return;
+      }
+      Next = Back ? Next->previousInFocusChain() : Next->nextInFocusChain();
+    }
+  }
 }
 
 // The user asked to close one of our top-level windows: the control decides, Qt closes
@@ -309,8 +331,9 @@ public:
 
 protected:
   bool event(QEvent* E) override {
-    if (IsTab(E)) {  // Tab is the framework's focus navigation, not Qt's
-      keyPressEvent(static_cast<QKeyEvent*>(E));
+    if (IsTab(E)) {  // Tab is the framework's focus navigation first, then Qt's
+      auto* K = static_cast<QKeyEvent*>(E);
+      if (DispatchKeyDown(FHandle, K).TabLeft) PassTab(this, K);
       return true;
     }
     // On a screen of another pixel density the picture is made again at its device pixels.
@@ -909,13 +932,55 @@ void TQtWindowBackend::SetFocus(TWindowHandle Handle) {
   if (Find(Handle)) ReportFocus(Handle);
 }
 
+namespace {
+
+// A modal window that opens over the capturing window takes the capture away, as the
+// platform does when it disables a dialog's owner: otherwise the grab would keep every
+// click from the modal window (a handler of a press or a double click that opens a dialog).
+class TCaptureBlockWatch : public QObject {
+public:
+  explicit TCaptureBlockWatch(TWindowHandle H) : FHandle(H) {}
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* E) override {
+    if (E->type() == QEvent::WindowBlocked) {
+      const TWindowHandle H = FHandle;
+      deleteLater();
+      Watched->removeEventFilter(this);
+      LoseCapture(H, true);
+    }
+    return false;
+  }
+
+private:
+  TWindowHandle FHandle;
+};
+
+}  // namespace
+
 void TQtWindowBackend::SetCapture(TWindowHandle Handle) {
   if (Handle == FCapture) return;
   if (TQtWindow* Old = Find(FCapture); Old && Old->Widget) Old->Widget->releaseMouse();
+  if (FCaptureWatch) {
+    FCaptureWatch->deleteLater();
+    FCaptureWatch = nullptr;
+  }
   FCapture = 0;
   TQtWindow* W = Find(Handle);
   if (!W || !W->Widget) return;
   FCapture = Handle;
+  if (QWidget* Top = W->Widget->window()) {
+    if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != Top) {
+      FCapture = 0;  // a window a modal one blocks gets no capture
+      return;
+    }
+    auto* Watch = new TCaptureBlockWatch(Handle);
+    Top->installEventFilter(Watch);
+    QObject::connect(Watch, &QObject::destroyed, [this, Watch] {
+      if (FCaptureWatch == Watch) FCaptureWatch = nullptr;
+    });
+    FCaptureWatch = Watch;
+  }
   if (W->Widget->isVisible()) W->Widget->grabMouse();
 }
 
@@ -1094,6 +1159,9 @@ QWidget* TQtWindowBackend::Embed(TWinControl* Control, QWidget* Parent) {
   if (!W || !W->Widget) return nullptr;
   W->Embedded = true;
   QWidget* Widget = W->Widget;
+  // Among Qt's widgets the control is one stop of Qt's focus chain (Tab from the widget
+  // before it lands here; the framework gives the focus on a click itself).
+  if (Widget->focusPolicy() == Qt::NoFocus) Widget->setFocusPolicy(Qt::TabFocus);
   const bool Visible = Control->Visible();
   if (Widget->parentWidget() != Parent || Widget->isWindow()) Widget->setParent(Parent, Qt::Widget);
   Widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -108,6 +108,7 @@ private:
   TWindowHandle FNextHandle = 1;
   TWindowHandle FFocus = 0;
   TWindowHandle FCapture = 0;
+  QObject* FCaptureWatch = nullptr;  // ends the capture when a modal window blocks its window
   std::uint64_t FNextZ = 1;
   // The control whose window is being made for a Qt widget (Embed), and that widget.
   TWinControl* FEmbedControl = nullptr;

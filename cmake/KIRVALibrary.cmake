@@ -3,6 +3,11 @@
 # (find_package), a SONAME with the suite's version, an exported surface of its own, and a
 # place in the installed package.
 include_guard(GLOBAL)
+# Libraries go to the multiarch folder of the platform (lib/x86_64-linux-gnu on Debian)
+# under any prefix, as the distribution's own do; GNUInstallDirs picks it only for /usr.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_CROSSCOMPILING)
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries")
+endif()
 include(GNUInstallDirs)
 
 # kirva_library(<target> <name>): <target> becomes KIRVA::<name>. Built with hidden
@@ -20,6 +25,4 @@ function(kirva_library target name)
     SOVERSION ${PROJECT_VERSION_MAJOR}
     # The libraries need each other; installed side by side they find each other there.
     INSTALL_RPATH "$ORIGIN")
-  set_property(GLOBAL APPEND PROPERTY KIRVA_INSTALLED_LIBRARIES ${target})
-  set_property(GLOBAL APPEND PROPERTY KIRVA_INSTALLED_COMPONENTS ${name})
 endfunction()

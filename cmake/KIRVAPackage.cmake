@@ -1,87 +1,76 @@
-# cmake --install: the libraries (runtime component), the public headers under
-# include/kirva with the folders kept, and the CMake package KIRVA (dev component).
-# cpack -G DEB: the two components as the Debian packages libkirva and libkirva-dev.
+# cmake --install: per component of cmake/KIRVAComponents.cmake, its library (install
+# component <Name>) and its headers, development link and targets file KIRVA<Name>Targets
+# (install component <Name>-dev); the CMake package's config and version files (install
+# component dev); the scheduler with its desktop entry, icons, metainfo and manual page
+# (install component scheduler); the API reference where Doxygen is at hand (install
+# component doc). The Debian packages (debian/) are made from such an installation.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
-include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/KIRVAComponents.cmake)
 
-get_property(KIRVA_LIBRARIES GLOBAL PROPERTY KIRVA_INSTALLED_LIBRARIES)
-get_property(KIRVA_COMPONENTS GLOBAL PROPERTY KIRVA_INSTALLED_COMPONENTS)
 set(KIRVA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/KIRVA)
+kirva_components_built(KIRVA_BUILT_COMPONENTS)
 
-install(TARGETS ${KIRVA_LIBRARIES} EXPORT KIRVATargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kirva)
-
-set(_kirva_header_dirs Framework KRVAServer KRVADays)
-if(TARGET KIRVAQt)
-  list(APPEND _kirva_header_dirs Qt)
-endif()
-foreach(_dir IN LISTS _kirva_header_dirs)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_dir}
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kirva COMPONENT dev
-    FILES_MATCHING PATTERN "*.h")
+foreach(_c IN LISTS KIRVA_BUILT_COMPONENTS)
+  kirva_component_get(_target ${_c} TARGET)
+  kirva_component_get(_headers ${_c} HEADERS)
+  install(TARGETS ${_target} EXPORT KIRVA${_c}Targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${_c} NAMELINK_COMPONENT ${_c}-dev
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${_c}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${_c}-dev
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kirva)
+  foreach(_dir IN LISTS _headers)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_dir}
+      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kirva COMPONENT ${_c}-dev
+      FILES_MATCHING PATTERN "*.h")
+    # Headers the build writes sit beside the sources' in the same folders.
+    if(EXISTS ${PROJECT_BINARY_DIR}/include/kirva/${_dir})
+      install(DIRECTORY ${PROJECT_BINARY_DIR}/include/kirva/${_dir}
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kirva COMPONENT ${_c}-dev
+        FILES_MATCHING PATTERN "*.h")
+    endif()
+  endforeach()
+  # The targets of one component reach those of the components it builds on by their
+  # KIRVA:: names, which the config file has loaded first.
+  install(EXPORT KIRVA${_c}Targets NAMESPACE KIRVA:: FILE KIRVA${_c}Targets.cmake
+    DESTINATION ${KIRVA_CMAKE_DIR} COMPONENT ${_c}-dev)
 endforeach()
-# Headers the build writes (the export macros) sit beside the sources' in the same folders.
-if(EXISTS ${PROJECT_BINARY_DIR}/include/kirva)
-  install(DIRECTORY ${PROJECT_BINARY_DIR}/include/kirva/
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kirva COMPONENT dev
-    FILES_MATCHING PATTERN "*.h")
-endif()
 
-install(EXPORT KIRVATargets NAMESPACE KIRVA:: FILE KIRVATargets.cmake
-  DESTINATION ${KIRVA_CMAKE_DIR} COMPONENT dev)
-configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KIRVAConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/cmake/KIRVAConfig.cmake
-  INSTALL_DESTINATION ${KIRVA_CMAKE_DIR})
-# One major version is one ABI: 1.3 satisfies a request for 1.2, 2.0 does not.
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/KIRVAConfigVersion.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+kirva_write_package_config(${PROJECT_BINARY_DIR}/cmake ${PROJECT_VERSION} ${KIRVA_CMAKE_DIR}
+  ${KIRVA_BUILT_COMPONENTS})
 install(FILES ${PROJECT_BINARY_DIR}/cmake/KIRVAConfig.cmake
               ${PROJECT_BINARY_DIR}/cmake/KIRVAConfigVersion.cmake
   DESTINATION ${KIRVA_CMAKE_DIR} COMPONENT dev)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libkirva RENAME copyright COMPONENT runtime)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libkirva-dev RENAME copyright COMPONENT dev)
 
-# ---- Debian packages
-set(CPACK_PACKAGE_NAME kirva)
-set(CPACK_PACKAGE_VENDOR "KIRVA")
-set(CPACK_PACKAGE_CONTACT "KIRVA maintainers <kirva@localhost>")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Appointment scheduling components for desktop applications")
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libkirva)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "A schedule server that holds appointments in memory and hands persistence to
-the application, a day-view grid control, a printing framework that saves
-pages as EMF files, and a Qt 6 backend for real windows and printers.")
-# The libraries' own dependencies (libstdc++, Qt) come from dpkg-shlibdeps; the suite's
-# libraries that need each other are in this same package.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
-# A shlibs file, so that programs packaged against these libraries depend on this version.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
-
-set(CPACK_DEBIAN_DEV_PACKAGE_NAME libkirva-dev)
-set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_DESCRIPTION "Development files: the headers and the CMake package KIRVA;
-find_package(KIRVA CONFIG) gives the targets KIRVA::Framework, KIRVA::Server,
-KIRVA::Days and KIRVA::Qt.")
-set(_kirva_dev_depends "libkirva (= ${PROJECT_VERSION})")
-if(TARGET KIRVAQt)
-  string(APPEND _kirva_dev_depends ", qt6-base-dev")
+# ---- the scheduler as a desktop application
+if(TARGET kirva-scheduler)
+  get_target_property(_type kirva-scheduler TYPE)
 endif()
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS ${_kirva_dev_depends})
+if(TARGET kirva-scheduler AND _type STREQUAL "EXECUTABLE")
+  set(_dist ${PROJECT_SOURCE_DIR}/apps/Scheduler/dist)
+  # From bin/ it finds the suite's libraries of the same installation, wherever its prefix.
+  file(RELATIVE_PATH _to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(kirva-scheduler PROPERTIES INSTALL_RPATH "$ORIGIN/${_to_lib}")
+  install(TARGETS kirva-scheduler RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT scheduler)
+  install(FILES ${_dist}/org.kirva.scheduler.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT scheduler)
+  install(FILES ${_dist}/org.kirva.scheduler.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT scheduler)
+  install(FILES ${_dist}/kirva-scheduler.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT scheduler)
+  install(FILES ${_dist}/icons/kirva-scheduler.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT scheduler)
+  foreach(_size 16 32 48 64 128 256)
+    install(FILES ${_dist}/icons/kirva-scheduler-${_size}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps
+      RENAME kirva-scheduler.png COMPONENT scheduler)
+  endforeach()
+endif()
 
-include(CPack)
+# ---- documentation: the Qt backend's guide, and the API reference once built (kirva-docs)
+if(TARGET KIRVAQt)
+  install(FILES ${PROJECT_SOURCE_DIR}/Qt/README.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kirva/Qt COMPONENT Qt-dev)
+endif()
+install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kirva COMPONENT doc OPTIONAL)

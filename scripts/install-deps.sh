@@ -13,7 +13,8 @@ if [ "$mode" = test ]; then
          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 libcups2:i386
          imagemagick xdotool ghostscript
          clang libclang-rt-14-dev file
-         postgresql)
+         postgresql
+         debhelper lintian doxygen appstream desktop-file-utils)
 fi
 
 SUDO=

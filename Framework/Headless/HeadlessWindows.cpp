@@ -108,12 +108,8 @@ TRect THeadlessWindows::ClientRectOf(const TWindow& W) const {
 }
 
 TPoint THeadlessWindows::ClientOrigin(const TWindow& W) const {
-  TPoint P{W.Bounds.Left + W.Frame, W.Bounds.Top + W.Frame};
-  if (TWindow* Parent = Find(W.Parent)) {
-    TPoint O = ClientOrigin(*Parent);
-    P.X += O.X;
-    P.Y += O.Y;
-  }
+  TPoint P = SatAddPoint(TPoint{W.Bounds.Left, W.Bounds.Top}, TPoint{W.Frame, W.Frame});
+  if (TWindow* Parent = Find(W.Parent)) P = SatAddPoint(P, ClientOrigin(*Parent));
   return P;
 }
 
@@ -291,8 +287,7 @@ void THeadlessWindows::UpdateCursor() {
     FShownCursor = Screen().Cursor();
     return;
   }
-  TPoint O = ClientOrigin(*W);
-  TCursor C = TWindowDispatch::CursorAt(W->Control, {FCursorPos.X - O.X, FCursorPos.Y - O.Y});
+  TCursor C = TWindowDispatch::CursorAt(W->Control, SatSubPoint(FCursorPos, ClientOrigin(*W)));
   if ((W = Find(Under))) W->Cursor = C;
   FShownCursor = C;
 }
@@ -300,20 +295,17 @@ void THeadlessWindows::UpdateCursor() {
 TPoint THeadlessWindows::ClientToScreen(TWindowHandle Handle, const TPoint& P) {
   TWindow* W = Find(Handle);
   if (!W) return P;
-  TPoint O = ClientOrigin(*W);
-  return {P.X + O.X, P.Y + O.Y};
+  return SatAddPoint(P, ClientOrigin(*W));
 }
 
 TPoint THeadlessWindows::ScreenToClient(TWindowHandle Handle, const TPoint& P) {
   TWindow* W = Find(Handle);
   if (!W) return P;
-  TPoint O = ClientOrigin(*W);
-  return {P.X - O.X, P.Y - O.Y};
+  return SatSubPoint(P, ClientOrigin(*W));
 }
 
 THeadlessWindows::TWindow* THeadlessWindows::ChildAt(TWindow& W, const TPoint& ScreenPos) const {
-  TPoint O = ClientOrigin(W);
-  TPoint P{ScreenPos.X - O.X, ScreenPos.Y - O.Y};
+  TPoint P = SatSubPoint(ScreenPos, ClientOrigin(W));
   if (!PtInRect(ClientRectOf(W), P)) return &W;
   for (auto It = W.Children.rbegin(); It != W.Children.rend(); ++It) {
     TWindow* C = Find(*It);
@@ -519,8 +511,7 @@ template <typename TDeliver>
 void THeadlessWindows::DeliverMouse(const TPoint& ScreenPos, TDeliver Deliver) {
   TWindowHandle H = Route(ScreenPos);
   if (TWindow* W = Find(H)) {
-    TPoint O = ClientOrigin(*W);
-    Deliver(W->Control, TPoint{ScreenPos.X - O.X, ScreenPos.Y - O.Y});
+    Deliver(W->Control, SatSubPoint(ScreenPos, ClientOrigin(*W)));
   }
   AfterMouse();
 }
@@ -634,8 +625,13 @@ void THeadlessInput::DragMouse(TWinControl* Control, int X1, int Y1, int X2, int
   TPoint B = ScreenPoint(Control, X2, Y2);
   MouseDownAt(A, mbLeft, Shift);
   Steps = std::max(Steps, 1);
+  // The distance between two coordinates needs 33 bits, and times a step count up to 2^31
+  // still fits in 64: every point between A and B is exact.
+  const auto Between = [Steps](std::int32_t From, std::int32_t To, int I) {
+    return ClampToInt32(From + (static_cast<std::int64_t>(To) - From) * I / Steps);
+  };
   for (int I = 1; I <= Steps; ++I)
-    MouseMoveAt({A.X + (B.X - A.X) * I / Steps, A.Y + (B.Y - A.Y) * I / Steps}, Shift);
+    MouseMoveAt({Between(A.X, B.X, I), Between(A.Y, B.Y, I)}, Shift);
   MouseUpAt(B, mbLeft, Shift);
 }
 

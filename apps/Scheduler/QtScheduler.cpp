@@ -16,6 +16,7 @@
 #include "Framework/Printers.h"
 #include "Qt/KIRVAQt.h"
 #include "apps/Scheduler/Headless.h"
+#include "apps/Scheduler/LocaleFormats.h"
 #include "apps/Scheduler/SchedulerWindow.h"
 
 namespace kirva {
@@ -25,6 +26,8 @@ int RunSchedulerQt(int Argc, char** Argv, const TSchedulerOptions& Options, bool
   if (Headless && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication Qt(Argc, Argv);
   QApplication::setApplicationName("KIRVA Scheduler");
+  // Where QSettings keeps the view between runs (~/.config/KIRVA/KIRVA Scheduler.conf).
+  QApplication::setOrganizationName("KIRVA");
   InstallQtBackend();
 
   // The pages are recorded at the resolution of the printer they are laid out on: a PDF
@@ -46,6 +49,8 @@ int RunSchedulerQt(int Argc, char** Argv, const TSchedulerOptions& Options, bool
       if (!Headless) QMessageBox::critical(nullptr, "KIRVA Scheduler", E.what());
       throw;
     }
+    // Dates and times on screen and paper as the user's locale writes them.
+    App->ApplyLocale(LocaleChoiceOf(QLocale()));
     if (Headless) {
       THeadlessExtras Extras;
       Extras.SavePng = [](TWinControl* Control, const std::string& FileName) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstring>
 #include <random>
 #include <regex>
 #include <system_error>
@@ -36,6 +37,7 @@ std::string SchedulerUsage() {
          "  --read-only        open the database without changing it\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
+         "  --version          the program's version\n"
          "\n"
          "Files written without a display: DIR/scheduler.png (the window's day view, with Qt),\n"
          "DIR/week_1.emf, ... (the printed pages of the week) and, with Qt, DIR/week.pdf.\n";
@@ -75,6 +77,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
     };
     if (Name == "--help" || Name == "-h") {
       O.Help = true;
+    } else if (Name == "--version") {
+      O.Version = true;
     } else if (Name == "--headless") {
       O.Headless = true;
     } else if (Name == "--read-only") {
@@ -92,7 +96,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
     } else {
       throw EUsageError("Unknown option \"" + A + "\"");
     }
-    if (HasValue && (Name == "--help" || Name == "-h" || Name == "--headless" || Name == "--read-only"))
+    if (HasValue && (Name == "--help" || Name == "-h" || Name == "--version" ||
+                     Name == "--headless" || Name == "--read-only"))
       throw EUsageError("Option " + Name + " takes no value");
   }
   return O;
@@ -102,10 +107,19 @@ std::string TSchedulerOptions::DatabasePath() const {
   return DbPath.empty() ? DefaultStorePath() : DbPath;
 }
 
-TDate WeekStart(TDate Date) {
-  // DayOfWeek counts from Sunday (1); the week starts on Monday.
-  const int Dow = DayOfWeek(Date);
-  return Trunc(Date) - (Dow == 1 ? 6 : Dow - 2);
+TDate WeekStart(TDate Date, int FirstDay) {
+  // DayOfWeek counts from Sunday (1); ISO from Monday (1) to Sunday (7).
+  const int Iso = DayOfWeek(Date) == 1 ? 7 : DayOfWeek(Date) - 1;
+  const int First = FirstDay >= 1 && FirstDay <= 7 ? FirstDay : 1;
+  return Trunc(Date) - ((Iso - First + 7) % 7);
+}
+
+std::string StoreDisplayName(const TSchedulerStore& Store) {
+  const std::string Location = Store.Location();
+  if (Location.rfind("postgres", 0) == 0 || Location.find('@') != std::string::npos ||
+      Location.find("://") != std::string::npos)
+    return Location + " (PostgreSQL)";
+  return fs::path(Location).filename().string() + " (SQLite)";
 }
 
 void WriteReplacing(const std::string& FileName,
@@ -136,8 +150,13 @@ void WriteReplacing(const std::string& FileName,
 TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Options) {
   TStoreOpenOptions Open;
   Open.ReadOnly = Options.ReadOnly;
-  FStore = OpenSchedulerStore(Options.DatabasePath(), Open);
-  if (FStore->Created()) FSeededNow = FStore->Seed(SampleResources(), SampleAppts(kirva::Date()));
+  // Only a store this program makes gets the samples: an empty file the user named (made
+  // with touch, say) is theirs, and gets the tables alone.
+  const std::string Path = Options.DatabasePath();
+  std::error_code Ec;
+  const bool FileWasThere = Path.find("://") == std::string::npos && fs::exists(Path, Ec);
+  FStore = OpenSchedulerStore(Path, Open);
+  if (FStore->Created() && !FileWasThere) FSeededNow = FStore->Seed(SampleResources(), SampleAppts(kirva::Date()));
   FResources = FStore->Resources();
   FServer = std::make_unique<TKIRVAServer>();
   FAdapter = std::make_unique<TStoreAdapter>(*FStore);
@@ -146,8 +165,9 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays = std::make_unique<TKIRVADays>();
   FDays->SetBounds(0, 0, 960, 640);
   TKIRVADaysOptions DaysOptions = FDays->Options();
+  // Line breaks in a description are drawn as breaks.
   for (auto O : {agoShowPics, agoShowText, agoShowApptHints, agoShowColHdrHints, agoShowSelHint,
-                 agoSnapMove, agoSnapSize})
+                 agoSnapMove, agoSnapSize, agoFormattedDesc})
     DaysOptions.Include(O);
   // A store that takes no changes gets a view that offers none.
   for (auto O : {agoSizeAppt, agoMoveAppt, agoEditing, agoQuickEntry})
@@ -157,12 +177,26 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
       DaysOptions.Include(O);
   FDays->SetOptions(DaysOptions);
   FDays->SetGranularity(30);
+  // A box of one row holds a line of its text between its grab handles.
+  {
+    TCanvas* Canvas = FDays->Canvas();
+    Canvas->SetFont(FDays->ApptAttr()->Font());
+    const int Handles = 2 * (FDays->GrabHandles()->Height() - 1);
+    FDays->SetRowHeight(std::max(FDays->RowHeight(), Canvas->TextHeight("Ay") + 4 + Handles + 2));
+  }
   FDays->PrimeTime()->SetColor(RGB(255, 251, 232));  // office hours, quietly
   FDays->ApptAttr()->SetColor(RGB(255, 250, 215));  // appointments without a colour of their own
   FDays->SelApptAttr()->SetColor(RGB(205, 225, 255));
   FDays->SetServer(FServer.get());
   FPrinter = std::make_unique<TKIRVADaysPrinter>();
   FPrinter->SetServer(FServer.get());
+  // On paper: the weekday and the date as the locale writes them, short.
+  FPrinter->OnUpdateColTitles = [this](TObject*, TKIRVADaysCol* Col, std::string& GroupTitle,
+                                       std::string& Title) {
+    const std::string Date = FormatDateTime("ddd ddddd", Col->SchedDate());
+    GroupTitle = ShowingWeek() ? Col->SchedName() : FormatDateTime("dddddd", Col->SchedDate());
+    Title = ShowingWeek() ? Date : Col->SchedName();
+  };
   // Rows no lower than about 4 mm, in the printer's measure (hundredths of an inch).
   FPrinter->SetMinRowHeight(16);
   TKIRVAPrinterPageLayout* Page = FPrinter->PageLayout();
@@ -190,13 +224,75 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
     Canvas->Font()->SetSize(8);
     Canvas->Brush()->SetStyle(bsClear);
     TRect Left = R, Right = R;
-    Canvas->DrawText("Printed " + FormatDateTime("ddddd t", Now()) + " from " + FStore->Location(),
+    Canvas->DrawText("Printed " + FormatDateTime("ddddd t", Now()) + " from " + StoreDisplayName(*FStore),
                      Left, DT_SINGLELINE | DT_VCENTER);
     Canvas->DrawText("Page " + IntToStr(PageNum) + " of " + IntToStr(FPrinter->GetPageCount()),
                      Right, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
   };
+  FDays->OnUpdateColTitles = [this](TObject*, TKIRVADaysCol* Col, std::string& GroupTitle,
+                                    std::string& Title) {
+    // Across a week the resource is the group's title, once; side by side the day is.
+    const std::string Date = DateTitle(Col->SchedDate(), Col->Width());
+    if (ShowingWeek()) {
+      GroupTitle = Col->SchedName();
+      Title = Date;
+    } else {
+      GroupTitle = DateTitle(Col->SchedDate(), 100000);
+      Title = Col->SchedName();
+    }
+  };
+  FDays->OnResize = [this](TObject*) { UpdateTitles(); };
   ShowDay(Options.HasDate ? Options.Date : kirva::Date());
   FDays->TimeToTop(EncodeTime(8, 0, 0, 0));
+}
+
+std::string TSchedulerApp::DateTitle(TDate Date, int Width) const {
+  const TFormatSettings& F = FormatSettings();
+  // From the whole to the least: the long weekday and date, the short weekday and the short
+  // date, then without the year, then the day of the month alone; the weekday stays.
+  std::string NoYear = F.ShortDateFormat;
+  for (const char* Year : {"yyyy", "yy"})
+    if (auto P = NoYear.find(Year); P != std::string::npos) {
+      std::size_t From = P, To = P + std::strlen(Year);
+      if (From > 0 && NoYear[From - 1] == '/') --From;
+      else if (To < NoYear.size() && NoYear[To] == '/') ++To;
+      NoYear.erase(From, To - From);
+      break;
+    }
+  while (!NoYear.empty() && (NoYear.back() == ' ' || NoYear.back() == '/')) NoYear.pop_back();
+  std::vector<std::string> Forms = {"dddd, ddddd", "ddd ddddd", "ddd " + NoYear, "ddd d"};
+  // The locale's long date, when it names the weekday ("Samstag, 2. Januar 2027").
+  if (F.LongDateFormat.find("dddd") != std::string::npos) Forms.insert(Forms.begin(), "dddddd");
+  TCanvas* Canvas = FDays->Canvas();
+  Canvas->SetFont(FDays->HdrAttr()->Font());
+  for (const std::string& Form : Forms) {
+    const std::string Text = FormatDateTime(Form, Date);
+    if (Canvas->TextWidth(Text) + 8 <= Width) return Text;
+  }
+  return FormatDateTime(Forms.back(), Date);
+}
+
+void TSchedulerApp::UpdateTitles() {
+  if (!FDays) return;
+  for (int I = 0; I < FDays->Cols()->Count(); ++I) FDays->Cols()->Items(I)->UpdateTitles();
+  FDays->SetGrouping(ShowingWeek() ? grResource : grDate);
+  FDays->Invalidate();
+}
+
+void TSchedulerApp::ApplyLocale(const TLocaleChoice& Locale) {
+  SetFormatSettings(Locale.Formats);
+  FFirstDay = Locale.FirstDayOfWeek;
+  FDays->FancyRowHdrAttr()->SetHr2400(Locale.Hours24);
+  FDays->SelFancyRowHdrAttr()->SetHr2400(Locale.Hours24);
+  if (ShowingWeek()) ShowWeek(FDays->Template()->LinearName(), FChosen);
+  UpdateTitles();
+}
+
+void TSchedulerApp::ViewDateChanged() {
+  if (FSettingDate) return;  // a date of ours, not one the view chose
+  const TDate Start = ShowingWeek() ? FDays->Template()->LinearStartDate() : FDays->Template()->CompDate();
+  if (Start != FShownStart) FChosen += Start - FShownStart;
+  FShownStart = Start;
 }
 
 TSchedulerApp::~TSchedulerApp() {
@@ -238,23 +334,47 @@ void TSchedulerApp::SetResourceShown(const std::string& Name, bool Shown) {
 
 void TSchedulerApp::ApplyResources() {
   TStringList Names;
-  for (const std::string& Name : ShownResources()) Names.Add(Name);
+  const std::vector<std::string> Shown = ShownResources();
+  for (const std::string& Name : Shown) Names.Add(Name);
   FDays->Template()->SetCompNames(&Names);
+  // The template keeps the columns it had and adds the others after them: the columns
+  // follow the list's order all the same.
+  if (FDays->Template()->ActiveTemplate() != agtComparative) return;
+  TKIRVADaysCols* Cols = FDays->Cols();
+  Cols->BeginUpdate();
+  TryFinally(
+      [&] {
+        for (int Want = 0; Want < static_cast<int>(Shown.size()); ++Want)
+          for (int I = Want; I < Cols->Count(); ++I)
+            if (SameText(Cols->Items(I)->SchedName(), Shown[static_cast<std::size_t>(Want)])) {
+              if (I != Want) Cols->Items(I)->SetIndex(Want);
+              break;
+            }
+      },
+      [&] { Cols->EndUpdate(); });
 }
 
 void TSchedulerApp::ShowDay(TDate Date) {
   TKIRVADaysTemplate* T = FDays->Template();
+  TScopedValue<bool> Setting(FSettingDate, true);
+  FChosen = Trunc(Date);
   T->SetCompDate(Trunc(Date));
-  ApplyResources();
   T->SetActiveTemplate(agtComparative);
+  ApplyResources();
+  FShownStart = T->CompDate();
+  UpdateTitles();
 }
 
 void TSchedulerApp::ShowWeek(const std::string& Resource, TDate Date) {
   TKIRVADaysTemplate* T = FDays->Template();
+  TScopedValue<bool> Setting(FSettingDate, true);
+  FChosen = Trunc(Date);
   T->SetLinearName(Resource);
-  T->SetLinearStartDate(WeekStart(Date));
+  T->SetLinearStartDate(WeekStart(Date, FFirstDay));
   T->SetLinearDayCount(7);
   T->SetActiveTemplate(agtLinear);
+  FShownStart = T->LinearStartDate();
+  UpdateTitles();
 }
 
 bool TSchedulerApp::ShowingWeek() const {
@@ -279,6 +399,7 @@ void TSchedulerApp::ShownRange(TDate& First, TDate& Last) const {
 
 int TSchedulerApp::PreparePages(const std::string& Title) {
   FPrinter->FreeDoc();
+  FPrinter->SetGrouping(ShowingWeek() ? grResource : grDate);
   FPrinter->SetTitle(Title);
   FPrinter->SetProperties(FDays.get());
   FPrinter->SetCols(FDays->Cols());  // the columns shown, not the settings, make the range

@@ -23,6 +23,7 @@ public:
 
 struct TSchedulerOptions {
   bool Help = false;
+  bool Version = false;  // --version: print the program's version and exit
   bool Headless = false;  // render to files even with a display
   bool HasDate = false;
   TDate Date = 0;
@@ -38,8 +39,21 @@ struct TSchedulerOptions {
 std::string SchedulerUsage();
 // YYYY-MM-DD, a real calendar date; EUsageError otherwise.
 TDate ParseIsoDate(const std::string& Text);
-// The Monday of Date's week.
-TDate WeekStart(TDate Date);
+// The first day of Date's week, the week starting on FirstDay (1 Monday ... 7 Sunday, as
+// ISO 8601 counts).
+TDate WeekStart(TDate Date, int FirstDay = 1);
+
+// The store as the user knows it in print and messages: a file's name (not its folder),
+// or a server's database, with the kind of store ("scheduler.db (SQLite)").
+std::string StoreDisplayName(const TSchedulerStore& Store);
+
+// How the user's locale writes dates and times, for the view, the hints, the status bar and
+// the printed pages alike.
+struct TLocaleChoice {
+  TFormatSettings Formats;
+  bool Hours24 = false;
+  int FirstDayOfWeek = 1;  // 1 Monday ... 7 Sunday
+};
 
 // Writes a file through a temporary name beside it, renamed into place once complete, so
 // that a reader (or another run sharing the folder) never sees it empty or half-written.
@@ -78,6 +92,17 @@ public:
   bool ShowingWeek() const;
   // The day shown (comparative) or the first day of the week shown (linear).
   TDate Date() const;
+  // The day the user chose (Today, the date field, Previous and Next): the day shown side
+  // by side, a day of the week shown across a week.
+  TDate ChosenDate() const { return FChosen; }
+  // Follows a date change the view made itself (its own keys): the chosen day moves with it.
+  void ViewDateChanged();
+  // Dates, times and the first day of the week as the locale has them; titles follow.
+  void ApplyLocale(const TLocaleChoice& Locale);
+  int FirstDayOfWeek() const { return FFirstDay; }
+  // The column titles for the shown layout and the columns' widths: the date as the locale
+  // writes it, shortened (weekday and year first) until it fits.
+  void UpdateTitles();
   // The same layout on another date.
   void GotoDate(TDate Date);
   // The first and last day shown.
@@ -98,6 +123,7 @@ public:
 
 private:
   void ApplyResources();
+  std::string DateTitle(TDate Date, int Width) const;
 
   TSchedulerOptions FOptions;
   std::unique_ptr<TSchedulerStore> FStore;
@@ -107,6 +133,10 @@ private:
   std::unique_ptr<TKIRVADaysPrinter> FPrinter;
   std::vector<TStoredResource> FResources;
   bool FSeededNow = false;
+  TDate FChosen = 0;
+  TDate FShownStart = 0;  // the view's first date as last seen (to follow its own moves)
+  int FFirstDay = 1;
+  bool FSettingDate = false;
 };
 
 }  // namespace kirva

@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -26,11 +27,13 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "Framework/Forms.h"
@@ -38,10 +41,38 @@
 #include "Framework/Metafile.h"
 #include "Framework/Printers.h"
 #include "Qt/KIRVAQt.h"
+#include "apps/Scheduler/LocaleFormats.h"
 
 namespace kirva {
 
 namespace {
+
+// One step of the user's, as the history recorded it: undone and redone through the
+// history (QUndoStack's first redo is the step itself, already done).
+class TStepCommand : public QUndoCommand {
+public:
+  TStepCommand(TChangeHistory& History, TChangeHistory::TStep Step, const QString& Text)
+      : QUndoCommand(Text), FHistory(History), FStep(std::move(Step)) {}
+  const TChangeHistory::TStep& Step() const { return FStep; }
+  void undo() override { FHistory.Apply(FStep, true); }
+  void redo() override {
+    if (std::exchange(FFirst, false)) return;
+    FHistory.Apply(FStep, false);
+  }
+
+private:
+  TChangeHistory& FHistory;
+  TChangeHistory::TStep FStep;
+  bool FFirst = true;
+};
+
+QString StepText(const TChangeHistory::TStep& Step) {
+  const TChangeHistory::TChange& C = Step.front();
+  const std::string Name = C.After ? C.After->Description : C.Before ? C.Before->Description : "";
+  const std::string What = !C.Before ? "New" : !C.After ? "Delete" : "Change";
+  return QString::fromStdString(What + " \"" + Name + "\"" +
+                                (Step.size() > 1 ? " and " + IntToStr(static_cast<int>(Step.size()) - 1) + " more" : ""));
+}
 
 QDate ToQDate(TDate D) {
   int Y, M, Dd;
@@ -119,6 +150,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   setWindowTitle(QString::fromStdString(
       "KIRVA Scheduler - " + ShownLocation(App.Store().Location()) +
       (App.Store().ReadOnly() ? " (read-only: " + App.Store().ReadOnlyReason() + ")" : "")));
+  FUndo = new QUndoStack(this);
   FStateImages = std::make_unique<TImageList>();
   FPictureFolder = std::make_unique<QTemporaryDir>();
   InstallStateImages(App.Server(), *FStateImages, FPictureFolder->path());
@@ -136,14 +168,72 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   statusBar()->addPermanentWidget(FStoreLabel);
 
   TKIRVADays& Days = App.Days();
+  ApplyQtLocale();
+  FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Store());
+  FHistory->OnStep = [this](const TChangeHistory::TStep& Step) { StepDone(Step); };
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };
   Days.OnInsertAppt = [this](TObject*) { InsertAppt(); };
+  // Not inside the press: the dialog's own event loop must not run in the middle of the
+  // view's gesture (the press's release would reach the dialog, the capture stay behind).
   Days.OnDblClick = [this](TObject*) {
-    if (TKIRVAAppt* Appt = FApp.Days().SelAppt()) EditDetails(Appt);
+    if (TKIRVAAppt* Appt = FApp.Days().SelAppt())
+      QTimer::singleShot(0, this, [this, ID = Appt->ID()] {
+        if (TKIRVAAppt* Still = FApp.Server().FindAppt(ID)) EditDetails(Still);
+      });
   };
-  Days.OnDateChanged = [this](TObject*) { SyncControls(); };
+  Days.OnDateChanged = [this](TObject*) {
+    FApp.ViewDateChanged();
+    SyncControls();
+  };
   Days.OnGranularityChanged = [this](TObject*) { SyncControls(); };
-  App.Adapter().OnError = [this](const std::string& M) { ShowMessage(M, true); };
+  // A box of one row is too low for the editor: it opens over the rows below (or above, at
+  // the day's end), so that every typed character is kept.
+  Days.OnFailEditor = [this](TObject*, int, TKIRVAAppt*, TRect& Bounds, bool& Fail) {
+    TKIRVADays& D = FApp.Days();
+    TCanvas* Canvas = D.Canvas();
+    Canvas->SetFont(D.SelApptAttr()->Font());
+    const int Height = Canvas->TextHeight("Ay") * std::max(2, D.Thresholds()->EditHeight()) + 6;
+    const int Width = (Canvas->TextWidth("Bi") / 2) * std::max(8, D.Thresholds()->EditWidth()) + 6;
+    const TRect Area = D.GetDataAreaRect();
+    if (Bounds.Right - Bounds.Left < Width) Bounds.Right = Bounds.Left + Width;
+    if (Bounds.Bottom - Bounds.Top < Height) Bounds.Bottom = Bounds.Top + Height;
+    if (Bounds.Right > Area.Right) OffsetRect(Bounds, std::max(Area.Left, Area.Right - (Bounds.Right - Bounds.Left)) - Bounds.Left, 0);
+    if (Bounds.Bottom > Area.Bottom) OffsetRect(Bounds, 0, std::max(Area.Top, Area.Bottom - (Bounds.Bottom - Bounds.Top)) - Bounds.Top);
+    Fail = false;
+  };
+  Days.OnQuickEntry = [this](TObject*) { QuickEntryStarted(); };
+  // Return ends the typing; Shift+Return breaks the line.
+  auto ReturnTaken = std::make_shared<bool>(false);
+  Days.Editor()->OnKeyDown = [this, ReturnTaken](TObject*, TKey& Key, TShiftState Shift) {
+    *ReturnTaken = false;
+    if (Key == VK_ESCAPE) {
+      QTimer::singleShot(0, this, [this] { EditorClosed(true); });
+    } else if ((Key == VK_RETURN) && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt) &&
+               !Shift.Contains(ssCtrl)) {
+      *ReturnTaken = true;
+      Key = 0;
+      FApp.Days().FinishEditAppt();
+      QTimer::singleShot(0, this, [this] { EditorClosed(false); });
+    }
+  };
+  Days.Editor()->OnKeyPress = [ReturnTaken](TObject*, char32_t& Key) {
+    if (Key == U'\r' && std::exchange(*ReturnTaken, false)) Key = 0;
+  };
+  // Boxes the last step left overlapping another of their resource are framed in red.
+  Days.OnDrawAppt = [this](TObject*, TCanvas* Canvas, TRect Rect, TKIRVAAppt* Appt, bool) {
+    if (!Appt || std::none_of(FDoubleBooked.begin(), FDoubleBooked.end(),
+                              [&](const std::string& ID) { return SameText(ID, Appt->ID()); }))
+      return;
+    Canvas->Brush()->SetColor(RGB(210, 30, 30));
+    Canvas->Brush()->SetStyle(bsSolid);
+    for (int I = 0; I < 2; ++I) {
+      Canvas->FrameRect(Rect);
+      InflateRect(Rect, -1, -1);
+    }
+  };
+  // A write the store refuses is said in the status bar (it is kept and retried); a dialog
+  // only comes when closing with changes unsaved.
+  App.Adapter().OnError = [this](const std::string& M) { ShowMessage(M, false); };
   // A refusal inside a gesture (a drop on times the appointment rejects) is said, and the
   // window stays open with everything in it.
   Application().OnException = [this](TObject*, const std::exception& E) { ShowMessage(E.what(), true); };
@@ -152,12 +242,43 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
     ShowMessage("The database " + App.Store().Location() + " is opened read-only (" +
                     App.Store().ReadOnlyReason() + "): changes cannot be made.",
                 false);
-  SyncControls();
+  // Tab goes round the panes: the resources, the tool bar's fields, the day view.
+  QWidget::setTabOrder(FResources, FDate);
+  QWidget::setTabOrder(FDate, FLayout);
+  QWidget::setTabOrder(FLayout, FGranularity);
+  QWidget::setTabOrder(FGranularity, FDaysHost);
+  // The adapter writes refused changes again at growing intervals; the status bar follows
+  // (in a zero timer: not inside the store call that changed the count).
+  App.Adapter().OnPendingChanged = [this] { QTimer::singleShot(0, this, [this] { StoreStateChanged(); }); };
+  App.Adapter().OnAllWritten = [this] {
+    QTimer::singleShot(0, this, [this] {
+      // What was changed meanwhile waited behind the kept changes: it follows them.
+      FApp.Server().PostAppts();
+      statusBar()->showMessage(QString::fromStdString(
+                                   "Everything is saved: the kept changes are written to " +
+                                   StoreDisplayName(FApp.Store()) + "."),
+                               8000);
+      StoreStateChanged();
+    });
+  };
   resize(1200, 800);
+  RestoreView();
+  SyncControls();
 }
 
 TSchedulerWindow::~TSchedulerWindow() {
+  SaveView();
+  FApp.Days().OnFailEditor = nullptr;
+  FApp.Days().OnQuickEntry = nullptr;
+  FApp.Days().OnDrawAppt = nullptr;
+  FApp.Days().OnDblClick = nullptr;
+  FApp.Days().Editor()->OnKeyDown = nullptr;
+  FApp.Days().Editor()->OnKeyPress = nullptr;
+  if (FUndo) FUndo->clear();
+  FHistory.reset();
   FApp.Adapter().OnError = nullptr;
+  FApp.Adapter().OnPendingChanged = nullptr;
+  FApp.Adapter().OnAllWritten = nullptr;
   Application().OnException = nullptr;
   // The day view outlives the window: its host widget leaves first.
   if (FDaysHost) {
@@ -171,10 +292,12 @@ TSchedulerWindow::~TSchedulerWindow() {
 void TSchedulerWindow::BuildToolBar() {
   QToolBar* Bar = addToolBar("Navigation");
   Bar->setObjectName("navigation");
-  Bar->addAction("Today", [this] { ShowToday(); });
-  Bar->addAction("< Previous", [this] { Step(-1); });
-  Bar->addAction("Next >", [this] { Step(1); });
+  Bar->addAction("Today", [this] { ShowToday(); })->setToolTip("Today (Ctrl+T)");
+  Bar->addAction("< Previous", [this] { Step(-1); })->setToolTip("Previous (Ctrl+Left)");
+  Bar->addAction("Next >", [this] { Step(1); })->setToolTip("Next (Ctrl+Right)");
   FDate = new QDateEdit(this);
+  FDate->setObjectName("date");
+  FDate->setAccessibleName("Date shown");
   FDate->setCalendarPopup(true);
   FDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
   connect(FDate, &QDateEdit::dateChanged, this, [this](const QDate& D) {
@@ -186,6 +309,8 @@ void TSchedulerWindow::BuildToolBar() {
   Bar->addWidget(FDate);
   Bar->addSeparator();
   FLayout = new QComboBox(this);
+  FLayout->setObjectName("layout");
+  FLayout->setAccessibleName("Layout");
   FLayout->addItem("Resources side by side");
   FLayout->addItem("One resource across a week");
   connect(FLayout, &QComboBox::currentIndexChanged, this, [this](int I) {
@@ -193,6 +318,8 @@ void TSchedulerWindow::BuildToolBar() {
   });
   Bar->addWidget(FLayout);
   FGranularity = new QComboBox(this);
+  FGranularity->setObjectName("granularity");
+  FGranularity->setAccessibleName("Minutes per row");
   for (int G : TSchedulerApp::Granularities) FGranularity->addItem(QString("%1 min").arg(G), G);
   connect(FGranularity, &QComboBox::currentIndexChanged, this, [this](int I) {
     if (!FSyncing) SetGranularity(FGranularity->itemData(I).toInt());
@@ -205,6 +332,8 @@ void TSchedulerWindow::BuildResources() {
   Dock->setObjectName("resources");
   Dock->setFeatures(QDockWidget::DockWidgetMovable);
   FResources = new QListWidget(Dock);
+  FResources->setObjectName("resource-list");
+  FResources->setAccessibleName("Resources");
   for (const TStoredResource& R : FApp.Resources()) {
     auto* Item = new QListWidgetItem(QString::fromStdString(R.Name), FResources);
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
@@ -213,18 +342,77 @@ void TSchedulerWindow::BuildResources() {
   connect(FResources, &QListWidget::itemChanged, this, [this](QListWidgetItem* Item) {
     if (FSyncing) return;
     FApp.SetResourceShown(Item->text().toStdString(), Item->checkState() == Qt::Checked);
+    SyncControls();
   });
   connect(FResources, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* Item) {
     if (!FSyncing && Item && FApp.ShowingWeek()) {
-      FApp.ShowWeek(Item->text().toStdString(), FApp.Date());
+      FApp.ShowWeek(Item->text().toStdString(), FApp.ChosenDate());
       SyncControls();
     }
+  });
+  // A resource's own rule: no overlapping appointments (kept in the store, for every desk).
+  FResources->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FResources, &QListWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+    QListWidgetItem* Item = FResources->itemAt(At);
+    if (!Item) return;
+    QMenu Menu(this);
+    Menu.setObjectName("resource-menu");
+    QAction* Rule = Menu.addAction("No overlapping appointments");
+    Rule->setCheckable(true);
+    const std::string Name = Item->text().toStdString();
+    Rule->setChecked(FApp.Store().ForbidsOverlaps(Name));
+    Rule->setEnabled(!FApp.Store().ReadOnly());
+    if (Menu.exec(FResources->viewport()->mapToGlobal(At)) == Rule) SetOverlapRule(Name, Rule->isChecked());
   });
   Dock->setWidget(FResources);
   addDockWidget(Qt::LeftDockWidgetArea, Dock);
 }
 
+void TSchedulerWindow::SetOverlapRule(const std::string& Resource, bool Forbid) {
+  try {
+    FApp.Store().SetForbidsOverlaps(Resource, Forbid);
+    statusBar()->showMessage(QString::fromStdString(
+                                 Resource + (Forbid ? " takes no overlapping appointments from now on."
+                                                    : " takes overlapping appointments again.")),
+                             6000);
+  } catch (const std::exception& E) {
+    ShowMessage(E.what(), false);
+  }
+}
+
+QString TSchedulerWindow::KeyList() {
+  return "<table>"
+         "<tr><td colspan=2><b>In the day view</b></td></tr>"
+         "<tr><td>Arrow keys</td><td>move the focused cell; with Shift, extend the selection</td></tr>"
+         "<tr><td>Page Up, Page Down, Home, End</td><td>scroll by a page, to the day's start or end</td></tr>"
+         "<tr><td>Ctrl+Left, Ctrl+Right</td><td>previous, next day (week across a week)</td></tr>"
+         "<tr><td>Typing a letter</td><td>a new appointment over the selected cells, its text typed in place</td></tr>"
+         "<tr><td>Return</td><td>ends the typing (Shift+Return breaks the line)</td></tr>"
+         "<tr><td>Escape</td><td>cancels the typing; a new appointment is not made</td></tr>"
+         "<tr><td>Alt+Return</td><td>edits the selected appointment's text in place</td></tr>"
+         "<tr><td>Insert</td><td>a new appointment over the selection, with its details</td></tr>"
+         "<tr><td>Delete</td><td>deletes the selected appointment (after asking)</td></tr>"
+         "<tr><td>Ctrl+Insert, Ctrl+Delete</td><td>finer, coarser rows</td></tr>"
+         "<tr><td>Double click</td><td>the appointment's details</td></tr>"
+         "<tr><td>Drag by the top edge</td><td>move (with Ctrl: share with another resource)</td></tr>"
+         "<tr><td>Drag by the bottom edge</td><td>change the end</td></tr>"
+         "<tr><td colspan=2><b>Everywhere</b></td></tr>"
+         "<tr><td>Tab, Shift+Tab</td><td>the next, previous pane: resources, tool bar, day view</td></tr>"
+         "<tr><td>Ctrl+Z, Ctrl+Shift+Z</td><td>undo, redo</td></tr>"
+         "<tr><td>Ctrl+T</td><td>today</td></tr>"
+         "<tr><td>Ctrl+1, Ctrl+2</td><td>resources side by side, one resource across a week</td></tr>"
+         "<tr><td>Ctrl+D</td><td>details of the selected appointment</td></tr>"
+         "<tr><td>Ctrl+S</td><td>save now</td></tr>"
+         "<tr><td>Ctrl+P</td><td>print</td></tr>"
+         "<tr><td>Ctrl+Q</td><td>quit</td></tr>"
+         "<tr><td>F1</td><td>this list</td></tr>"
+         "</table>";
+}
+
 void TSchedulerWindow::BuildMenus() {
+  // Keys the day view handles itself are shown in the menu, not taken by it: a shortcut
+  // would take Delete or Escape from the in-place editor and the view's own key table.
+  auto ViewKey = [](const QString& Text, const QString& Key) { return Text + "\t" + Key; };
   QMenu* File = menuBar()->addMenu("&File");
   File->addAction("&Print...", QKeySequence::Print, [this] { Print(); });
   File->addAction("Print pre&view...", [this] { PrintPreview(); });
@@ -243,35 +431,115 @@ void TSchedulerWindow::BuildMenus() {
     ExportEmf(Stem);
   });
   File->addSeparator();
-  File->addAction("&Save now", [this] {
-    if (FApp.SaveAll()) statusBar()->showMessage("Everything is saved.", 4000);
+  File->addAction("&Save now", QKeySequence::Save, [this] {
+    FApp.SaveAll();
+    StoreStateChanged();
   });
   File->addAction("&Quit", QKeySequence::Quit, [this] { close(); });
+
   QMenu* Edit = menuBar()->addMenu("&Edit");
-  Edit->addAction("&New appointment...", [this] { InsertAppt(); });
-  Edit->addAction("&Details...", [this] {
+  QAction* UndoAction = Edit->addAction("&Undo", QKeySequence::Undo, [this] { Undo(); });
+  QAction* RedoAction = Edit->addAction("&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); });
+  UndoAction->setEnabled(false);
+  RedoAction->setEnabled(false);
+  connect(FUndo, &QUndoStack::canUndoChanged, UndoAction, &QAction::setEnabled);
+  connect(FUndo, &QUndoStack::canRedoChanged, RedoAction, &QAction::setEnabled);
+  connect(FUndo, &QUndoStack::undoTextChanged, UndoAction, [UndoAction](const QString& T) {
+    UndoAction->setText(T.isEmpty() ? "&Undo" : "&Undo " + T);
+  });
+  connect(FUndo, &QUndoStack::redoTextChanged, RedoAction, [RedoAction](const QString& T) {
+    RedoAction->setText(T.isEmpty() ? "&Redo" : "&Redo " + T);
+  });
+  Edit->addSeparator();
+  Edit->addAction(ViewKey("&New appointment...", "Ins"), [this] { InsertAppt(); });
+  Edit->addAction("&Details...", QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
     if (TKIRVAAppt* Appt = FApp.Days().SelAppt()) EditDetails(Appt);
   });
-  Edit->addAction("De&lete", [this] { DeleteSelected(); });
+  Edit->addAction(ViewKey("Edit &text", "Alt+Return"), [this] {
+    TKIRVADays& D = FApp.Days();
+    if (D.SelAppt() && D.FocusedCol() >= 0) D.EditAppt(D.FocusedCol(), D.SelAppt());
+  });
+  Edit->addAction(ViewKey("De&lete", "Del"), [this] { DeleteSelected(); });
+  Edit->addAction(ViewKey("&Cancel typing", "Esc"), [this] {
+    if (FApp.Days().Editing()) {
+      FApp.Days().Editor()->SetCancelled(true);
+      FApp.Days().Editor()->SetVisible(false);
+      EditorClosed(true);
+    }
+  });
+
+  QMenu* View = menuBar()->addMenu("&View");
+  View->addAction("&Today", QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowToday(); });
+  View->addAction(ViewKey("&Previous", "Ctrl+Left"), [this] { Step(-1); });
+  View->addAction(ViewKey("&Next", "Ctrl+Right"), [this] { Step(1); });
+  View->addSeparator();
+  View->addAction("Resources &side by side", QKeySequence(Qt::CTRL | Qt::Key_1), [this] { SetWeekLayout(false); });
+  View->addAction("One resource across a &week", QKeySequence(Qt::CTRL | Qt::Key_2), [this] { SetWeekLayout(true); });
+  QMenu* Rows = View->addMenu("&Minutes per row");
+  for (int G : TSchedulerApp::Granularities)
+    Rows->addAction(QString("%1 minutes").arg(G), [this, G] { SetGranularity(G); });
+  View->addAction(ViewKey("&Finer rows", "Ctrl+Ins"), [this] {
+    const int G = FApp.Days().Granularity();
+    for (auto It = std::rbegin(TSchedulerApp::Granularities); It != std::rend(TSchedulerApp::Granularities); ++It)
+      if (*It < G) return SetGranularity(*It);
+  });
+  View->addAction(ViewKey("&Coarser rows", "Ctrl+Del"), [this] {
+    const int G = FApp.Days().Granularity();
+    for (int Each : TSchedulerApp::Granularities)
+      if (Each > G) return SetGranularity(Each);
+  });
+
+  QMenu* Help = menuBar()->addMenu("&Help");
+  Help->addAction("&Keys", QKeySequence::HelpContents, [this] {
+    QMessageBox Box(QMessageBox::NoIcon, "Keys", KeyList(), QMessageBox::Close, this);
+    Box.setObjectName("keys");
+    Box.exec();
+  });
+  Help->addAction("&About KIRVA Scheduler", [this] {
+    QMessageBox::about(
+        this, "About KIRVA Scheduler",
+        QString::fromStdString("<b>KIRVA Scheduler " + TKIRVADays::VerStr() +
+                               "</b><p>A front desk's appointments per resource, on the KIRVA "
+                               "scheduling components.</p><p>MIT licence. Store: " +
+                               StoreDisplayName(FApp.Store()) + "</p>"));
+  });
 }
 
-void TSchedulerWindow::SyncControls() {
-  FSyncing = true;
-  FDate->setDate(ToQDate(FApp.Date()));
-  FLayout->setCurrentIndex(FApp.ShowingWeek() ? 1 : 0);
-  const int G = FApp.Days().Granularity();
-  for (int I = 0; I < FGranularity->count(); ++I)
-    if (FGranularity->itemData(I).toInt() == G) FGranularity->setCurrentIndex(I);
+QString TSchedulerWindow::StoreStatus() const {
   TDate First = 0, Last = 0;
   FApp.ShownRange(First, Last);
   std::string Range = FormatDateTime("dddddd", First);
   if (Last != First) Range += " - " + FormatDateTime("ddddd", Last);
   const int Pending = FApp.Adapter().PendingCount();
-  FStoreLabel->setText(QString::fromStdString(
-      Range + "   |   " + ShownLocation(FApp.Store().Location()) +
-      (FApp.Store().ReadOnly() ? " (read-only)" : "") +
-      (Pending ? "   |   " + IntToStr(Pending) + " unsaved" : "")));
+  std::string Saved;
+  if (Pending) {
+    const TStoreAdapter& A = FApp.Adapter();
+    const unsigned Wait = A.Connected() ? A.RetryDelayMs() : A.ReconnectDelayMs();
+    Saved = "   |   " + IntToStr(Pending) + " unsaved" +
+            (Wait ? ", trying again within " + IntToStr(static_cast<int>((Wait + 999) / 1000)) + " s" : "");
+    if (const std::string Cause = A.PendingCause(); !Cause.empty()) Saved += " (" + Cause + ")";
+  }
+  return QString::fromStdString(Range + "   |   " + ShownLocation(FApp.Store().Location()) +
+                                (FApp.Store().ReadOnly() ? " (read-only)" : "") + Saved);
+}
+
+void TSchedulerWindow::SyncControls() {
+  FSyncing = true;
+  FDate->setDate(ToQDate(FApp.ChosenDate()));
+  FLayout->setCurrentIndex(FApp.ShowingWeek() ? 1 : 0);
+  const int G = FApp.Days().Granularity();
+  for (int I = 0; I < FGranularity->count(); ++I)
+    if (FGranularity->itemData(I).toInt() == G) FGranularity->setCurrentIndex(I);
+  FStoreLabel->setText(StoreStatus());
   FSyncing = false;
+}
+
+void TSchedulerWindow::StoreStateChanged() { SyncControls(); }
+
+void TSchedulerWindow::BackToView() {
+  // Without a window manager nothing gives the window back its activation after a dialog.
+  if (!isActiveWindow()) activateWindow();
+  if (FDaysHost && FApp.Days().CanFocus() && !FApp.Days().Editing()) FApp.Days().SetFocus();
 }
 
 void TSchedulerWindow::ShowToday() {
@@ -280,7 +548,7 @@ void TSchedulerWindow::ShowToday() {
 }
 
 void TSchedulerWindow::Step(int Days) {
-  FApp.GotoDate(FApp.Date() + (FApp.ShowingWeek() ? 7 * Days : Days));
+  FApp.GotoDate(FApp.ChosenDate() + (FApp.ShowingWeek() ? 7 * Days : Days));
   SyncControls();
 }
 
@@ -290,9 +558,9 @@ void TSchedulerWindow::SetWeekLayout(bool Week) {
     if (QListWidgetItem* Item = FResources->currentItem()) Name = Item->text().toStdString();
     if (Name.empty() && !FApp.ShownResources().empty()) Name = FApp.ShownResources().front();
     if (Name.empty()) return;
-    FApp.ShowWeek(Name, FApp.Date());
+    FApp.ShowWeek(Name, FApp.ChosenDate());
   } else {
-    FApp.ShowDay(FApp.Date());
+    FApp.ShowDay(FApp.ChosenDate());
   }
   SyncControls();
 }
@@ -300,6 +568,159 @@ void TSchedulerWindow::SetWeekLayout(bool Week) {
 void TSchedulerWindow::SetGranularity(int Minutes) {
   FApp.Days().SetGranularity(Minutes);
   SyncControls();
+}
+
+void TSchedulerWindow::ApplyQtLocale() { FApp.ApplyLocale(LocaleChoiceOf(QLocale())); }
+
+void TSchedulerWindow::SaveView() {
+  QSettings S;
+  S.setValue("view/week", FApp.ShowingWeek());
+  if (FApp.ShowingWeek()) S.setValue("view/weekResource", QString::fromStdString(FApp.Days().Template()->LinearName()));
+  S.setValue("view/minutesPerRow", FApp.Days().Granularity());
+  S.setValue("window/geometry", saveGeometry());
+  S.setValue("window/state", saveState());
+}
+
+void TSchedulerWindow::RestoreView() {
+  QSettings S;
+  if (S.contains("window/geometry")) restoreGeometry(S.value("window/geometry").toByteArray());
+  if (S.contains("window/state")) restoreState(S.value("window/state").toByteArray());
+  const int G = S.value("view/minutesPerRow", 0).toInt();
+  if (std::find(std::begin(TSchedulerApp::Granularities), std::end(TSchedulerApp::Granularities), G) !=
+      std::end(TSchedulerApp::Granularities))
+    FApp.Days().SetGranularity(G);
+  if (S.value("view/week", false).toBool()) {
+    const std::string Name = S.value("view/weekResource").toString().toStdString();
+    const auto& All = FApp.Resources();
+    const bool Known = std::any_of(All.begin(), All.end(), [&](const TStoredResource& R) { return SameText(R.Name, Name); });
+    if (Known) {
+      FApp.ShowWeek(Name, FApp.ChosenDate());
+      for (int I = 0; I < FResources->count(); ++I)
+        if (SameText(FResources->item(I)->text().toStdString(), Name)) {
+          FSyncing = true;
+          FResources->setCurrentRow(I);
+          FSyncing = false;
+        }
+    } else {
+      SetWeekLayout(true);
+    }
+  }
+}
+
+// ---- undo, redo, double booking ---------------------------------------------------------
+
+void TSchedulerWindow::StepDone(const TChangeHistory::TStep& Step) {
+  if (const std::string Forbidden = CheckDoubleBooking(Step); !Forbidden.empty()) {
+    // The resource takes no overlaps: the step is taken back at once (no step to undo or
+    // redo), and said.
+    try {
+      FHistory->Apply(Step, true);
+    } catch (const std::exception& E) {
+      ShowMessage(std::string("Not taken back: ") + E.what(), false);
+    }
+    FDoubleBooked.clear();
+    FApp.Days().Invalidate();
+    statusBar()->showMessage(QString::fromStdString(Forbidden), 15000);
+    StoreStateChanged();
+    return;
+  }
+  FUndo->push(new TStepCommand(*FHistory, Step, StepText(Step)));
+  StoreStateChanged();
+}
+
+void TSchedulerWindow::Undo() { UndoOrRedo(true); }
+void TSchedulerWindow::Redo() { UndoOrRedo(false); }
+
+void TSchedulerWindow::UndoOrRedo(bool Undo) {
+  FHistory->Close();
+  if (Undo ? !FUndo->canUndo() : !FUndo->canRedo()) return;
+  const auto* Cmd =
+      static_cast<const TStepCommand*>(FUndo->command(FUndo->index() - (Undo ? 1 : 0)));
+  const std::string Not = Undo ? "Not undone: " : "Not redone: ";
+  // A step over a change made since (here or on another desk) would overwrite it.
+  if (const std::string Why = FHistory->Check(Cmd->Step(), Undo); !Why.empty()) {
+    ShowMessage(Not + Why + ".", false);
+    return;
+  }
+  const QString Text = Cmd->text();
+  try {
+    Undo ? FUndo->undo() : FUndo->redo();
+    statusBar()->showMessage((Undo ? "Undone: " : "Redone: ") + Text, 6000);
+  } catch (const std::exception& E) {
+    ShowMessage(Not + E.what(), false);
+  }
+  if (Undo) {
+    FDoubleBooked.clear();
+    FApp.Days().Invalidate();
+  } else {
+    CheckDoubleBooking(Cmd->Step());
+  }
+  StoreStateChanged();
+}
+
+std::string TSchedulerWindow::CheckDoubleBooking(const TChangeHistory::TStep& Step) {
+  FDoubleBooked.clear();
+  std::string Said, Forbidden;
+  for (const TChangeHistory::TChange& C : Step) {
+    if (!C.After) continue;
+    TKIRVAAppt* Appt = FApp.Server().FindAppt(C.ID);
+    if (!Appt) continue;
+    for (int N = 0; N < Appt->ScheduleCount(); ++N) {
+      const std::string Name = Appt->GetSchedule(N);
+      for (TDate Day = Trunc(Appt->StartDate()); Day <= Trunc(Appt->EndDate()); Day += 1) {
+        TKIRVASched* Sched = FApp.Server().FindSchedule(Name, Day);
+        if (!Sched || !Sched->ApptHasConflicts(Appt)) continue;
+        for (TKIRVAAppt* Other : Sched->EnumConflicts(Appt)) {
+          if (Other == Appt) continue;
+          for (const std::string& ID : {Appt->ID(), Other->ID()})
+            if (std::none_of(FDoubleBooked.begin(), FDoubleBooked.end(),
+                             [&](const std::string& Each) { return SameText(Each, ID); }))
+              FDoubleBooked.push_back(ID);
+          if (Said.empty())
+            Said = "Double booking: \"" + Appt->Description() + "\" overlaps \"" +
+                   Other->Description() + "\" in " + Name + " (" +
+                   FormatDateTime("ddddd t", std::max(Appt->StartDateTime(), Other->StartDateTime())) +
+                   "). Ctrl+Z undoes it.";
+          if (Forbidden.empty() && FApp.Store().ForbidsOverlaps(Name))
+            Forbidden = Name + " takes no overlapping appointments: \"" + Appt->Description() +
+                        "\" would overlap \"" + Other->Description() + "\", so the change is taken back.";
+        }
+      }
+    }
+  }
+  // A warning, not an error: the status bar says it, the boxes show it.
+  if (!Said.empty()) statusBar()->showMessage(QString::fromStdString(Said), 15000);
+  FApp.Days().Invalidate();
+  return Forbidden;
+}
+
+// ---- quick entry ------------------------------------------------------------------------
+
+void TSchedulerWindow::QuickEntryStarted() {
+  TKIRVAAppt* Appt = FApp.Days().SelAppt();
+  if (!Appt) return;
+  FNewApptID = Appt->ID();
+  // Its making and its text are one step.
+  FHistory->Hold(true);
+}
+
+void TSchedulerWindow::EditorClosed(bool Cancelled) {
+  if (FApp.Days().Editing()) return;  // another edit opened meanwhile
+  const std::string ID = std::exchange(FNewApptID, std::string());
+  if (Cancelled && !ID.empty()) RemoveNewAppt(ID);
+  FHistory->Hold(false);
+  if (!FApp.Days().Editing() && FApp.Adapter().PendingCount() == 0) FApp.Server().PostAppts();
+  StoreStateChanged();
+}
+
+void TSchedulerWindow::RemoveNewAppt(const std::string& ID) {
+  if (TKIRVAAppt* Appt = FApp.Server().FindAppt(ID)) {
+    if (FApp.Days().SelAppt() == Appt) FApp.Days().SetSelAppt(nullptr);
+    FApp.Server().dbDeleteAppt(Appt);
+    if (TKIRVAAppt* Still = FApp.Server().FindAppt(ID)) delete Still;
+  }
+  FHistory->Forget(ID);
+  statusBar()->showMessage("Cancelled: the new appointment is not made.", 4000);
 }
 
 void TSchedulerWindow::ShowMessage(const std::string& Message, bool Dialog) {
@@ -324,13 +745,15 @@ void TSchedulerWindow::DeleteSelected() {
   const QString Text = QString::fromStdString(
       "Delete the appointment \"" + Appt->Description() + "\" (" +
       FormatDateTime("ddddd t", Appt->StartDateTime()) + ")?");
-  if (QMessageBox::question(this, "Delete appointment", Text) != QMessageBox::Yes) return;
+  const bool Yes = QMessageBox::question(this, "Delete appointment", Text) == QMessageBox::Yes;
+  BackToView();
+  if (!Yes) return;
   // The question's event loop may have let the appointment go.
   if (TKIRVAAppt* Still = FApp.Server().FindAppt(ID)) {
     FApp.Days().SetSelAppt(nullptr);
     FApp.Server().dbDeleteAppt(Still);
   }
-  SyncControls();
+  StoreStateChanged();
 }
 
 void TSchedulerWindow::InsertAppt() {
@@ -352,12 +775,17 @@ void TSchedulerWindow::InsertAppt() {
     if (std::none_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, Name); }))
       Names.push_back(Name);
   }
+  // The making and the details are one step; a cancelled one is none.
+  FHistory->Close();
+  FHistory->Hold(true);
   TKIRVAAppt* Appt = FApp.Server().dbNewAppt("");
   const std::string ID = Appt->ID();
   try {
     Appt->SetStartEnd(StartDate, StartTime, EndDate, EndTime);
   } catch (const Exception& Error) {
-    delete Appt;  // nothing was stored of it yet
+    FApp.Server().dbDeleteAppt(Appt);
+    FHistory->Forget(ID);
+    FHistory->Hold(false);
     ShowMessage(Error.Message(), true);
     return;
   }
@@ -365,11 +793,15 @@ void TSchedulerWindow::InsertAppt() {
   Appt->SetPersistent(true);
   const bool Made = EditDetails(Appt, Names);
   if (TKIRVAAppt* Left = FApp.Server().FindAppt(ID)) {
-    if (Made)
-      Left->SetPersistent(false);
-    else
-      delete Left;  // never given a resource: never stored
+    Left->SetPersistent(false);
+    // Cancelled: gone from the store, whatever was written of it, and from the server.
+    if (!Made) {
+      FApp.Server().dbDeleteAppt(Left);
+      if (TKIRVAAppt* Still = FApp.Server().FindAppt(ID)) delete Still;
+    }
   }
+  if (!Made) FHistory->Forget(ID);
+  FHistory->Hold(false);
 }
 
 bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::string>& Preset) {
@@ -412,6 +844,11 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
   connect(Buttons, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
   connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
   bool Done = false;
+  // However the dialog ends, the keys go to the view again.
+  struct TBack {
+    TSchedulerWindow* W;
+    ~TBack() { W->BackToView(); }
+  } Back{this};
   while (!Done && Dialog.exec() == QDialog::Accepted) {
     Appt = FApp.Server().FindAppt(ID);
     if (!Appt) return false;  // gone meanwhile (another view deleted it)
@@ -451,6 +888,7 @@ bool TSchedulerWindow::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == FDaysHost &&
       (T == QEvent::MouseButtonRelease || T == QEvent::KeyRelease || T == QEvent::FocusOut))
     QTimer::singleShot(0, this, [this] {
+      if (!FApp.Days().Editing() && !FNewApptID.empty()) EditorClosed(false);
       if (!FApp.Days().Editing() && FApp.Adapter().PendingCount() == 0) FApp.Server().PostAppts();
       SyncControls();
     });
@@ -478,6 +916,7 @@ void TSchedulerWindow::closeEvent(QCloseEvent* Event) {
       break;
     }
   }
+  SaveView();
   Event->accept();
 }
 
@@ -520,7 +959,9 @@ bool TSchedulerWindow::WithPrinter(TPrinter& Printer, const std::function<void()
 }
 
 bool TSchedulerWindow::ExportPdf(const std::string& FileName) {
-  if (!FPdfDevice) FPdfDevice = QtPrinters().AddPdfPrinter("KIRVA Scheduler export", FileName);
+  static int Exports = 0;  // a device's name is the process's, and windows come and go
+  if (!FPdfDevice)
+    FPdfDevice = QtPrinters().AddPdfPrinter("KIRVA Scheduler export " + std::to_string(++Exports), FileName);
   TPrinter Pdf(FPdfDevice);
   bool Ok = false;
   try {

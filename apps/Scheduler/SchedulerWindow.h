@@ -10,14 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "apps/Scheduler/ChangeHistory.h"
 #include "apps/Scheduler/SchedulerApp.h"
 
+class QAction;
 class QComboBox;
 class QDateEdit;
+class QUndoStack;
 class QLabel;
 class QListWidget;
 class QPrinter;
 class QTemporaryDir;
+class QTimer;
 
 namespace kirva {
 
@@ -57,12 +61,41 @@ public:
   // and Shown, and closing with unsaved changes does not ask. Questions are still asked.
   void SetQuiet(bool Value) { FQuiet = Value; }
 
+  // Undo and redo of the user's steps (Edit menu, Ctrl+Z, Ctrl+Shift+Z).
+  QUndoStack* UndoStack() const { return FUndo; }
+  void Undo();
+  void Redo();
+  // The appointments the last step left overlapping others of their resource (marked).
+  const std::vector<std::string>& DoubleBooked() const { return FDoubleBooked; }
+  // The text of the status bar's store field (range, store, unsaved changes).
+  QString StoreStatus() const;
+  // The list of keys the Help menu shows.
+  static QString KeyList();
+
 protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   void BuildMenus();
+  void SaveView();
+  void RestoreView();
+  void ApplyQtLocale();
+  // A step of the history became complete: onto the undo stack, and checked for double
+  // bookings.
+  void StepDone(const TChangeHistory::TStep& Step);
+  void UndoOrRedo(bool Undo);
+  // Marks and says the double bookings Step made; returns why it is refused when a
+  // resource it double-books takes no overlaps (empty otherwise).
+  std::string CheckDoubleBooking(const TChangeHistory::TStep& Step);
+  void SetOverlapRule(const std::string& Resource, bool Forbid);
+  // The new appointment of quick entry, while its text is typed: Escape removes it.
+  void QuickEntryStarted();
+  void EditorClosed(bool Cancelled);
+  void RemoveNewAppt(const std::string& ID);
+  void StoreStateChanged();
+  // After a dialog: the window active again and the keys to the day view.
+  void BackToView();
   void BuildToolBar();
   void BuildResources();
   void SyncControls();
@@ -84,6 +117,10 @@ private:
   QLabel* FStoreLabel = nullptr;
   TQtPrinterDevice* FPdfDevice = nullptr;
   std::vector<std::string> FShownMessages;
+  std::unique_ptr<TChangeHistory> FHistory;
+  QUndoStack* FUndo = nullptr;
+  std::string FNewApptID;  // made by quick entry, its text still being typed
+  std::vector<std::string> FDoubleBooked;
   bool FQuiet = false;
   bool FSyncing = false;
   bool FDialogOpen = false;

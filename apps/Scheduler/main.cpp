@@ -38,6 +38,10 @@ int main(int Argc, char** Argv) {
       std::cout << SchedulerUsage();
       return 0;
     }
+    if (Options.Version) {
+      std::cout << "kirva-scheduler " KIRVA_VERSION_STRING "\n";
+      return 0;
+    }
     const bool Headless = Options.Headless || !HasDisplay();
 #ifdef KIRVA_SCHEDULER_WITH_QT
     return RunSchedulerQt(Argc, Argv, Options, Headless);

@@ -2,7 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <charconv>
+#include <functional>
+#include <chrono>
 #include <random>
 #include <utility>
 
@@ -81,6 +85,7 @@ struct TStatementSpec {
 
 const TStatementSpec Statements[] = {
     {"appt", "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1"},
+    {"appts_by_id", "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = ANY ($1::text[])"},
     {"appt_lock",
      "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1 FOR UPDATE OF a"},
     {"appts_of",
@@ -110,22 +115,35 @@ const TStatementSpec Statements[] = {
      "INSERT INTO resources (name_key, name, position, shown)"
      " VALUES ($1, $2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), $3)"
      " ON CONFLICT (name_key) DO NOTHING"},
-    {"set_shown", "UPDATE resources SET shown = $2 WHERE name_key = $1"},
+    {"set_shown",
+     "INSERT INTO resources (name_key, name, position, shown)"
+     " VALUES ($1, $2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), $3)"
+     " ON CONFLICT (name_key) DO UPDATE SET shown = excluded.shown"},
     {"resources", "SELECT name, shown FROM resources ORDER BY position, name_key"},
     {"count", "SELECT COUNT(*) FROM appointments"},
     {"seeded", "SELECT 1 FROM store_meta WHERE key = 'seeded'"},
+    // First in the seed's transaction: a second desk seeding at once waits here for the
+    // first, then finds the mark and leaves.
     {"mark_seeded",
-     "INSERT INTO store_meta (key, value) VALUES ('seeded', $1) ON CONFLICT DO NOTHING"},
+     "INSERT INTO store_meta (key, value) VALUES ('seeded', $1) ON CONFLICT DO NOTHING"
+     " RETURNING key"},
     {"notify", "SELECT pg_catalog.pg_notify($1, $2)"},
-    {"meta", "SELECT value FROM store_meta WHERE key = $1"},
-    {"table_columns",
-     "SELECT column_name FROM information_schema.columns"
-     " WHERE table_schema = $1 AND table_name = $2"},
+    {"meta", "SELECT key, value FROM store_meta WHERE key IN ('schema_version', 'channel')"},
+    {"layout",
+     "SELECT table_name, column_name, data_type FROM information_schema.columns"
+     " WHERE table_schema = $1"
+     " AND table_name IN ('appointments', 'appointment_schedules', 'resources', 'store_meta')"},
     {"put_meta", "INSERT INTO store_meta (key, value) VALUES ($1, $2)"},
-    {"current_schema", "SELECT pg_catalog.current_schema()"},
+    {"lock_version", "SELECT value FROM store_meta WHERE key = 'schema_version' FOR UPDATE"},
+    {"meta_value", "SELECT value FROM store_meta WHERE key = $1"},
+    {"set_meta",
+     "INSERT INTO store_meta (key, value) VALUES ($1, $2)"
+     " ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value"},
+    {"drop_meta", "DELETE FROM store_meta WHERE key = $1"},
+    {"current_schema", "SELECT pg_catalog.current_schema(), current_user"},
+    {"may_create", "SELECT pg_catalog.has_schema_privilege($1, 'CREATE')"},
     {"pin_schema",
      "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)"},
-    {"lock_schema", "SELECT pg_catalog.pg_advisory_xact_lock(1263687233)"},  // "KRVA"
 };
 
 #undef KIRVA_APPT_COLUMNS
@@ -164,26 +182,56 @@ constexpr const char* CreateTables[] = {
     "CREATE TABLE store_meta (key text PRIMARY KEY, value text NOT NULL)",
 };
 
+struct TColumn {
+  const char* Name;
+  const char* Type;  // as information_schema names it
+};
 struct TTableColumns {
   const char* Table;
-  std::vector<const char*> Columns;
+  std::vector<TColumn> Columns;
 };
+// store_meta first: it is read before the others are looked at.
 const TTableColumns Layout[] = {
+    {"store_meta", {{"key", "text"}, {"value", "text"}}},
     {"appointments",
-     {"id_key", "id", "start_day", "start_time", "end_day", "end_time", "description", "color",
-      "bar_color", "alarm_enabled", "alarm_advance", "data", "version"}},
-    {"appointment_schedules", {"appt_key", "position", "name", "name_key"}},
-    {"resources", {"name_key", "name", "position", "shown"}},
-    {"store_meta", {"key", "value"}},
+     {{"id_key", "text"}, {"id", "text"}, {"start_day", "bigint"},
+      {"start_time", "double precision"}, {"end_day", "bigint"}, {"end_time", "double precision"},
+      {"description", "text"}, {"color", "bigint"}, {"bar_color", "bigint"},
+      {"alarm_enabled", "boolean"}, {"alarm_advance", "integer"}, {"data", "integer"},
+      {"version", "bigint"}}},
+    {"appointment_schedules",
+     {{"appt_key", "text"}, {"position", "integer"}, {"name", "text"}, {"name_key", "text"}}},
+    {"resources",
+     {{"name_key", "text"}, {"name", "text"}, {"position", "integer"}, {"shown", "boolean"}}},
 };
 
-std::string RandomDesk() {
+// Layout versions are small numbers; anything else in their place is shown, cut short.
+constexpr std::int64_t MaxLayoutVersion = 9999;
+
+// The channel of stores of layout 1, shared by every schema of the database.
+constexpr const char* OldChannel = "kirva_scheduler";
+
+std::string RandomHex(int Digits) {
   std::random_device R;
   std::uniform_int_distribution<unsigned> Nibble(0, 15);
   std::string S;
-  for (int I = 0; I < 16; ++I) S += "0123456789abcdef"[Nibble(R)];
+  for (int I = 0; I < Digits; ++I) S += "0123456789abcdef"[Nibble(R)];
   return S;
 }
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Waits up to Ms for Fd to become readable (or writable too); false on time out.
+bool WaitFor(int Fd, bool Write, int Ms) {
+  pollfd P{Fd, static_cast<short>(POLLIN | (Write ? POLLOUT : 0)), 0};
+  return ::poll(&P, 1, Ms < 0 ? 0 : Ms) > 0;
+}
+
+const char* const NotAnswering = "the server is not answering";
 
 // ---- announcements ----------------------------------------------------------------------
 
@@ -270,15 +318,18 @@ private:
   PGresult* FR;
 };
 
-// Rolls back unless committed, so that a failure halfway leaves the rows as they were.
+// Rolls back unless committed, so that a failure halfway leaves the rows as they were. A
+// transaction whose server stopped answering is rolled back once the answer comes
+// (Collect), never waited for here.
 class TPgStore::TTransaction {
 public:
   explicit TTransaction(TPgStore& Store) : FStore(Store) { Store.RunCommand("BEGIN"); }
   ~TTransaction() {
-    if (!FDone && FStore.FConn) {
-      PGresult* R = PQexec(FStore.FConn, "ROLLBACK");
-      PQclear(R);
-      if (PQstatus(FStore.FConn) == CONNECTION_BAD) FStore.Lost();
+    if (FDone || !FStore.FConn || FStore.FWaiting) return;
+    try {
+      FStore.RunCommand("ROLLBACK");
+    } catch (const EStoreError&) {
+      // Lost or not answering: the server rolls back by itself, or Collect does.
     }
   }
   void Commit() {
@@ -291,103 +342,200 @@ private:
   bool FDone = false;
 };
 
-// ---- connecting -------------------------------------------------------------------------
-
-std::string TPgStore::MaskPassword(const std::string& Uri) {
-  std::string S = Uri;
-  // scheme://user:password@host…
-  if (const auto Scheme = S.find("://"); Scheme != std::string::npos) {
-    const auto Start = Scheme + 3;
-    const auto At = S.find('@', Start);
-    const auto Slash = S.find('/', Start);
-    if (At != std::string::npos && (Slash == std::string::npos || At < Slash)) {
-      const auto Colon = S.find(':', Start);
-      if (Colon != std::string::npos && Colon < At) S.replace(Colon + 1, At - Colon - 1, "***");
-    }
+// What an operation is about and what it tries, for the messages of its statements.
+class TPgStore::TAbout {
+public:
+  TAbout(TPgStore& Store, std::string Subject, std::string What)
+      : FStore(Store), FOldSubject(std::move(Store.FSubject)), FOldWhat(std::move(Store.FWhat)) {
+    Store.FSubject = std::move(Subject);
+    Store.FWhat = std::move(What);
   }
-  // …?password=… among the parameters, and password=… in key/value form.
-  for (std::size_t P = S.find("password="); P != std::string::npos;
-       P = S.find("password=", P + 1)) {
-    const auto Begin = P + 9;
-    const auto End = S.find_first_of("& ", Begin);
-    S.replace(Begin, (End == std::string::npos ? S.size() : End) - Begin, "***");
+  ~TAbout() {
+    FStore.FSubject = std::move(FOldSubject);
+    FStore.FWhat = std::move(FOldWhat);
+  }
+  TAbout(const TAbout&) = delete;
+  TAbout& operator=(const TAbout&) = delete;
+
+private:
+  TPgStore& FStore;
+  std::string FOldSubject, FOldWhat;
+};
+
+// ---- addresses --------------------------------------------------------------------------
+
+namespace {
+
+// The parts of an address as libpq reads it, and those of them that may hold pieces of a
+// password (see SafeAddress).
+struct TAddress {
+  bool Valid = false;
+  std::string Error;  // libpq's reason, its quoted parts (which may be a password) left out
+  std::string User, Host, Port, Db, Password, Options, ConnectTimeout;
+  bool Ambiguous = false;
+};
+
+// libpq quotes the part of the text it could not read: never shown.
+std::string WithoutQuoted(const std::string& Text) {
+  std::string S;
+  bool In = false;
+  for (char C : Text) {
+    if (C == '"') {
+      S += In ? "…\"" : "\"";
+      In = !In;
+    } else if (!In) {
+      S += C;
+    }
   }
   return S;
 }
 
-TPgStore::TPgStore(const std::string& Uri, const TPgStoreOptions& Options)
-    : FUri(Uri), FOptions(Options), FDesk(RandomDesk()) {
+TAddress ReadAddress(const std::string& Uri) {
+  TAddress A;
   char* Error = nullptr;
   PQconninfoOption* Info = PQconninfoParse(Uri.c_str(), &Error);
   if (!Info) {
-    std::string Why = Error ? OneLine(Error) : "out of memory";
+    A.Error = Error ? WithoutQuoted(OneLine(Error)) : "out of memory";
     PQfreemem(Error);
-    throw EStoreError("Scheduler database \"" + MaskPassword(Uri) +
-                      "\" is not a PostgreSQL address: " + MaskPassword(Why));
+    return A;
   }
-  std::string User, Host, Port, Db;
+  A.Valid = true;
   for (PQconninfoOption* O = Info; O->keyword; ++O) {
     const std::string K = O->keyword;
     const std::string V = O->val ? O->val : "";
-    if (K == "user") User = V;
-    else if (K == "host") Host = V;
-    else if (K == "hostaddr" && Host.empty()) Host = V;
-    else if (K == "port") Port = V;
-    else if (K == "dbname") Db = V;
+    if (K == "user") A.User = V;
+    else if (K == "host") A.Host = V;
+    else if (K == "hostaddr" && A.Host.empty()) A.Host = V;
+    else if (K == "port") A.Port = V;
+    else if (K == "dbname") A.Db = V;
+    else if (K == "password") A.Password = V;
+    else if (K == "options") A.Options = V;
+    else if (K == "connect_timeout") A.ConnectTimeout = V;
   }
   PQconninfoFree(Info);
-  FLocation = "postgresql://" + (User.empty() ? "" : User + "@") + Host +
-              (Port.empty() ? "" : ":" + Port) + "/" + Db;
+  // An "@" or "/" left unencoded in a URI's password moves the rest of the password into
+  // the host, the port or the database: then none of them is shown.
+  const auto Scheme = Uri.find("://");
+  if (Scheme != std::string::npos) {
+    const std::string Rest = Uri.substr(Scheme + 3, Uri.find('?') - (Scheme + 3));
+    const auto FirstAt = Rest.find('@');
+    A.Ambiguous = FirstAt != std::string::npos &&
+                  (Rest.find('@', FirstAt + 1) != std::string::npos || Rest.find('/') < FirstAt);
+  }
+  return A;
+}
+
+}  // namespace
+
+std::string TPgStore::SafeAddress(const std::string& Uri) {
+  const TAddress A = ReadAddress(Uri);
+  if (!A.Valid) return "postgresql://…";
+  if (A.Ambiguous) return "postgresql://" + (A.User.empty() ? "" : A.User + "@") + "…";
+  return "postgresql://" + (A.User.empty() ? "" : A.User + "@") + A.Host +
+         (A.Port.empty() ? "" : ":" + A.Port) + "/" + A.Db;
+}
+
+// ---- connecting -------------------------------------------------------------------------
+
+TPgStore::TPgStore(const std::string& Uri, const TPgStoreOptions& Options)
+    : FUri(Uri), FOptions(Options), FDesk(RandomHex(16)) {
+  const TAddress A = ReadAddress(Uri);
+  FLocation = SafeAddress(Uri);
+  if (!A.Valid)
+    throw EStoreError("Scheduler database \"" + FLocation + "\" is not a PostgreSQL address: " +
+                      A.Error);
+  for (const std::string* Part : {&A.Password, &A.Host, &A.Port, &A.Db})
+    if (!Part->empty() && (Part == &A.Password || A.Ambiguous)) FHidden.push_back(*Part);
+  FUserOptions = A.Options;
+  FConnectTimeoutS = Options.ConnectTimeoutS;
+  if (std::int64_t T = 0; GetInt(A.ConnectTimeout, T) && T > 0) FConnectTimeoutS = static_cast<int>(T);
   if (Options.ReadOnly) FReadOnlyReason = "opened read-only";
-  Connect();
   try {
+    if (!Connect(FConnectTimeoutS * 1000))
+      throw EStoreError(Named() + " cannot be reached: the server did not answer within " +
+                        std::to_string(FConnectTimeoutS) + " s");
     CheckOrCreateSchema();
-    RunCommand((std::string("LISTEN ") + Channel).c_str());
+    Listen();
   } catch (...) {
     PQfinish(FConn);
     FConn = nullptr;
     throw;
   }
+  FOpening = false;
 }
 
 TPgStore::~TPgStore() { PQfinish(FConn); }
 
 std::string TPgStore::Named() const { return "Scheduler database \"" + FLocation + "\""; }
 
-void TPgStore::Connect() {
-  const std::string Timeout = std::to_string(FOptions.ConnectTimeoutS);
-  // Later entries win: the address may set its own timeout, the encoding is ours.
-  const char* Keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
-                        nullptr};
-  const char* Values[] = {Timeout.c_str(), "kirva-scheduler", FUri.c_str(), "UTF8", nullptr};
-  FConn = PQconnectdbParams(Keys, Values, 1);
-  if (!FConn) throw EStoreError(Named() + " cannot be reached: out of memory");
-  if (PQstatus(FConn) != CONNECTION_OK) {
-    const std::string Why = OneLine(PQerrorMessage(FConn));
+std::string TPgStore::Say(const std::string& What, const std::string& Reason) const {
+  return Named() + (FSubject.empty() ? " " : ": " + FSubject + " ") + What + ": " + Reason;
+}
+
+int TPgStore::WaitMs() const {
+  // Opening runs before the window does: it may wait as long as the server's own limits.
+  return FOpening ? 15000 : FOptions.AnswerWaitMs;
+}
+
+bool TPgStore::Connect(int WaitMs) {
+  const std::int64_t Deadline = NowMs() + WaitMs;
+  if (!FConn) {
+    const std::string Timeout = std::to_string(FConnectTimeoutS);
+    // The session's limits come first, so that the address's own options win.
+    const std::string Options = "-c statement_timeout=10s -c lock_timeout=5s " + FUserOptions;
+    // Later entries win: the address may set its own timeout and keepalives; the
+    // encoding and the options (which carry the address's own) are ours.
+    const char* Keys[] = {"connect_timeout", "keepalives", "keepalives_idle",
+                          "keepalives_interval", "keepalives_count", "application_name",
+                          "dbname", "client_encoding", "options", nullptr};
+    const char* Values[] = {Timeout.c_str(), "1", "10", "5", "3", "kirva-scheduler",
+                            FUri.c_str(), "UTF8", Options.c_str(), nullptr};
+    FConn = PQconnectStartParams(Keys, Values, 1);
+    FPrepared.clear();
+    if (!FConn) throw EStoreError(Named() + " cannot be reached: out of memory");
+    FConnecting = true;
+    FConnectStarted = NowMs();
+    FWaiting = false;
+  }
+  auto Failed = [this](const std::string& Why) {
     PQfinish(FConn);
     FConn = nullptr;
-    throw EStoreError(Named() + " cannot be reached: " + MaskPassword(Why));
+    FConnecting = false;
+    FProblem = Why;
+    throw EStoreError(Named() + " cannot be reached: " + Why, Why);
+  };
+  if (FConnecting) {
+    PostgresPollingStatusType Poll = PGRES_POLLING_WRITING;
+    for (;;) {
+      if (PQstatus(FConn) == CONNECTION_BAD) Failed(Hidden(OneLine(PQerrorMessage(FConn))));
+      Poll = PQconnectPoll(FConn);
+      if (Poll == PGRES_POLLING_OK) break;
+      if (Poll == PGRES_POLLING_FAILED) Failed(Hidden(OneLine(PQerrorMessage(FConn))));
+      if (NowMs() - FConnectStarted > FConnectTimeoutS * 1000LL)
+        Failed("the server did not answer within " + std::to_string(FConnectTimeoutS) + " s");
+      const std::int64_t Left = Deadline - NowMs();
+      if (Left <= 0) return false;
+      WaitFor(PQsocket(FConn), Poll == PGRES_POLLING_WRITING, static_cast<int>(Left));
+    }
+    FConnecting = false;
+    PQsetnonblocking(FConn, 1);
+    // The server's notices (and the reason it gives for closing) are not for the terminal;
+    // a closed connection is seen and reported through the store.
+    PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
   }
-  // The server's notices (and the reason it gives for closing) are not for the terminal; a
-  // closed connection is seen and reported through the store.
-  PQsetNoticeProcessor(FConn, [](void*, const char*) {}, nullptr);
-  FPrepared.clear();
-  try {
-    PrepareSession();
-  } catch (...) {
-    PQfinish(FConn);
-    FConn = nullptr;
-    throw;
-  }
+  PrepareSession();
+  return true;
 }
 
 // The tables live in the first schema of the search path, pinned for the session so that no
 // other schema's table of the same name is ever used.
 void TPgStore::PrepareSession() {
+  TAbout About(*this, {}, "cannot be opened");
   const TResult Schema = Run("current_schema", {});
   if (Schema.Rows() != 1 || Schema.IsNull(0, 0))
     throw EStoreError(Named() + " has no schema for the scheduler's tables: make one owned by "
-                      "the login role (named after it) or name one in the search path");
+                      "the login role \"" + std::string(Schema.Rows() ? Schema.Text(0, 1) : "") +
+                      "\" (named after it) or name one in the search path");
   const std::string Name = Schema.Text(0, 0);
   if (!FSchema.empty() && Name != FSchema)
     throw EStoreError(Named() + ": the schema is now \"" + Name + "\", was \"" + FSchema + "\"");
@@ -395,115 +543,270 @@ void TPgStore::PrepareSession() {
   Run("pin_schema", {FSchema});
 }
 
-void TPgStore::Lost() {
+std::string TPgStore::Hidden(std::string Text) const {
+  for (const std::string& Part : FHidden)
+    for (std::size_t P = Text.find(Part); !Part.empty() && P != std::string::npos;
+         P = Text.find(Part, P + 3))
+      Text.replace(P, Part.size(), "…");
+  return Text;
+}
+
+void TPgStore::Lost(const std::string& Why) {
   PQfinish(FConn);
   FConn = nullptr;
   FPrepared.clear();
+  FConnecting = false;
+  FWaiting = false;
+  FProblem = Why;
 }
 
-void TPgStore::Fail(const std::string& What) {
-  const std::string Why = FConn ? OneLine(PQerrorMessage(FConn)) : "not connected";
-  if (FConn && PQstatus(FConn) == CONNECTION_BAD) {
-    Lost();
-    throw EStoreError(Named() + ": the connection was lost (" + Why + ")");
-  }
-  throw EStoreError(Named() + " " + What + ": " + Why);
+std::string TPgStore::ConnectionProblem() const {
+  if (Waiting()) return NotAnswering;
+  return Connected() ? std::string() : FProblem;
 }
 
 void TPgStore::RunCommand(const char* Sql) {
-  // Only the fixed texts of this file come here; values always go through parameters.
-  if (!FConn) throw EStoreError(Named() + ": not connected");
-  const TResult R(PQexec(FConn, Sql));
-  const auto Status = PQresultStatus(R.Raw());
-  DrainNotifies();
-  if (Status != PGRES_COMMAND_OK && Status != PGRES_TUPLES_OK) Fail("cannot be written");
+  Exchange([&] { return PQsendQueryParams(FConn, Sql, 0, nullptr, nullptr, nullptr, nullptr, 0); });
 }
 
 TPgStore::TResult TPgStore::Run(const char* Name, const std::vector<std::string>& Params) {
-  if (!FConn) throw EStoreError(Named() + ": not connected");
   if (!FPrepared.count(Name)) {
-    const TResult P(PQprepare(FConn, Name, SqlOf(Name), 0, nullptr));
-    DrainNotifies();
-    if (PQresultStatus(P.Raw()) != PGRES_COMMAND_OK) Fail("cannot be read");
+    try {
+      Exchange([&] { return PQsendPrepare(FConn, Name, SqlOf(Name), 0, nullptr); });
+    } catch (const EStoreError&) {
+      // Prepared already when the answer came late: that is what was asked for.
+      if (!FDuplicatePrepare) throw;
+    }
     FPrepared.insert(Name);
   }
   std::vector<const char*> Values;
   for (const std::string& P : Params) Values.push_back(P.c_str());
-  PGresult* R = PQexecPrepared(FConn, Name, static_cast<int>(Values.size()), Values.data(),
+  return Exchange([&] {
+    return PQsendQueryPrepared(FConn, Name, static_cast<int>(Values.size()), Values.data(),
                                nullptr, nullptr, 0);
-  DrainNotifies();
-  const auto Status = PQresultStatus(R);
-  if (Status != PGRES_TUPLES_OK && Status != PGRES_COMMAND_OK) {
-    PQclear(R);
-    const std::string_view Verb = std::string_view(Name).substr(0, 6);
-    Fail(Verb == "insert" || Verb == "update" || Verb == "delete" ? "cannot be written"
-                                                                  : "cannot be read");
+  });
+}
+
+// One statement out, its answer in, without ever waiting past WaitMs(): the event loop must
+// go on when the server does not.
+TPgStore::TResult TPgStore::Exchange(const std::function<int()>& Send) {
+  if (FWaiting) Collect();
+  if (!FConn || FConnecting) throw EStoreError(Say(FWhat, "not connected"), "not connected");
+  if (FWaiting) throw EStoreError(Say(FWhat, NotAnswering), NotAnswering);
+  auto ConnectionFailed = [this] {
+    const std::string Why = Hidden(OneLine(PQerrorMessage(FConn)));
+    Lost("the connection was lost (" + Why + ")");
+    throw EStoreError(Say(FWhat, FProblem), FProblem);
+  };
+  FDuplicatePrepare = false;
+  if (!Send()) ConnectionFailed();
+  const std::int64_t Deadline = NowMs() + WaitMs();
+  PGresult* Last = nullptr;
+  for (;;) {
+    const int Flush = PQflush(FConn);
+    if (Flush < 0) {
+      PQclear(Last);
+      ConnectionFailed();
+    }
+    if (Flush == 0 && !PQisBusy(FConn)) {
+      PGresult* R = PQgetResult(FConn);
+      if (!R) break;
+      PQclear(Last);
+      Last = R;
+      continue;
+    }
+    const std::int64_t Left = Deadline - NowMs();
+    if (Left <= 0) {
+      PQclear(Last);
+      FWaiting = true;
+      FWaitingSince = NowMs();
+      throw EStoreError(Say(FWhat, NotAnswering), NotAnswering);
+    }
+    if (WaitFor(PQsocket(FConn), Flush == 1, static_cast<int>(Left)) && !PQconsumeInput(FConn)) {
+      PQclear(Last);
+      ConnectionFailed();
+    }
   }
-  return TResult(R);
+  DrainNotifies();
+  TResult R(Last);
+  const auto Status = PQresultStatus(Last);
+  if (Status == PGRES_TUPLES_OK || Status == PGRES_COMMAND_OK) return R;
+  if (PQstatus(FConn) == CONNECTION_BAD) ConnectionFailed();
+  const char* Primary = PQresultErrorField(Last, PG_DIAG_MESSAGE_PRIMARY);
+  const std::string Why = Hidden(OneLine(Primary ? Primary : PQerrorMessage(FConn)));
+  const char* State = PQresultErrorField(Last, PG_DIAG_SQLSTATE);
+  const std::string Class = State ? std::string(State).substr(0, 2) : std::string();
+  FDuplicatePrepare = State && std::string_view(State) == "42P05";
+  // Data the database can never take as it is (a value out of range, a rule of the
+  // table, a row too large): writing it again would fail alike.
+  if (Class == "22" || Class == "23" || Class == "54") throw EStoreRejected(Say(FWhat, Why), Why);
+  throw EStoreError(Say(FWhat, Why), Why);
+}
+
+void TPgStore::Collect() {
+  if (!FConn || FConnecting) return;
+  if (!PQconsumeInput(FConn)) {
+    Lost("the connection was lost (" + Hidden(OneLine(PQerrorMessage(FConn))) + ")");
+    return;
+  }
+  while (FWaiting && !PQisBusy(FConn)) {
+    if (PGresult* R = PQgetResult(FConn)) {
+      PQclear(R);
+      continue;
+    }
+    // The late answer is in. A transaction it left open is rolled back first.
+    if (PQtransactionStatus(FConn) != PQTRANS_IDLE) {
+      if (!PQsendQuery(FConn, "ROLLBACK")) {
+        Lost("the connection was lost (" + Hidden(OneLine(PQerrorMessage(FConn))) + ")");
+        return;
+      }
+      PQflush(FConn);
+      continue;
+    }
+    FWaiting = false;
+  }
+  DrainNotifies();
+  if (FWaiting && NowMs() - FWaitingSince > FOptions.GiveUpAfterMs)
+    Lost("the server did not answer for " + std::to_string(FOptions.GiveUpAfterMs / 1000) + " s");
 }
 
 void TPgStore::CheckWritable() const {
   if (ReadOnly())
-    throw EStoreError(Named() + " is read-only (" + FReadOnlyReason + "): the change is not saved");
-  if (!FConn) throw EStoreError(Named() + ": not connected; the change is not saved");
+    throw EStoreError(Named() + " is read-only (" + FReadOnlyReason + "): the change is not saved",
+                      "read-only");
+  if (Waiting()) throw EStoreError(Say(FWhat, NotAnswering), NotAnswering);
+  if (!Connected()) throw EStoreError(Say(FWhat, "not connected"), "not connected");
 }
 
 // Everything the writes rely on is looked at before anything could be written; a schema
-// without the tables gets them, made once even when several desks start together.
+// without the tables gets them. Two desks making them at once: the second waits for the
+// first's tables (no lock of its own, so nothing another role holds can stall it) and,
+// refused as a duplicate, reads the first's.
 void TPgStore::CheckOrCreateSchema() {
-  auto HasMeta = [this] { return Run("table_columns", {FSchema, "store_meta"}).Rows() > 0; };
-  if (!HasMeta()) {
+  TAbout About(*this, {}, "cannot be opened");
+  auto HasTables = [this] { return Run("layout", {FSchema}).Rows() > 0; };
+  for (int Attempt = 0; !HasTables(); ++Attempt) {
     if (ReadOnly()) throw EStoreError(Named() + " holds no scheduler data and is opened read-only");
-    TTransaction T(*this);
-    Run("lock_schema", {});
-    if (!HasMeta()) {
-      for (const TTableColumns& Table : Layout)
-        if (Run("table_columns", {FSchema, Table.Table}).Rows() > 0)
-          throw EStoreError(Named() + " is not a scheduler database: schema \"" + FSchema +
-                            "\" holds a table \"" + Table.Table + "\" of its own");
+    const TResult May = Run("may_create", {FSchema});
+    if (May.Rows() != 1 || !May.Bool(0, 0))
+      throw EStoreError(Named() + " cannot be opened: the login role may not make tables in \"" +
+                        FSchema + "\", the first schema of its search path; give it a schema of "
+                        "its own, named after it, or one it may create tables in");
+    try {
+      TTransaction T(*this);
       for (const char* Sql : CreateTables) RunCommand(Sql);
       Run("put_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
+      Run("put_meta", {"channel", RandomHex(32)});
+      T.Commit();
       FCreated = true;
+      break;
+    } catch (const EStoreError&) {
+      if (Attempt > 0 || !Connected() || !HasTables()) throw;  // not another desk's tables
     }
-    T.Commit();
   }
   CheckLayout();
 }
 
 void TPgStore::CheckLayout() {
-  const TResult Version = Run("meta", {"schema_version"});
-  std::int64_t V = 0;
-  if (Version.Rows() != 1 || !GetInt(Version.Text(0, 0), V) || V < 1)
-    throw EStoreError(Named() + " is not a scheduler database (schema \"" + FSchema +
-                      "\" holds no layout version)");
-  if (V > SchemaVersion)
-    throw EStoreError(Named() + " was written by a newer version of the scheduler (layout " +
-                      Num(V) + "; this version knows up to " + Num(std::int64_t(SchemaVersion)) +
-                      "); it is left unchanged");
+  TAbout About(*this, {}, "cannot be opened");
+  auto NotOurs = [this](const std::string& Why) {
+    return EStoreError(Named() + " does not have the layout of a scheduler database: " + Why);
+  };
+  std::map<std::string, std::map<std::string, std::string>> Have;  // table, column: type
+  {
+    const TResult Cols = Run("layout", {FSchema});
+    for (int I = 0; I < Cols.Rows(); ++I) Have[Cols.Text(I, 0)][Cols.Text(I, 1)] = Cols.Text(I, 2);
+  }
+  if (!Have.count("store_meta") && !Have.empty())
+    throw EStoreError(Named() + " is not a scheduler database: schema \"" + FSchema +
+                      "\" holds a table \"" + Have.begin()->first + "\" of its own");
   for (const TTableColumns& Table : Layout) {
-    const TResult Cols = Run("table_columns", {FSchema, Table.Table});
-    std::set<std::string> Have;
-    for (int I = 0; I < Cols.Rows(); ++I) Have.insert(Cols.Text(I, 0));
-    if (Have.empty())
-      throw EStoreError(Named() + " does not have the layout of a scheduler database: table \"" +
-                        Table.Table + "\" is missing");
-    for (const char* C : Table.Columns)
-      if (!Have.count(C))
-        throw EStoreError(Named() + " does not have the layout of a scheduler database: table \"" +
-                          Table.Table + "\" lacks the column \"" + C + "\"");
+    const auto T = Have.find(Table.Table);
+    if (T == Have.end()) throw NotOurs("table \"" + std::string(Table.Table) + "\" is missing");
+    for (const TColumn& C : Table.Columns) {
+      const auto Col = T->second.find(C.Name);
+      if (Col == T->second.end())
+        throw NotOurs("table \"" + std::string(Table.Table) + "\" lacks the column \"" + C.Name + "\"");
+      if (Col->second != C.Type)
+        throw NotOurs("table \"" + std::string(Table.Table) + "\" has the column \"" + C.Name +
+                      "\" of type " + Col->second + ", not " + C.Type);
+    }
+    if (std::string_view(Table.Table) != "store_meta") continue;
+    // The version decides whether the other tables may be read as this version knows them.
+    const TResult Meta = Run("meta", {});
+    std::string Version, Secret;
+    int Versions = 0;
+    for (int I = 0; I < Meta.Rows(); ++I) {
+      if (std::string_view(Meta.Text(I, 0)) == "channel") Secret = Meta.Text(I, 1);
+      else Version = Meta.Text(I, 1), ++Versions;
+    }
+    std::int64_t V = 0;
+    if (Versions == 0)
+      throw EStoreError(Named() + " is not a scheduler database (schema \"" + FSchema +
+                        "\" holds no layout version)");
+    if (!GetInt(Version, V) || V < 1 || V > MaxLayoutVersion)
+      throw EStoreError(Named() + " is not a scheduler database: its layout version \"" +
+                        Shortened(StoreTextProblem(Version).empty() ? OneLine(Version.c_str()) : "?", 20) +
+                        "\" is not a version number");
+    if (V > SchemaVersion)
+      throw EStoreError(Named() + " was written by a newer version of the scheduler (layout " +
+                        Num(V) + "; this version knows up to " + Num(std::int64_t(SchemaVersion)) +
+                        "); it is left unchanged");
+    if (V < SchemaVersion) {
+      if (ReadOnly()) {
+        FChannel = OldChannel;  // nothing may be changed: listen where such a store's desks talk
+        continue;
+      }
+      Migrate(static_cast<int>(V));
+      return CheckLayout();
+    }
+    if (Secret.size() != 32 || Secret.find_first_not_of("0123456789abcdef") != std::string::npos)
+      throw NotOurs("its channel secret is not one this version makes");
+    FChannel = "kirva_" + Secret;
   }
 }
 
+// Layout 1 to 2: a secret names the channel, so that roles that may not read the schema
+// cannot listen to its announcements. Done by the first desk of this version to open it.
+void TPgStore::Migrate(int From) {
+  TAbout About(*this, {}, "cannot be brought up to date");
+  TTransaction T(*this);
+  // Another desk of this version may be at it too: the first one does it.
+  const TResult Now = Run("lock_version", {});
+  if (Now.Rows() == 1 && Int(Now.Text(0, 0)) == From) {
+    Run("put_meta", {"channel", RandomHex(32)});
+    Run("set_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
+  }
+  T.Commit();
+}
+
+void TPgStore::Listen() {
+  TAbout About(*this, {}, "cannot be opened");
+  // The channel is a name the store made itself: hexadecimal digits only.
+  RunCommand(("LISTEN " + FChannel).c_str());
+}
+
 bool TPgStore::Reconnect() {
-  if (FConn) return true;
+  if (FConn && FWaiting) {
+    Collect();
+    if (FConn) return !FWaiting;
+  }
+  if (FConn && !FConnecting) return true;
   try {
-    Connect();
+    if (!Connect(FOptions.AnswerWaitMs)) return false;
     CheckLayout();
-    RunCommand((std::string("LISTEN ") + Channel).c_str());
-  } catch (const EStoreError&) {
-    if (FConn) Lost();
+    Listen();
+  } catch (const EStoreError& E) {
+    FProblem = E.Reason();
+    if (FConn) {
+      PQfinish(FConn);
+      FConn = nullptr;
+      FConnecting = false;
+      FWaiting = false;
+    }
     return false;
   }
+  FProblem.clear();
   return true;
 }
 
@@ -548,7 +851,7 @@ bool TPgStore::DecodeChange(const std::string& Payload, std::string& Desk, TStor
 }
 
 void TPgStore::Notify(const TStoreChange& Change) {
-  Run("notify", {Channel, EncodeChange(FDesk, Change)});
+  Run("notify", {FChannel, EncodeChange(FDesk, Change)});
 }
 
 void TPgStore::DrainNotifies() {
@@ -556,21 +859,23 @@ void TPgStore::DrainNotifies() {
   while (PGnotify* N = PQnotifies(FConn)) {
     std::string Desk;
     TStoreChange Change;
-    // Anyone who may connect can send on the channel: what does not parse is dropped, and
-    // what does only makes this desk read the rows again.
+    // Whoever learnt the channel may send on it: what does not parse is dropped, and what
+    // does only makes this desk read the rows again.
     if (DecodeChange(N->extra ? N->extra : "", Desk, Change) && Desk != FDesk)
       FQueued.push_back(std::move(Change));
     PQfreemem(N);
   }
 }
 
-int TPgStore::ChangeSocket() const { return FConn ? PQsocket(FConn) : -1; }
+int TPgStore::ChangeSocket() const { return FConn && !FConnecting ? PQsocket(FConn) : -1; }
 
 std::vector<TStoreChange> TPgStore::TakeChanges() {
-  if (FConn) {
-    if (!PQconsumeInput(FConn) || PQstatus(FConn) == CONNECTION_BAD) {
+  if (FConn && !FConnecting) {
+    if (FWaiting) {
+      Collect();
+    } else if (!PQconsumeInput(FConn) || PQstatus(FConn) == CONNECTION_BAD) {
       DrainNotifies();
-      Lost();
+      Lost("the connection was lost (" + Hidden(OneLine(PQerrorMessage(FConn))) + ")");
     } else {
       DrainNotifies();
     }
@@ -618,6 +923,9 @@ TStoredAppt RowAt(const PGresult* R, int Row) {
 
 std::vector<TStoredAppt> TPgStore::LoadAppts(const std::string& Name, TDate Date,
                                              std::vector<TStoreProblem>& Problems) {
+  TAbout About(*this, "the appointments of " + ResourceSubject(Name) + " on " +
+                          FormatDateTime("yyyy-mm-dd", Trunc(Date)),
+               "cannot be read");
   const TResult R = Run("appts_of", {TextKey(Name), Num(static_cast<std::int64_t>(Trunc(Date)))});
   std::vector<TStoredAppt> Result;
   for (int I = 0; I < R.Rows(); ++I) {
@@ -639,22 +947,65 @@ bool TPgStore::ReadRow(const std::string& Key, TStoredAppt& Appt, bool Lock) {
 }
 
 bool TPgStore::LoadAppt(const std::string& ID, TStoredAppt& Appt) {
+  TAbout About(*this, ApptSubject(ID), "cannot be read");
   return ReadRow(TextKey(ID), Appt, false);
 }
 
+std::vector<TStoredAppt> TPgStore::LoadApptsByID(const std::vector<std::string>& IDs) {
+  TAbout About(*this, "the appointments changed on other desks", "cannot be read");
+  // A text array: {"a","b"}, quotes and backslashes escaped.
+  std::string Keys = "{";
+  for (const std::string& ID : IDs) {
+    Keys += Keys.size() > 1 ? ",\"" : "\"";
+    for (char C : TextKey(ID)) {
+      if (C == '"' || C == '\\') Keys += '\\';
+      Keys += C;
+    }
+    Keys += '"';
+  }
+  const TResult R = Run("appts_by_id", {Keys + "}"});
+  std::vector<TStoredAppt> Found;
+  for (int I = 0; I < R.Rows(); ++I) Found.push_back(RowAt(R.Raw(), I));
+  return Found;
+}
+
 int TPgStore::ApptCount() {
+  TAbout About(*this, "the appointments", "cannot be counted");
   const TResult R = Run("count", {});
   return R.Rows() ? static_cast<int>(R.Int(0, 0)) : 0;
 }
 
 std::vector<TStoredResource> TPgStore::Resources() {
+  TAbout About(*this, "the resources", "cannot be read");
   const TResult R = Run("resources", {});
   std::vector<TStoredResource> Result;
   for (int I = 0; I < R.Rows(); ++I) Result.push_back({R.Text(I, 0), R.Bool(I, 1)});
   return Result;
 }
 
-bool TPgStore::Seeded() { return Run("seeded", {}).Rows() > 0; }
+bool TPgStore::Seeded() {
+  TAbout About(*this, {}, "cannot be read");
+  return Run("seeded", {}).Rows() > 0;
+}
+
+bool TPgStore::ForbidsOverlaps(const std::string& Resource) {
+  TAbout About(*this, "the overlap rule of " + ResourceSubject(Resource), "cannot be read");
+  const TResult R = Run("meta_value", {OverlapRuleKey(Resource)});
+  return R.Rows() > 0 && std::string(R.Text(0, 0)) == "1";
+}
+
+void TPgStore::SetForbidsOverlaps(const std::string& Resource, bool Forbid) {
+  TAbout About(*this, "the overlap rule of " + ResourceSubject(Resource), "cannot be written");
+  if (const std::string Why = StoreNameProblem(Resource); !Why.empty())
+    throw EStoreRejected(Say(FWhat, Why), Why);
+  CheckWritable();
+  TTransaction T(*this);
+  if (Forbid)
+    Run("set_meta", {OverlapRuleKey(Resource), "1"});
+  else
+    Run("drop_meta", {OverlapRuleKey(Resource)});
+  T.Commit();
+}
 
 // ---- writing ----------------------------------------------------------------------------
 
@@ -704,7 +1055,10 @@ void TPgStore::WriteNames(const std::string& Key, const TStoredAppt& Appt) {
 }
 
 void TPgStore::SaveAppt(const TStoredAppt& Appt) {
-  if (Appt.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  if (Appt.ID.empty()) throw EStoreRejected(Named() + ": an appointment without ID cannot be stored");
+  TAbout About(*this, ApptSubject(Appt.ID), "cannot be written");
+  if (const std::string Why = Appt.StoreProblem(); !Why.empty())
+    throw EStoreRejected(Say(FWhat, Why), Why);
   CheckWritable();
   const std::string Key = TextKey(Appt.ID);
   const auto Known = FVersions.find(Key);
@@ -736,11 +1090,18 @@ void TPgStore::SaveAppt(const TStoredAppt& Appt) {
     if (Exists) {
       Params.push_back(Num(Known->second));
       const TResult R = Run("update_appt", Params);
-      if (R.Rows() != 1) Fail("cannot be written");
+      // The row is locked at that version: nothing else can have changed it.
+      if (R.Rows() != 1) throw EStoreError(Say(FWhat, "the row changed while it was written"));
       NewVersion = R.Int(0, 0);
     } else {
       const TResult R = Run("insert_appt", Params);
-      if (R.Rows() != 1) Fail("cannot be written");
+      if (R.Rows() != 1) {
+        // Made by another desk between the look and the insert.
+        TStoredAppt Theirs;
+        ReadRow(Key, Theirs, false);
+        throw EStoreConflict(Named_ + " exists already, made on another desk; it is not saved",
+                             Appt.ID, false, Theirs);
+      }
       NewVersion = R.Int(0, 0);
     }
     WriteNames(Key, Appt);
@@ -757,6 +1118,7 @@ void TPgStore::SaveAppt(const TStoredAppt& Appt) {
 }
 
 void TPgStore::DeleteAppt(const std::string& ID) {
+  TAbout About(*this, ApptSubject(ID), "cannot be deleted");
   CheckWritable();
   const std::string Key = TextKey(ID);
   const auto Known = FVersions.find(Key);
@@ -787,26 +1149,29 @@ void TPgStore::DeleteAppt(const std::string& ID) {
 
 void TPgStore::SetResourceShown(const std::string& Name, bool Shown) {
   if (Name.empty()) return;
+  TAbout About(*this, ResourceSubject(Name), "cannot be written");
+  if (const std::string Why = StoreNameProblem(Name); !Why.empty())
+    throw EStoreRejected(Say(FWhat, Why), Why);
   CheckWritable();
-  TTransaction T(*this);
-  const TResult R = Run("set_shown", {TextKey(Name), Shown ? "true" : "false"});
-  if (R.Affected() == 0) {
-    FKnownResources.erase(TextKey(Name));
-    AddResource(Name, Shown);
-  }
-  T.Commit();
+  Run("set_shown", {TextKey(Name), Name, Shown ? "true" : "false"});
   FKnownResources.insert(TextKey(Name));
 }
 
 bool TPgStore::Seed(const std::vector<TStoredResource>& Resources,
                     const std::vector<TStoredAppt>& Appts) {
   if (Seeded()) return false;
+  TAbout About(*this, "the samples", "cannot be written");
+  for (const TStoredResource& R : Resources)
+    if (const std::string Why = StoreNameProblem(R.Name); !Why.empty())
+      throw EStoreRejected(Say(FWhat, ResourceSubject(R.Name) + ": " + Why), Why);
+  for (const TStoredAppt& A : Appts)
+    if (const std::string Why = A.StoreProblem(); !Why.empty())
+      throw EStoreRejected(Say(FWhat, ApptSubject(A.ID) + ": " + Why), Why);
   CheckWritable();
   std::map<std::string, std::int64_t> Written;
   {
     TTransaction T(*this);
-    Run("lock_schema", {});
-    if (Seeded()) {
+    if (Run("mark_seeded", {FormatDateTime("yyyy-mm-dd", Date())}).Rows() == 0) {
       T.Commit();
       return false;  // another desk seeded it meanwhile
     }
@@ -819,8 +1184,7 @@ bool TPgStore::Seed(const std::vector<TStoredResource>& Resources,
         Written[Key] = R.Int(0, 0);
       }
     }
-    Run("mark_seeded", {FormatDateTime("yyyy-mm-dd", Date())});
-    Run("notify", {Channel, "1\t" + Escape(FDesk) + "\t*"});
+    Run("notify", {FChannel, "1\t" + Escape(FDesk) + "\t*"});
     T.Commit();
   }
   for (auto& [Key, V] : Written) FVersions[Key] = V;

@@ -17,6 +17,24 @@ std::string Moment(std::int64_t Day, TTime Time) {
 
 }  // namespace
 
+std::string Shortened(const std::string& Text, std::size_t Chars) {
+  std::size_t Seen = 0;
+  for (std::size_t I = 0; I < Text.size(); ++I)
+    if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80 && Seen++ == Chars)
+      return Text.substr(0, I) + "…";
+  return Text;
+}
+
+std::string ApptSubject(const std::string& ID) {
+  return StoreTextProblem(ID).empty() ? "appointment \"" + Shortened(ID) + "\""
+                                      : std::string("an appointment whose ID is not UTF-8");
+}
+
+std::string ResourceSubject(const std::string& Name) {
+  return StoreTextProblem(Name).empty() ? "resource \"" + Shortened(Name) + "\""
+                                        : std::string("a resource whose name is not UTF-8");
+}
+
 bool TStoredAppt::Covers(const std::string& Name, std::int64_t Day) const {
   if (Day < StartDay || Day > EndDay) return false;
   for (const std::string& S : Schedules)
@@ -64,6 +82,57 @@ std::string TStoredAppt::Problem() const {
   return {};
 }
 
+std::string StoreTextProblem(const std::string& Text) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+  const auto* End = P + Text.size();
+  while (P < End) {
+    const unsigned char C = *P;
+    if (C == 0) return "it holds a NUL character";
+    if (C < 0x80) {
+      ++P;
+      continue;
+    }
+    // The shortest form only, no surrogates, nothing past U+10FFFF.
+    int Length = 0;
+    std::uint32_t Code = 0;
+    if (C >= 0xC2 && C <= 0xDF) Length = 2, Code = C & 0x1F;
+    else if (C >= 0xE0 && C <= 0xEF) Length = 3, Code = C & 0x0F;
+    else if (C >= 0xF0 && C <= 0xF4) Length = 4, Code = C & 0x07;
+    else return "it is not UTF-8";
+    if (End - P < Length) return "it is not UTF-8";
+    for (int I = 1; I < Length; ++I) {
+      if ((P[I] & 0xC0) != 0x80) return "it is not UTF-8";
+      Code = Code << 6 | (P[I] & 0x3F);
+    }
+    if ((Length == 3 && (Code < 0x800 || (Code >= 0xD800 && Code <= 0xDFFF))) ||
+        (Length == 4 && (Code < 0x10000 || Code > 0x10FFFF)))
+      return "it is not UTF-8";
+    P += Length;
+  }
+  return {};
+}
+
+std::string StoreNameProblem(const std::string& Name) {
+  if (Name.empty()) return "it is empty";
+  if (std::string Why = StoreTextProblem(Name); !Why.empty()) return Why;
+  std::size_t Chars = 0;
+  for (unsigned char C : Name) Chars += (C & 0xC0) != 0x80;
+  if (Chars > StoreMaxNameChars)
+    return "it is longer than " + std::to_string(StoreMaxNameChars) + " characters";
+  return {};
+}
+
+std::string TStoredAppt::StoreProblem() const {
+  if (std::string Why = StoreNameProblem(ID); !Why.empty()) return "its ID cannot be stored: " + Why;
+  for (const std::string& Name : Schedules)
+    if (std::string Why = StoreNameProblem(Name); !Why.empty())
+      return "the name of its " + ResourceSubject(Name) + " cannot be stored: " + Why;
+  if (std::string Why = StoreTextProblem(Description); !Why.empty())
+    return "its description cannot be stored: " + Why;
+  if (Description.size() > StoreMaxDescriptionBytes) return "its description is longer than 1 MB";
+  return {};
+}
+
 TStoredAppt TStoredAppt::FromAppt(const TKIRVAAppt& Appt) {
   TStoredAppt A;
   A.ID = Appt.ID();
@@ -93,6 +162,12 @@ void TStoredAppt::ApplyTo(TKIRVAAppt& Appt) const {
   TStringList Names;
   for (const std::string& Name : Schedules) Names.Add(Name);
   Appt.AssignSchedules(Names);
+}
+
+std::string OverlapRuleKey(const std::string& Resource) { return "no-overlaps:" + TextKey(Resource); }
+
+void TSchedulerStore::SetForbidsOverlaps(const std::string& Resource, bool) {
+  throw EStoreError(Location() + ": the rule for " + Resource + " cannot be kept in this store");
 }
 
 }  // namespace kirva

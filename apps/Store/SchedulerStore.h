@@ -4,6 +4,7 @@
 // TSchedulerStore, so the application never speaks to a database directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,11 +17,43 @@ namespace kirva {
 
 class TKIRVAAppt;
 
-// A failure of the store. The message names the store (its file) and what failed.
+// A failure of the store. The message names the store (its file), what was tried (open,
+// read, write, connect), the appointment or resource and the reason, on one line; Reason()
+// is the reason alone, the same for every write that fails for one cause (a lock, a
+// revoked right), so that a caller says it once until it changes.
 class EStoreError : public Exception {
 public:
-  using Exception::Exception;
+  explicit EStoreError(const std::string& Message, std::string Reason = {})
+      : Exception(Message), FReason(std::move(Reason)) {}
+  const std::string& Reason() const { return FReason.empty() ? Message() : FReason; }
+
+private:
+  std::string FReason;
 };
+
+// A change the store can never take as it is (text that is not UTF-8, a resource name or
+// description over the limits below, a value the database refuses): writing it again would
+// fail the same way, so it is refused at once and holds back no other change.
+class EStoreRejected : public EStoreError {
+public:
+  using EStoreError::EStoreError;
+};
+
+// What every store takes, the same in each: text in UTF-8 without NUL characters, IDs and
+// resource names of 1 to 255 characters, descriptions up to 1 MB.
+constexpr std::size_t StoreMaxNameChars = 255;
+constexpr std::size_t StoreMaxDescriptionBytes = 1024 * 1024;
+// Empty when Text is UTF-8 without NUL characters; otherwise why not ("it is not UTF-8").
+std::string StoreTextProblem(const std::string& Text);
+// Empty when Name can be stored as an ID or a resource name; otherwise why not.
+std::string StoreNameProblem(const std::string& Name);
+// "appointment "ID"" and "resource "Name"" for messages, shortened, or said without the
+// text when it is not UTF-8.
+std::string ApptSubject(const std::string& ID);
+std::string ResourceSubject(const std::string& Name);
+// The first Chars characters of UTF-8 Text, with an ellipsis when it was longer: names in
+// messages stay on a readable line.
+std::string Shortened(const std::string& Text, std::size_t Chars = 40);
 
 // The days of the calendar the date functions know: 1 January 1 to 31 December 9999.
 constexpr std::int64_t StoreFirstDay = -693593;
@@ -53,6 +86,9 @@ struct TStoredAppt {
   // Empty when the appointment can be shown; otherwise why not ("it ends before it
   // starts"), so that one bad row is skipped and named instead of stopping a whole load.
   std::string Problem() const;
+  // Empty when a store can take the appointment (Problem() aside); otherwise why not
+  // ("its description is longer than 1 MB"), for an EStoreRejected.
+  std::string StoreProblem() const;
 
   static TStoredAppt FromAppt(const TKIRVAAppt& Appt);
   // Copies values, times and schedule names into Appt (SetStartEnd, AssignSchedules).
@@ -102,6 +138,9 @@ struct TStoreChange {
   bool PlacesKnown = true;
 };
 
+// The store_meta key under which a resource's "no overlaps" rule is kept.
+std::string OverlapRuleKey(const std::string& Resource);
+
 // A resource (a schedule name) the application lists, in its place, shown as a column or
 // hidden. Resources keep their place also while no appointment uses them.
 struct TStoredResource {
@@ -137,6 +176,14 @@ public:
                                              std::vector<TStoreProblem>& Problems) = 0;
   // False (Appt untouched) when no appointment has that ID.
   virtual bool LoadAppt(const std::string& ID, TStoredAppt& Appt) = 0;
+  // The appointments with these IDs that exist, in any order: a store with a server reads
+  // them in one go.
+  virtual std::vector<TStoredAppt> LoadApptsByID(const std::vector<std::string>& IDs) {
+    std::vector<TStoredAppt> Found;
+    for (const std::string& ID : IDs)
+      if (TStoredAppt A; LoadAppt(ID, A)) Found.push_back(std::move(A));
+    return Found;
+  }
   // Inserts the appointment or replaces the stored one with the same ID, names included, in
   // one transaction; its new resource names join the resources at the end.
   virtual void SaveAppt(const TStoredAppt& Appt) = 0;
@@ -154,6 +201,12 @@ public:
                     const std::vector<TStoredAppt>& Appts) = 0;
   virtual bool Seeded() = 0;
 
+  // Resources that take no overlapping appointments (a front desk's rule for a room, say),
+  // kept in the store so that every desk on it keeps the rule. A store that cannot keep the
+  // rule forbids nothing and refuses to set it.
+  virtual bool ForbidsOverlaps(const std::string& Resource) { (void)Resource; return false; }
+  virtual void SetForbidsOverlaps(const std::string& Resource, bool Forbid);
+
   // ---- stores that several desks share ----------------------------------------------------
   // A desk shows Appt as stored (with its Version): later writes of it are checked against
   // that version, so that a change made elsewhere meanwhile is not overwritten.
@@ -168,9 +221,17 @@ public:
   // will not announce them again.
   virtual bool ChangesWaiting() const { return false; }
   // False once the connection to a server is lost (a failed statement or the socket said
-  // so); Reconnect tries once and is true when the store is back.
+  // so), and while the server has not answered a statement in time (Waiting); Reconnect
+  // takes one step without waiting long (takes in a late answer, or tries to connect) and
+  // is true when the store is back.
   virtual bool Connected() const { return true; }
   virtual bool Reconnect() { return true; }
+  // True while the connection stands but the server has not answered in time: it may
+  // only be slow, so this is said later than a lost connection.
+  virtual bool Waiting() const { return false; }
+  // Why the store is not connected now, one line (the last attempt's reason); empty when
+  // it is, or when nothing was tried yet.
+  virtual std::string ConnectionProblem() const { return {}; }
 };
 
 }  // namespace kirva

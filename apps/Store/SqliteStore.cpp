@@ -267,13 +267,34 @@ std::string WriteDenied(const fs::path& File) {
 std::string TSqliteStore::Named() const { return "Scheduler database \"" + FPath + "\""; }
 
 void TSqliteStore::Fail(const std::string& What, int Rc) const {
-  std::string Message = Named() + " " + What + ": " + Reason(Rc);
+  std::string Why = Reason(Rc);
   if (FDb) {
     const std::string Detail = sqlite3_errmsg(FDb);
-    if (!Detail.empty() && Detail != sqlite3_errstr(Rc)) Message += " (" + Detail + ")";
+    if (!Detail.empty() && Detail != sqlite3_errstr(Rc)) Why += " (" + Detail + ")";
   }
-  throw EStoreError(Message);
+  const std::string Message =
+      Named() + (FSubject.empty() ? " " : ": " + FSubject + " ") + What + ": " + Why;
+  // A value SQLite can never take is not worth writing again.
+  const int Primary = Rc & 0xFF;
+  if (Primary == SQLITE_TOOBIG || Primary == SQLITE_CONSTRAINT || Primary == SQLITE_MISMATCH ||
+      Primary == SQLITE_RANGE)
+    throw EStoreRejected(Message, Why);
+  throw EStoreError(Message, Why);
 }
+
+namespace {
+// Names the subject of one operation in its messages, and forgets it afterwards.
+class TSubject {
+public:
+  TSubject(std::string& Slot, std::string Value) : FSlot(Slot) { FSlot = std::move(Value); }
+  ~TSubject() { FSlot.clear(); }
+  TSubject(const TSubject&) = delete;
+  TSubject& operator=(const TSubject&) = delete;
+
+private:
+  std::string& FSlot;
+};
+}  // namespace
 
 void TSqliteStore::Exec(const char* Sql) {
   // Only the fixed texts of this file come here; values always go through bound parameters.
@@ -609,10 +630,33 @@ bool TSqliteStore::Seeded() {
   return S.Step();
 }
 
+bool TSqliteStore::ForbidsOverlaps(const std::string& Resource) {
+  TStatement S(*this, "SELECT 1 FROM store_meta WHERE key = ?1 AND value = '1'");
+  S.Bind(1, OverlapRuleKey(Resource));
+  return S.Step();
+}
+
 // ---- writing ----------------------------------------------------------------------------
 
+void TSqliteStore::SetForbidsOverlaps(const std::string& Resource, bool Forbid) {
+  if (const std::string Why = StoreNameProblem(Resource); !Why.empty())
+    throw EStoreRejected(Named() + ": " + ResourceSubject(Resource) + " cannot be written: " + Why, Why);
+  TSubject About(FSubject, ResourceSubject(Resource));
+  TWrite W(*this);
+  if (Forbid)
+    TStatement(*this, "INSERT OR REPLACE INTO store_meta (key, value) VALUES (?1, '1')")
+        .Bind(1, OverlapRuleKey(Resource))
+        .Run();
+  else
+    TStatement(*this, "DELETE FROM store_meta WHERE key = ?1").Bind(1, OverlapRuleKey(Resource)).Run();
+  W.Commit();
+}
+
 void TSqliteStore::SaveAppt(const TStoredAppt& Appt) {
-  if (Appt.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  if (Appt.ID.empty()) throw EStoreRejected(Named() + ": an appointment without ID cannot be stored");
+  if (const std::string Why = Appt.StoreProblem(); !Why.empty())
+    throw EStoreRejected(Named() + ": " + ApptSubject(Appt.ID) + " cannot be written: " + Why, Why);
+  TSubject About(FSubject, ApptSubject(Appt.ID));
   TWrite W(*this);
   WriteAppt(Appt);
   W.Commit();
@@ -669,6 +713,7 @@ void TSqliteStore::WriteAppt(const TStoredAppt& Appt) {
 }
 
 void TSqliteStore::DeleteAppt(const std::string& ID) {
+  TSubject About(FSubject, ApptSubject(ID));
   TWrite W(*this);
   const std::string Key = TextKey(ID);
   TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
@@ -678,6 +723,9 @@ void TSqliteStore::DeleteAppt(const std::string& ID) {
 
 void TSqliteStore::SetResourceShown(const std::string& Name, bool Shown) {
   if (Name.empty()) return;
+  if (const std::string Why = StoreNameProblem(Name); !Why.empty())
+    throw EStoreRejected(Named() + ": " + ResourceSubject(Name) + " cannot be written: " + Why, Why);
+  TSubject About(FSubject, ResourceSubject(Name));
   TWrite W(*this);
   TStatement(*this, "UPDATE resources SET shown = ?2 WHERE name_key = ?1")
       .Bind(1, TextKey(Name))
@@ -690,6 +738,14 @@ void TSqliteStore::SetResourceShown(const std::string& Name, bool Shown) {
 bool TSqliteStore::Seed(const std::vector<TStoredResource>& Resources,
                         const std::vector<TStoredAppt>& Appts) {
   if (Seeded()) return false;
+  for (const TStoredResource& R : Resources)
+    if (const std::string Why = StoreNameProblem(R.Name); !Why.empty())
+      throw EStoreRejected(Named() + ": the samples' " + ResourceSubject(R.Name) +
+                               " cannot be written: " + Why, Why);
+  for (const TStoredAppt& A : Appts)
+    if (const std::string Why = A.StoreProblem(); !Why.empty())
+      throw EStoreRejected(Named() + ": the samples' " + ApptSubject(A.ID) + " cannot be written: " + Why,
+                           Why);
   TWrite W(*this);
   if (Seeded()) return false;  // another program seeded it meanwhile
   for (const TStoredResource& R : Resources) AddResource(R.Name, R.Shown);

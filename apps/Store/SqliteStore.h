@@ -65,6 +65,8 @@ public:
   bool Seed(const std::vector<TStoredResource>& Resources,
             const std::vector<TStoredAppt>& Appts) override;
   bool Seeded() override;
+  bool ForbidsOverlaps(const std::string& Resource) override;
+  void SetForbidsOverlaps(const std::string& Resource, bool Forbid) override;
 
 private:
   class TStatement;
@@ -93,6 +95,8 @@ private:
   bool FWholeChecked = false;
   std::string FDamage;  // what the whole check found, once it found something
   std::string FReadOnlyReason;
+  // What the running operation is about ("appointment "X""), named in its messages.
+  std::string FSubject;
 };
 
 }  // namespace kirva

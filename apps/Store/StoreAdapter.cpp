@@ -85,12 +85,6 @@ void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
       RefreshSchedule(*FServer->GetSchedule(I));
     AfterStoreCall();
   };
-  // The cache frees appointments no view shows, modified or not: an unsaved one is
-  // written first (or kept here when the store refuses it).
-  Server->OnFlush = [this](TObject*, TObject* FlushObj, bool&) {
-    auto* Appt = dynamic_cast<TKIRVAAppt*>(FlushObj);
-    if (Appt && Appt->Modified() && FServer) FServer->dbPostAppt(Appt);
-  };
   if (FStore.Connected())
     StartWatch();
   else
@@ -100,6 +94,8 @@ void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
 void TStoreAdapter::DetachServer() {
   StopWatch();
   if (FReconnect) FReconnect->SetEnabled(false);
+  if (FSilence) FSilence->SetEnabled(false);
+  if (FRetry) FRetry->SetEnabled(false);
   if (!FServer) return;
   FServer->OnNeedAppts = nullptr;
   FServer->OnPostAppt = nullptr;
@@ -107,7 +103,6 @@ void TStoreAdapter::DetachServer() {
   FServer->OnRefreshAppt = nullptr;
   FServer->OnRefreshSched = nullptr;
   FServer->OnRefreshAll = nullptr;
-  FServer->OnFlush = nullptr;
   FWatch->RemoveFreeNotification(FServer);
   FServer = nullptr;
 }
@@ -129,24 +124,117 @@ void TStoreAdapter::Forget(const std::string& ID) {
     FPendingOrder.erase(std::find(FPendingOrder.begin(), FPendingOrder.end(), Key));
 }
 
-void TStoreAdapter::Keep(const std::string& ID, TPending Change, const EStoreError& E) {
-  Forget(ID);
-  const std::string Key = TextKey(ID);
-  Change.ID = ID;
-  FPending.emplace(Key, std::move(Change));
-  FPendingOrder.push_back(Key);
-  // A lost connection is reported once for all the changes kept while it lasts.
-  if (FStore.Connected()) Report(E.Message() + ". The change is kept and saved again later.");
-  else ConnectionLost();
+void TStoreAdapter::ReportCause(const std::string& Cause, const std::string& Message) {
+  FCause = Message;
+  if (Cause == FCauseReason) return;
+  FCauseReason = Cause;
+  Report(Message);
 }
 
-void TStoreAdapter::Refused(const std::string& ID, TPending Change, const EStoreError& E) {
-  if (const auto* C = dynamic_cast<const EStoreConflict*>(&E)) {
-    Change.ID = ID;
-    Conflict(*C, std::move(Change));
-  } else {
-    Keep(ID, std::move(Change), E);
+void TStoreAdapter::Enqueue(TPending Change) {
+  Forget(Change.ID);
+  const std::string Key = TextKey(Change.ID);
+  FPending.emplace(Key, std::move(Change));
+  FPendingOrder.push_back(Key);
+}
+
+bool TStoreAdapter::WriteKept() {
+  while (!FPendingOrder.empty()) {
+    if (!FStore.Connected()) {
+      ConnectionLost();
+      return false;
+    }
+    const TPending Change = FPending.at(FPendingOrder.front());
+    try {
+      if (Change.Deleted)
+        FStore.DeleteAppt(Change.ID);
+      else
+        FStore.SaveAppt(Change.Appt);
+    } catch (const EStoreConflict& E) {
+      Conflict(E, Change);
+      continue;
+    } catch (const EStoreRejected& E) {
+      Rejected(Change, E);
+      continue;
+    } catch (const EStoreError& E) {
+      if (!FStore.Connected()) {
+        ConnectionLost();
+        return false;
+      }
+      const int Kept = PendingCount();
+      ReportCause(E.Reason(), E.Message() + ". " +
+                                  (Kept == 1 ? std::string("The change is")
+                                             : IntToStr(Kept) + " changes are") +
+                                  " kept and saved again later.");
+      ScheduleRetry();
+      return false;
+    }
+    Forget(Change.ID);
+    if (!Change.Deleted) Written(Change.Appt);
   }
+  FCause.clear();
+  FCauseReason.clear();
+  FRetryDelayMs = FirstRetryDelayMs;
+  if (FRetry) FRetry->SetEnabled(false);
+  FWroteAll = true;
+  return true;
+}
+
+// A kept change that has been written: the appointment stops showing as unsaved, unless
+// it has changed again since. Not now: the write may be one step of a user's gesture, which
+// must not be repainted under it.
+void TStoreAdapter::Written(const TStoredAppt& Change) {
+  Later(FSerial, [Change](TStoreAdapter& Self) {
+    TKIRVAAppt* Appt = Self.FServer ? Self.FServer->FindAppt(Change.ID) : nullptr;
+    if (!Appt || !Appt->Modified() || Self.IsPending(Change.ID) ||
+        !TStoredAppt::FromAppt(*Appt).SameContent(Change))
+      return;
+    Appt->Notify(Self.FServer, sncPostAppt);
+    Appt->RefreshControls();
+  });
+}
+
+// Writing it again would fail alike: the user hears why, and the appointment shows what is
+// stored (nothing, when it was new) instead of a change that is not kept anywhere.
+void TStoreAdapter::Rejected(const TPending& Change, const EStoreRejected& E) {
+  Forget(Change.ID);
+  Report(E.Message() + ". The change is not saved.");
+  ShowStoredLater(Change.ID);
+}
+
+void TStoreAdapter::ScheduleRetry() {
+  if (FLost) return;  // reconnecting writes them
+  if (!FRetry) {
+    FRetry = std::make_unique<TTimer>();
+    FRetry->SetEnabled(false);
+    FRetry->SetOnTimer([this](TObject*) { RetryTick(); });
+  }
+  if (FRetry->Enabled()) return;  // a user's write in between keeps the wait as it is
+  FRetry->SetInterval(FRetryDelayMs);
+  FRetry->SetEnabled(true);
+}
+
+void TStoreAdapter::RetryTick() {
+  FRetry->SetEnabled(false);
+  if (FLost) return;
+  FRetryDelayMs = std::min(FRetryDelayMs * 2, LastRetryDelayMs);
+  WriteKept();
+  AfterStoreCall();
+}
+
+unsigned TStoreAdapter::RetryDelayMs() const {
+  return FRetry && FRetry->Enabled() ? FRetry->Interval() : 0;
+}
+
+void TStoreAdapter::NotifyPending() {
+  const int Count = PendingCount();
+  const std::string Cause = PendingCause();
+  if (Count == FNotifiedCount && Cause == FNotifiedCause) return;
+  const bool AllWritten = FNotifiedCount > 0 && Count == 0 && FWroteAll;
+  FNotifiedCount = Count;
+  FNotifiedCause = Cause;
+  if (OnPendingChanged) OnPendingChanged();
+  if (AllWritten && OnAllWritten) OnAllWritten();
 }
 
 // ---- conflicts ----------------------------------------------------------------------------
@@ -235,7 +323,7 @@ void TStoreAdapter::ShowStored(const std::string& ID, bool Force, const TStoreCh
   if (!Change || !Change->PlacesKnown) {
     TStoredAppt Stored;
     try {
-      if (!FStore.LoadAppt(ID, Stored)) return;
+      if (!LoadStored(ID, Stored)) return;
     } catch (const EStoreError& E) {
       if (FStore.Connected()) Report(E.Message());
       return;
@@ -259,6 +347,11 @@ void TStoreAdapter::ReadChanges() {
     ConnectionLost();  // what arrived is read again with everything once the store is back
     return;
   }
+  // The answer the store was waiting for came: everything is read again there.
+  if (FLost) {
+    Restored();
+    return;
+  }
   // The last announcement of each appointment is enough: the row is read as it is now.
   std::vector<const TStoreChange*> Last;
   std::map<std::string, std::size_t> At;
@@ -276,11 +369,41 @@ void TStoreAdapter::ReadChanges() {
       Last.push_back(&C);
     }
   }
-  for (const TStoreChange* C : Last) {
-    if (!FServer || !FStore.Connected()) break;
-    ShowStored(C->ID, false, C);
+  // Every row these announcements concern, in one read instead of one each: with many desks
+  // writing, this is most of a desk's work.
+  if (Last.size() > 1) {
+    std::vector<std::string> IDs;
+    for (const TStoreChange* C : Last) IDs.push_back(C->ID);
+    try {
+      for (TStoredAppt& A : FStore.LoadApptsByID(IDs)) {
+        const std::string Key = TextKey(A.ID);
+        FPrefetched.emplace(Key, std::move(A));
+      }
+      for (const std::string& ID : IDs) FPrefetchAsked.insert(TextKey(ID));
+    } catch (const EStoreError& E) {
+      if (FStore.Connected()) Report(E.Message());
+    }
   }
+  TryFinally(
+      [&] {
+        for (const TStoreChange* C : Last) {
+          if (!FServer || !FStore.Connected()) break;
+          ShowStored(C->ID, false, C);
+        }
+      },
+      [&] {
+        FPrefetched.clear();
+        FPrefetchAsked.clear();
+      });
   AfterStoreCall();
+}
+
+bool TStoreAdapter::LoadStored(const std::string& ID, TStoredAppt& Stored) {
+  if (!FPrefetchAsked.count(TextKey(ID))) return FStore.LoadAppt(ID, Stored);
+  const auto It = FPrefetched.find(TextKey(ID));
+  if (It == FPrefetched.end()) return false;
+  Stored = It->second;
+  return true;
 }
 
 void TStoreAdapter::RefreshAllKeepingEdits() {
@@ -318,23 +441,27 @@ void TStoreAdapter::StopWatch() {
 void TStoreAdapter::AfterStoreCall() {
   if (!FStore.Connected()) {
     ConnectionLost();
-    return;
-  }
-  if (FStore.ChangesWaiting() && !FDrainPosted) {
+  } else if (FStore.ChangesWaiting() && !FDrainPosted) {
     FDrainPosted = true;
     Later(FSerial, [](TStoreAdapter& Self) {
       Self.FDrainPosted = false;
       Self.ReadChanges();
     });
   }
+  NotifyPending();
 }
 
 void TStoreAdapter::ConnectionLost() {
-  if (FLost) return;
+  if (FLost) {
+    // A server that was only slow may have been given up since.
+    if (!FStore.Waiting() && !FSaidLost) {
+      StopWatch();
+      SayLost();
+    }
+    return;
+  }
   FLost = true;
-  StopWatch();
-  Report("connection to " + FStore.Location() +
-         " lost; changes are kept and will be written when it is back");
+  if (FRetry) FRetry->SetEnabled(false);
   FDelayMs = 500;
   if (!FReconnect) {
     FReconnect = std::make_unique<TTimer>();
@@ -343,6 +470,44 @@ void TStoreAdapter::ConnectionLost() {
   FReconnect->SetEnabled(false);
   FReconnect->SetInterval(FDelayMs);
   FReconnect->SetEnabled(true);
+  if (FStore.Waiting()) {
+    // The answer may still come, on the socket: it stays watched, and a short pause is
+    // not worth a word.
+    if (!FSilence) {
+      FSilence = std::make_unique<TTimer>();
+      FSilence->SetEnabled(false);
+      FSilence->SetOnTimer([this](TObject*) {
+        FSilence->SetEnabled(false);
+        if (FLost && FStore.Waiting() && !FSaidLost) SayNotAnswering();
+      });
+    }
+    FSilence->SetInterval(NotAnsweringMs);
+    FSilence->SetEnabled(true);
+    return;
+  }
+  StopWatch();
+  SayLost();
+}
+
+void TStoreAdapter::SayLost() {
+  FSaidLost = true;
+  const std::string Message = "connection to " + FStore.Location() +
+                              " lost; changes are kept and will be written when it is back";
+  FCause = Message;
+  FCauseReason = Message;
+  Report(Message);
+  NotifyPending();
+}
+
+void TStoreAdapter::SayNotAnswering() {
+  FSaidLost = true;
+  const std::string Message = "Scheduler database \"" + FStore.Location() +
+                              "\" is not answering; changes are kept and will be written when it "
+                              "answers again";
+  FCause = Message;
+  FCauseReason = Message;
+  Report(Message);
+  NotifyPending();
 }
 
 void TStoreAdapter::TryReconnect() {
@@ -351,15 +516,32 @@ void TStoreAdapter::TryReconnect() {
     return;
   }
   if (!FStore.Reconnect()) {
+    if (!FStore.Waiting()) {
+      ConnectionLost();  // given up: said as a lost connection, if not yet
+      // Each new reason an attempt fails for is said once.
+      if (const std::string Why = FStore.ConnectionProblem(); !Why.empty() && Why != FLastProblem) {
+        FLastProblem = Why;
+        Report("connection to " + FStore.Location() + " cannot be made yet: " + Why);
+      }
+    }
     FDelayMs = std::min(FDelayMs * 2, 30000u);
     FReconnect->SetInterval(FDelayMs);
     return;
   }
+  Restored();
+}
+
+void TStoreAdapter::Restored() {
   FReconnect->SetEnabled(false);
+  if (FSilence) FSilence->SetEnabled(false);
   FLost = false;
   FDelayMs = 500;
+  FCauseReason.clear();
+  FLastProblem.clear();
+  StopWatch();  // the socket may be another one now
   StartWatch();
-  Report("connection to " + FStore.Location() + " restored");
+  if (FSaidLost) Report("connection to " + FStore.Location() + " restored");
+  FSaidLost = false;
   RetryPending();
   // Nothing was heard while it was away: whatever is shown is read again.
   if (!FLost) RefreshAllKeepingEdits();
@@ -383,31 +565,9 @@ void TStoreAdapter::MarkUnsavedLater(const std::string& ID) {
 }
 
 bool TStoreAdapter::RetryPending() {
-  while (!FPendingOrder.empty()) {
-    const std::string Key = FPendingOrder.front();
-    const TPending& Change = FPending.at(Key);
-    try {
-      if (Change.Deleted)
-        FStore.DeleteAppt(Change.ID);
-      else
-        FStore.SaveAppt(Change.Appt);
-    } catch (const EStoreConflict& E) {
-      TPending Kept = Change;
-      Conflict(E, std::move(Kept));
-      continue;
-    } catch (const EStoreError& E) {
-      if (!FStore.Connected()) {
-        ConnectionLost();
-        return false;
-      }
-      Report(E.Message() + ". " + IntToStr(PendingCount()) +
-             (PendingCount() == 1 ? " change is" : " changes are") + " not saved yet.");
-      return false;
-    }
-    FPending.erase(Key);
-    FPendingOrder.erase(FPendingOrder.begin());
-  }
-  return true;
+  const bool Done = WriteKept();
+  AfterStoreCall();
+  return Done;
 }
 
 bool TStoreAdapter::SaveAll() {
@@ -418,37 +578,43 @@ bool TStoreAdapter::SaveAll() {
 void TStoreAdapter::DiscardPending() {
   FPending.clear();
   FPendingOrder.clear();
+  FCause.clear();
+  FCauseReason.clear();
+  FWroteAll = false;
+  if (FRetry) FRetry->SetEnabled(false);
+  NotifyPending();
 }
 
 // ---- the server's events ----------------------------------------------------------------
 
 void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
+  // An appointment deleted while the store refused writes may still be posted by an edit
+  // made before (its modified flag outlives the deletion): the deletion stands. One that
+  // has schedules again was brought back since, and its post is the newer change.
+  if (auto It = FPending.find(TextKey(Appt.ID()));
+      It != FPending.end() && It->second.Deleted && Appt.ScheduleCount() == 0)
+    return;
   TPending Change;
+  Change.ID = Appt.ID();
   Change.Appt = TStoredAppt::FromAppt(Appt);
-  Forget(Appt.ID());  // this change supersedes a kept one of the same appointment
-  try {
-    FStore.SaveAppt(Change.Appt);
-  } catch (const EStoreError& E) {
-    const bool Conflicted = dynamic_cast<const EStoreConflict*>(&E) != nullptr;
-    Refused(Appt.ID(), std::move(Change), E);
-    if (!Conflicted) MarkUnsavedLater(Appt.ID());
+  // Refused at once, not kept: it would wait behind the others only to be refused then.
+  if (const std::string Why = Change.Appt.StoreProblem(); !Why.empty()) {
+    Rejected(Change, EStoreRejected("Scheduler database \"" + FStore.Location() + "\": " +
+                                        ApptSubject(Change.ID) + " cannot be written: " + Why,
+                                    Why));
     return;
   }
-  // The store takes writes again: the changes it refused before follow.
-  if (!FPendingOrder.empty()) RetryPending();
+  Enqueue(std::move(Change));
+  WriteKept();
+  if (IsPending(Appt.ID())) MarkUnsavedLater(Appt.ID());
 }
 
 void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {
-  Forget(Appt.ID());
-  try {
-    FStore.DeleteAppt(Appt.ID());
-  } catch (const EStoreError& E) {
-    TPending Change;
-    Change.Deleted = true;
-    Refused(Appt.ID(), std::move(Change), E);
-    return;
-  }
-  if (!FPendingOrder.empty()) RetryPending();
+  TPending Change;
+  Change.ID = Appt.ID();
+  Change.Deleted = true;
+  Enqueue(std::move(Change));
+  WriteKept();
 }
 
 std::vector<TStoredAppt> TStoreAdapter::Current(const std::string& Name, TDate Date) {
@@ -513,7 +679,7 @@ void TStoreAdapter::RefreshAppt(TKIRVAAppt& Appt) {
   TStoredAppt Stored;
   bool Found = false;
   try {
-    Found = FStore.LoadAppt(Appt.ID(), Stored);
+    Found = LoadStored(Appt.ID(), Stored);
   } catch (const EStoreError& E) {
     if (FStore.Connected()) Report(E.Message());
     return;

@@ -1,13 +1,22 @@
 // The application side of a schedule server's persistence events, served from a store:
 // OnNeedAppts loads a schedule's appointments, OnPostAppt writes one, OnDeleteAppt removes
-// one, OnRefreshAppt / OnRefreshSched / OnRefreshAll read them back, OnFlush writes an
-// unsaved appointment before the cache frees it.
+// one, OnRefreshAppt / OnRefreshSched / OnRefreshAll read them back. (An unsaved
+// appointment the cache frees is posted by the server itself before it goes, unless it was
+// deleted.)
 //
 // Nothing is lost when the store refuses a write (locked, read-only, disk full): the
-// change is kept here, reported through OnError, served to the views in place of the
-// stored row, and written again by RetryPending or SaveAll; the appointment shows as
-// modified meanwhile. A stored row that cannot be shown is skipped and reported once,
-// and the rest of the schedule loads.
+// change is kept here, served to the views in place of the stored row, and written again
+// on a timer that waits longer after each failed attempt (and by RetryPending or SaveAll);
+// the appointment shows as modified meanwhile. Kept changes are written oldest first; a
+// later change of an appointment replaces its kept one, and a kept deletion stays deleted
+// whatever an earlier edit of it posts afterwards. A change the store can never take
+// (EStoreRejected: text that is not UTF-8, a resource name too long) is refused at once,
+// said, and the stored appointment shown again; it holds back no other change.
+//
+// Each cause is said once through OnError (a lock, a revoked right: not once per
+// appointment) until it changes; PendingCount, PendingCause and OnPendingChanged /
+// OnAllWritten let a window show the kept changes quietly (a status bar) instead. A stored
+// row that cannot be shown is skipped and reported once, and the rest of the schedule loads.
 //
 // A store that several desks share adds three things. A write that meets another desk's
 // newer change (EStoreConflict) is not retried blindly: the user's version goes to the list
@@ -17,6 +26,9 @@
 // leaves its schedules), one that lands in a held schedule is loaded. A lost connection is
 // reported once; the changes made meanwhile are kept, the store is reconnected with a
 // growing delay, and then the kept changes are written and everything shown is reloaded.
+// A server that stops answering is treated alike, but said only once it has been silent
+// for NotAnsweringMs (a short pause says nothing); a failed attempt to reconnect says why,
+// once for each new reason.
 #pragma once
 
 #include <cstdint>
@@ -57,11 +69,27 @@ public:
   std::function<void(const std::string& Message)> OnError;
   const std::vector<std::string>& Messages() const { return FMessages; }
 
+  // ---- kept changes: what a window shows of them --------------------------------------
   // Changes the store refused, kept to be written again, in the order they were made.
   int PendingCount() const { return static_cast<int>(FPendingOrder.size()); }
   bool IsPending(const std::string& ID) const;
-  // Writes the kept changes again, oldest first, stopping at the first refusal (which is
-  // reported); true when none is left.
+  // Why the kept changes are not written yet, as one line (the last refusal's message, or
+  // the lost connection's); empty while nothing is kept.
+  std::string PendingCause() const { return FPendingOrder.empty() ? std::string() : FCause; }
+  // Runs whenever PendingCount() or PendingCause() has changed, once the change is made.
+  std::function<void()> OnPendingChanged;
+  // Runs when the last kept change has been written (not when they are discarded): the
+  // moment to say that everything is saved.
+  std::function<void()> OnAllWritten;
+  // The wait before the next attempt to write the kept changes (0 while nothing waits for
+  // the timer: nothing kept, or a lost connection, which ReconnectDelayMs covers).
+  unsigned RetryDelayMs() const;
+  // The first wait, doubled after each failed attempt up to the last.
+  static constexpr unsigned FirstRetryDelayMs = 2000;
+  static constexpr unsigned LastRetryDelayMs = 60000;
+
+  // Writes the kept changes now, oldest first, stopping at the first refusal (said once per
+  // cause); true when none is left.
   bool RetryPending();
   // Before closing: posts every modified appointment of the server, then writes the kept
   // changes; true when everything is in the store.
@@ -84,6 +112,8 @@ public:
 
   // False from a lost connection until the store is back.
   bool Connected() const { return !FLost; }
+  // How long a server may leave a statement unanswered before the adapter says so.
+  static constexpr unsigned NotAnsweringMs = 3000;
   // The wait before the next attempt to reconnect (0 while connected).
   unsigned ReconnectDelayMs() const { return FLost ? FDelayMs : 0; }
   // Reads the changes that other desks announced and shows them; the event loop runs it
@@ -105,10 +135,20 @@ private:
   };
 
   void Report(const std::string& Message);
-  void Keep(const std::string& ID, TPending Change, const EStoreError& E);
-  // A refused write: a conflict, a lost connection or another refusal. True when kept.
-  void Refused(const std::string& ID, TPending Change, const EStoreError& E);
+  // Says Message unless the same cause was said last; the cause then stands for the kept
+  // changes (PendingCause).
+  void ReportCause(const std::string& Cause, const std::string& Message);
+  // Queues Change behind the kept ones (replacing a kept change of the same appointment).
+  void Enqueue(TPending Change);
+  // Writes the kept changes, oldest first, until one is refused; true when none is left.
+  bool WriteKept();
+  void Rejected(const TPending& Change, const EStoreRejected& E);
+  void Written(const TStoredAppt& Change);
   void Conflict(const EStoreConflict& E, TPending Change);
+  void ScheduleRetry();
+  void RetryTick();
+  // Tells the observer when what it shows has changed.
+  void NotifyPending();
   // Brings the appointment in as stored now: refreshes it when held (unless it holds an
   // unsaved change, or Force), loads it when it lands in a held schedule.
   void ShowStored(const std::string& ID, bool Force, const TStoreChange* Change = nullptr);
@@ -116,7 +156,10 @@ private:
   // Everything shown, read again, keeping the appointments with unsaved changes as they are.
   void RefreshAllKeepingEdits();
   void ConnectionLost();
+  void SayLost();
+  void SayNotAnswering();
   void TryReconnect();
+  void Restored();
   void StartWatch();
   void StopWatch();
   // After each use of the store: notices a lost connection and changes read with an answer.
@@ -142,12 +185,28 @@ private:
   std::set<std::string> FReported;  // keys of the skipped rows already reported
   std::vector<std::string> FMessages;
   std::vector<TConflict> FConflicts;
+  std::string FCause;        // the line PendingCause shows
+  std::string FCauseReason;  // the reason last said, so that it is said once
+  bool FWroteAll = false;    // the last kept change went by being written
+  int FNotifiedCount = 0;
+  std::string FNotifiedCause;
+  unsigned FRetryDelayMs = FirstRetryDelayMs;
+  std::unique_ptr<TTimer> FRetry;
   std::set<std::string> FKeepLocal;  // keys of appointments a running refresh leaves alone
+  // Rows read in one go for the announcements being shown (by key; absent: gone), used in
+  // place of reading each again; empty otherwise.
+  std::map<std::string, TStoredAppt> FPrefetched;
+  std::set<std::string> FPrefetchAsked;  // keys of the rows asked for
+  // Reads the appointment from the rows read in one go, or from the store.
+  bool LoadStored(const std::string& ID, TStoredAppt& Stored);
   std::uint64_t FWatchId = 0;
   bool FDrainPosted = false;
   bool FLost = false;
   unsigned FDelayMs = 500;
   std::unique_ptr<TTimer> FReconnect;
+  std::unique_ptr<TTimer> FSilence;  // says "not answering" when the wait lasts
+  bool FSaidLost = false;            // the outage was said: its end is said too
+  std::string FLastProblem;          // the last reason a reconnection failed for
 };
 
 }  // namespace kirva

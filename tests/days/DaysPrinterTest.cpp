@@ -3,6 +3,9 @@
 // descriptions' lifetime and the failures of Prepare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -189,8 +192,6 @@ TEST_F(DaysPrinterTest, PrepareFailuresLeaveNoDocument) {
   const TCase Cases[] = {
       {"no columns", 30, 1, 0, "There is no data to print"},
       {"no granularity", 0, 1, 1, "Could not lay out the pages because Granularity is not set"},
-      {"no minimum row height", 30, 0, 1,
-       "Could not lay out the pages because MinRowHeight is not set"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -205,6 +206,7 @@ TEST_F(DaysPrinterTest, PrepareFailuresLeaveNoDocument) {
     EXPECT_FALSE(Printer->Prepared());
   }
   // A failing page body discards the whole document as well.
+  Printer->SetGranularity(30);
   Printer->SetMinRowHeight(1);
   Printer->SetMeasure(pmInches);
   Printer->OnDrawBody = [](TObject*, TCanvas*, const TRect&, int PageNum) {
@@ -333,6 +335,23 @@ TEST_F(DaysPrinterTest, SetPropertiesScalesTheScreenSizesToThePrinter) {
   Printer->SetMinRowHeight(7);
   Printer->SetProperties(Days.get());
   EXPECT_EQ(Printer->MinRowHeight(), 7);
+}
+
+// The minimum row height is not copied from a view, so a new printer has one of its own:
+// the settings of a day view and its columns are enough to lay out pages.
+TEST_F(DaysPrinterTest, ANewPrinterLaysOutPagesWithoutAMinimumRowHeightSet) {
+  Printer = std::make_unique<TKIRVADaysPrinter>();
+  EXPECT_EQ(Printer->Measure(), pmInches);
+  EXPECT_EQ(Printer->MinRowHeight(), 12);
+  Printer->SetProperties(Days.get());
+  Printer->Cols()->Add();
+  Printer->Prepare();
+  EXPECT_EQ(Printer->DocState(), spsFinished);
+  EXPECT_GE(Printer->GetPageCount(), 1);
+  Printer->FreeDoc();
+  // 0.12 in at 600 dpi.
+  Printer->SetMeasure(pmPixels);
+  EXPECT_EQ(Printer->MinRowHeight(), 72);
 }
 
 TEST_F(DaysPrinterTest, SetPropertiesIsRefusedWhileADocumentExists) {
@@ -485,4 +504,58 @@ TEST_F(DaysPrinterTest, ReportsItsOwnVersion) {
 }
 
 }  // namespace
+// Header sizes are stored as given, however large; every sum of them and every page edge
+// is saturated instead of wrapping (the sanitizer build checks that nothing overflows on
+// the way), so a header band taller than the sheet pushes the grid off the page.
+TEST_F(DaysPrinterTest, HeaderSizesOfAnyMagnitudeGiveDefinedPages) {
+  constexpr int Max = std::numeric_limits<int>::max();
+  Serve("Ann", 0, 9, 0, 11, 0, "day");
+  Serve("Ann", -1, T(9, 0), 1, T(11, 0), "days");
+  Printer->SetServer(Server.get());
+  AddPrinterCol("Ann", kMonday);
+  AddPrinterCol("Ann", kMonday + 1);
+  AddPrinterCol("Bob", kMonday);
+  struct TCase {
+    TPrinterMeasure Measure;
+    int GroupHdrHeight, ColHdrHeight, RowHdrWidth;
+  };
+  const TCase Cases[] = {
+      {pmPixels, 25, Max - 2, 50},   {pmPixels, Max - 2, 30, 50}, {pmPixels, Max, Max, Max},
+      {pmInches, 25, Max - 2, Max},  {pmMM, Max, 0, 50},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.GroupHdrHeight) + " " + std::to_string(C.ColHdrHeight) +
+                 " " + std::to_string(C.RowHdrWidth));
+    Printer->FreeDoc();
+    Printer->SetMeasure(C.Measure);
+    Printer->SetGranularity(60);
+    Printer->SetMinRowHeight(1);
+    Printer->SetGrouping(grDate);
+    Printer->SetGroupHdrHeight(C.GroupHdrHeight);
+    Printer->SetColHdrHeight(C.ColHdrHeight);
+    Printer->SetRowHdrWidth(C.RowHdrWidth);
+    EXPECT_EQ(Printer->ColHdrHeight(), C.ColHdrHeight);
+    EXPECT_EQ(Printer->CalcGroupColHdrsHeight(),
+              std::min<std::int64_t>(std::int64_t{C.GroupHdrHeight} + C.ColHdrHeight, Max));
+    Printer->Prepare();
+    // No data height is left under the headers: the first band holds one row all the same,
+    // the next one (without headers) the rest of the day.
+    ASSERT_GE(Printer->PageInfoCount(), 2);
+    EXPECT_EQ(Printer->GetPageCount(), Printer->PageInfoCount());
+    Printer->SetMeasure(pmPixels);
+    const TKIRVADaysPageInfo& First = *Printer->GetPageInfo(1);
+    EXPECT_EQ(First.EndRow, 0);
+    EXPECT_EQ(Printer->GetPageInfo(2)->StartRow, 1);
+    EXPECT_EQ(Printer->GetPageInfo(2)->EndRow, 23);
+    const TRect Corner = Printer->CellRect(-1, -1, First);
+    EXPECT_EQ(Corner.Bottom, Printer->CalcGroupColHdrsHeight());
+    EXPECT_GE(Printer->CellRect(0, First.StartRow, First).Top, Corner.Bottom);
+    EXPECT_LE(Printer->CellRect(0, -1, First).Top, Printer->CellRect(0, -1, First).Bottom);
+    EXPECT_LE(Printer->CellRect(0, -2, First).Left, Printer->CellRect(0, -2, First).Right);
+    const TRect Grid = Printer->PageGridRect(First);
+    EXPECT_LE(Grid.Left, Grid.Right);
+    EXPECT_LE(Grid.Top, Grid.Bottom);
+  }
+}
+
 }  // namespace kirva::test

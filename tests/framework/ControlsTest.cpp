@@ -3,6 +3,7 @@
 // clicks, capture, the wheel, keys, focus with enter and exit.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,28 @@ TEST_F(ControlsTest, FontsFollowTheParentUntilSetAndChangesRepaint) {
   EXPECT_EQ(F.A->Font()->Size(), 14);
 }
 
+// Client and screen coordinates near the ends of the int range saturate instead of wrapping,
+// and a drag between such points moves through exact points between them.
+TEST_F(ControlsTest, CoordinatesAtTheEndsOfTheRangeSaturate) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  TForm2 F;  // B's client origin is (300, 100) on the screen
+  EXPECT_EQ(F.B->ClientToScreen(Point(Max - 1, Min)), Point(Max, Min + 100));
+  EXPECT_EQ(F.B->ScreenToClient(Point(Min + 1, Max)), Point(Min, Max - 100));
+  auto* Far = new TProbe(&F.Form, "far:");
+  Far->SetParent(&F.Form);
+  Far->SetBounds(Max - 10, Min, 5, 5);
+  EXPECT_EQ(Far->ClientToScreen(Point(0, 0)), Point(Max, Min + 100));
+
+  Input.DragMouse(F.B, 5, 6, Max, Min, 2);
+  // Screen points (305, 106) to (Max, Min + 100): halfway is 305 + (Max - 305) / 2 and
+  // 106 + (Min - 6) / 2, delivered less B's origin.
+  EXPECT_EQ(F.B->Log, (std::vector<std::string>{
+                          "b:mouseenter", "b:down 5,6", "b:move 1073741676,-1073741821",
+                          "b:move " + std::to_string(Max - 300) + "," + std::to_string(Min),
+                          "b:up " + std::to_string(Max - 300) + "," + std::to_string(Min),
+                          "b:mouseleave"}));
+}
+
 TEST_F(ControlsTest, PressAndReleaseInsideClickOnceWithTheCaptureHeldInBetween) {
   TForm2 F;
   Input.MouseDown(F.A, 10, 10);
@@ -540,6 +563,43 @@ TEST_F(ControlsTest, KeysGoToTheFocusedControlAndTabMovesBetweenTabStops) {
   // Without a focused control keys go nowhere.
   Windows.SetFocus(0);
   EXPECT_EQ(Input.KeyDown(VK_LEFT), VK_LEFT);
+}
+
+// Characters no key types never reach a control, whatever a backend passes on; the C0
+// controls of Return, Backspace, Tab, Escape and Ctrl+letter do, as the platform makes them.
+TEST_F(ControlsTest, OnlyCharactersAKeyTypesReachKeyPress) {
+  TForm2 F;
+  F.A->SetFocus();
+  struct TCase {
+    char32_t Key;
+    bool Reaches;
+  };
+  const TCase Cases[] = {{U'a', true}, {U'\r', true}, {U'\b', true}, {27, true}, {1, true},
+                         {0x7F, false}, {0x85, false}, {0x9F, false}, {0xA0, true},
+                         {0xD800, false}, {0x1F600, true}, {0x110000, false}};
+  for (const TCase& C : Cases) {
+    F.A->Log.clear();
+    EXPECT_EQ(Input.KeyPress(C.Key), C.Reaches ? C.Key : 0) << std::hex << static_cast<unsigned>(C.Key);
+    EXPECT_EQ(F.A->Log.size(), C.Reaches ? 1u : 0u) << std::hex << static_cast<unsigned>(C.Key);
+  }
+}
+
+// Tab with no other tab stop of ours is left to the platform's focus chain (a control
+// placed among a toolkit's widgets); with one, the framework moves the focus itself.
+TEST_F(ControlsTest, TabWithNowhereToGoIsLeftToThePlatform) {
+  TProbe Alone{nullptr, "alone:"};
+  Alone.SetBounds(0, 0, 100, 100);
+  Alone.SetTabStop(true);
+  Alone.HandleNeeded();
+  Alone.SetFocus();
+  EXPECT_EQ(Input.KeyDown(VK_TAB), VK_TAB);
+  EXPECT_EQ(Input.KeyPress(U'\t'), 0u) << "the Tab's character must not follow";
+  EXPECT_EQ(Input.KeyDown(VK_TAB, {ssShift}), VK_TAB);
+  EXPECT_TRUE(Alone.Focused());
+  TForm2 F;
+  F.A->SetFocus();
+  EXPECT_EQ(Input.KeyDown(VK_TAB), 0);
+  EXPECT_TRUE(F.B->Focused());
 }
 
 TEST_F(ControlsTest, TheCursorShownIsTheOneTheControlChoosesUnlessTheScreenOverridesIt) {

@@ -61,21 +61,72 @@ INSTANTIATE_TEST_SUITE_P(
         TMinuteCase{{{0, 0, 0, 1, 0, 0}, {23, 0, 0, 0, 0, 0}}, "[01:00:00-23:00:00]",
                     "[00:00:00-01:00:00][23:00:00-23:59:00]"}));
 
-TEST_F(SchedTest, AppointmentOverMidnightMarksNothingAndConflictsWithNothing) {
-  TKIRVASched* Next = nullptr;
-  bool Created;
-  Server->RetrieveSchedule("R", Day(1), Next, Created);
-  TKIRVAAppt* Night = Server->dbNewAppt("");
-  Night->SetStartEnd(Day(0), T(22, 0), Day(1), T(2, 0));
-  Night->AddSchedule("R");
-  ASSERT_TRUE(S->HasAppt(Night));
-  ASSERT_TRUE(Next->HasAppt(Night));
-  EXPECT_EQ(Ranges(Next->GetUsedTime()), "");
-  TKIRVAAppt* Early = Server->dbNewAppt("");
-  Early->SetStartEnd(Day(1), T(1, 0), Day(1), T(1, 30));
-  Early->AddSchedule("R");
-  EXPECT_FALSE(Next->ApptHasConflicts(Early));
-  EXPECT_FALSE(Next->ApptHasConflicts(Night));
+// Appointments over several days count on each schedule's day with the part that lies on
+// it; comparing times of day alone left the days in between free.
+class SchedAcrossDaysTest : public SchedTest {
+protected:
+  TKIRVASched* On(int Offset) {
+    TKIRVASched* Result = nullptr;
+    bool Created;
+    Server->RetrieveSchedule("R", Day(Offset), Result, Created);
+    return Result;
+  }
+  TKIRVAAppt* Span(int D1, int H1, int M1, int D2, int H2, int M2) {
+    TKIRVAAppt* A = Server->dbNewAppt("");
+    A->SetStartEnd(Day(D1), T(H1, M1), Day(D2), T(H2, M2));
+    A->AddSchedule("R");
+    return A;
+  }
+};
+
+TEST_F(SchedAcrossDaysTest, EachDayCountsThePartOfTheAppointmentOnIt) {
+  TKIRVAAppt* Long = Span(0, 22, 13, 3, 5, 12);  // Monday 22:13 to Thursday 05:12
+  struct TCase {
+    int Offset;
+    const char* Used;
+    const char* Free;
+    bool FreeAtNine;
+    bool FreeAt22;  // 22:00-22:13 on Monday only touches the appointment
+  };
+  for (const TCase& C : {TCase{0, "[22:13:00-23:59:00]", "[00:00:00-22:13:00]", true, true},
+                         TCase{1, "[00:00:00-23:59:00]", "", false, false},
+                         TCase{2, "[00:00:00-23:59:00]", "", false, false},
+                         TCase{3, "[00:00:00-05:12:00]", "[05:12:00-23:59:00]", true, true}}) {
+    SCOPED_TRACE(C.Offset);
+    TKIRVASched* Sched = On(C.Offset);
+    ASSERT_TRUE(Sched->HasAppt(Long));
+    EXPECT_EQ(Ranges(Sched->GetUsedTime()), C.Used);
+    EXPECT_EQ(Ranges(Sched->GetFreeTime()), C.Free);
+    EXPECT_EQ(Sched->TimeIsFree(T(9, 0), T(10, 0)), C.FreeAtNine);
+    EXPECT_EQ(Sched->TimeIsFree(T(22, 0), T(22, 13)), C.FreeAt22);
+    EXPECT_EQ(Sched->EnumConflicts(T(9, 0), T(10, 0)).empty(), C.FreeAtNine);
+  }
+  // The whole-day part still ends at 23:59:59 of the last second it holds.
+  EXPECT_FALSE(On(2)->TimeIsFree(T(23, 59, 58), T(23, 59, 59)));
+  EXPECT_FALSE(On(0)->TimeIsFree(T(22, 13), T(22, 14)));
+  EXPECT_TRUE(On(3)->TimeIsFree(T(5, 12), T(6, 0)));
+}
+
+TEST_F(SchedAcrossDaysTest, AppointmentsConflictOnlyWhereTheyShareADay) {
+  TKIRVAAppt* Night = Span(0, 22, 0, 1, 2, 0);
+  TKIRVAAppt* Early = Span(1, 1, 0, 1, 1, 30);      // inside Night's part of Tuesday
+  TKIRVAAppt* MondayEarly = Span(0, 1, 0, 0, 1, 30);  // same times of day, other day
+  TKIRVAAppt* After = Span(1, 2, 0, 1, 3, 0);       // touches Night's end
+  TKIRVASched* Monday = S;
+  TKIRVASched* Tuesday = On(1);
+  ASSERT_TRUE(Tuesday->HasAppt(Night));
+  EXPECT_EQ(Ranges(Tuesday->GetUsedTime()), "[00:00:00-03:00:00]");
+  EXPECT_EQ(Ranges(Monday->GetUsedTime()), "[01:00:00-01:30:00][22:00:00-23:59:00]");
+  EXPECT_TRUE(Tuesday->ApptHasConflicts(Early));
+  EXPECT_EQ(Tuesday->EnumConflicts(Night), (TDynApptArray{Early}));
+  EXPECT_FALSE(Tuesday->ApptHasConflicts(After));
+  EXPECT_FALSE(Monday->ApptHasConflicts(Night));
+  EXPECT_FALSE(Monday->ApptHasConflicts(MondayEarly));
+  // An appointment is clipped to the asking schedule's day as well: Tuesday's Early does
+  // not touch Monday, whatever Monday holds at 01:00.
+  EXPECT_FALSE(Monday->ApptHasConflicts(Early));
+  EXPECT_TRUE(Monday->EnumConflicts(Early).empty());
+  EXPECT_EQ(Monday->EnumConflicts(T(1, 15), T(1, 20)), (TDynApptArray{MondayEarly}));
 }
 
 TEST_F(SchedTest, TouchingSpansDoNotOverlap) {

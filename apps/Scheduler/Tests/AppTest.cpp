@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Framework/Forms.h"
+#include "apps/Scheduler/ChangeHistory.h"
 #include "apps/Scheduler/SchedulerApp.h"
 #include "apps/Store/SqliteStore.h"
 
@@ -142,6 +143,71 @@ TEST_F(SchedulerAppTest, SavedPagesRemoveThePagesOfAnEarlierLongerDocument) {
   EXPECT_FALSE(fs::exists(Out / "week_40.emf"));
   for (const char* Kept : {"week_notes.emf", "week_2.txt", "other_3.emf"})
     EXPECT_TRUE(fs::exists(Out / Kept)) << Kept;
+}
+
+// The history's steps: one per gesture, each undone and redone through the server into
+// the store; a step over a change made outside it is refused with what changed.
+TEST_F(SchedulerAppTest, HistoryStepsUndoRedoAndMeetLaterChanges) {
+  auto App = Open();
+  TChangeHistory History(App->Server(), App->Store());
+  std::vector<TChangeHistory::TStep> Steps;
+  History.OnStep = [&](const TChangeHistory::TStep& S) { Steps.push_back(S); };
+  auto Stored = [&](const std::string& ID) {
+    TStoredAppt S;
+    return App->Store().LoadAppt(ID, S) ? std::optional<TStoredAppt>(S) : std::nullopt;
+  };
+  const TDate Day = App->Date();
+  const std::string Room = App->ShownResources().front();
+  // A new appointment, then a move to another resource: two gestures, two steps.
+  TKIRVAAppt* A = App->Server().dbNewAppt("");
+  const std::string ID = A->ID();
+  A->SetStartEnd(Day, EncodeTime(18, 0, 0, 0), Day, EncodeTime(19, 0, 0, 0));
+  A->SetDescription("Evening");
+  A->AddSchedule(Room);
+  Application().ProcessMessages();
+  ASSERT_EQ(Steps.size(), 1u);
+  EXPECT_FALSE(Steps[0].front().Before.has_value());
+  const std::string Other = App->ShownResources().back();
+  A->RemoveSchedule(Room);
+  A->AddSchedule(Other);  // two writes, one gesture
+  Application().ProcessMessages();
+  ASSERT_EQ(Steps.size(), 2u);
+  ASSERT_EQ(Steps[1].size(), 1u);
+  EXPECT_EQ(Steps[1].front().Before->Schedules, std::vector<std::string>{Room});
+  EXPECT_EQ(Steps[1].front().After->Schedules, std::vector<std::string>{Other});
+
+  EXPECT_EQ(History.Check(Steps[1], true), "");
+  History.Apply(Steps[1], true);
+  EXPECT_EQ(Stored(ID)->Schedules, std::vector<std::string>{Room});
+  History.Apply(Steps[1], false);
+  EXPECT_EQ(Stored(ID)->Schedules, std::vector<std::string>{Other});
+  Application().ProcessMessages();
+  EXPECT_EQ(Steps.size(), 2u) << "undoing and redoing are no steps of their own";
+
+  // Changed since, not through the history: the undo is refused and says what differs.
+  App->Server().FindAppt(ID)->SetDescription("Evening, moved");
+  const std::string Why = History.Check(Steps[1], true);
+  EXPECT_NE(Why.find("description"), std::string::npos) << Why;
+
+  // Undoing the making removes it from the store; redoing makes it again with its ID.
+  App->Server().FindAppt(ID)->SetDescription("Evening");
+  History.Apply(Steps[1], true);
+  History.Apply(Steps[0], true);
+  EXPECT_FALSE(Stored(ID).has_value());
+  History.Apply(Steps[0], false);
+  ASSERT_TRUE(Stored(ID).has_value());
+  EXPECT_EQ(Stored(ID)->Description, "Evening");
+
+  // A held step gathers everything until released; a forgotten appointment is left out.
+  History.Hold(true);
+  TKIRVAAppt* B = App->Server().dbNewAppt("");
+  B->SetStartEnd(Day, EncodeTime(20, 0, 0, 0), Day, EncodeTime(21, 0, 0, 0));
+  B->AddSchedule(Room);
+  Application().ProcessMessages();
+  EXPECT_EQ(Steps.size(), 2u);
+  History.Forget(B->ID());
+  History.Hold(false);
+  EXPECT_EQ(Steps.size(), 2u);
 }
 
 }  // namespace

@@ -19,10 +19,13 @@ TEST(SchedulerOptions, ParsesTheCommandLine) {
   EXPECT_TRUE(O.Headless);
   EXPECT_TRUE(O.ReadOnly);
   EXPECT_TRUE(TSchedulerOptions::Parse({"--help"}).Help);
+  EXPECT_TRUE(TSchedulerOptions::Parse({"--version"}).Version);
+  EXPECT_FALSE(TSchedulerOptions::Parse({"--help"}).Version);
 
   const std::vector<std::vector<std::string>> Bad = {
       {"--date", "2023-02-29"}, {"--date", "2024-2-9"}, {"--date", "tomorrow"}, {"--date"},
-      {"--db"}, {"--db="}, {"--out", ""}, {"--frobnicate"}, {"--headless=yes"}, {"--read-only=1"}};
+      {"--db"}, {"--db="}, {"--out", ""}, {"--frobnicate"}, {"--headless=yes"}, {"--read-only=1"},
+      {"--version=2"}};
   for (const auto& Args : Bad)
     EXPECT_THROW(TSchedulerOptions::Parse(Args), EUsageError) << Args[0];
 }

@@ -2,7 +2,11 @@
 // changes, conflicts between them, a server restarted under them, and the store's schema.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "Framework/Forms.h"
 #include "apps/Store/OpenStore.h"
@@ -66,6 +70,66 @@ protected:
 pgtest::TPgTestServer* PgStoreTest::Server = nullptr;
 std::string PgStoreTest::Failure;
 
+// Ends a fault after at most Ms of real time whatever the test does meanwhile, so that a
+// desk that blocks on it makes the test fail instead of hang. Fired() tells whether the
+// time ran out before Release.
+class TWatchdog {
+public:
+  TWatchdog(int Ms, std::function<void()> Then)
+      : FThread([this, Ms, Then = std::move(Then)] {
+          std::unique_lock<std::mutex> L(FMutex);
+          if (!FWake.wait_for(L, std::chrono::milliseconds(Ms), [this] { return FStop; })) {
+            FFired = true;
+            Then();
+          }
+        }) {}
+  ~TWatchdog() { Release(); }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> L(FMutex);
+      FStop = true;
+    }
+    FWake.notify_all();
+    if (FThread.joinable()) FThread.join();
+  }
+  bool Fired() const { return FFired; }
+
+private:
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  bool FStop = false;
+  std::atomic<bool> FFired{false};
+  std::thread FThread;
+};
+
+// A connection of a role with no rights on the desks' schema.
+struct TOtherRole {
+  explicit TOtherRole(const std::string& Info) : Conn(PQconnectdb(Info.c_str())) {
+    PQsetNoticeProcessor(Conn, [](void*, const char*) {}, nullptr);
+  }
+  ~TOtherRole() { PQfinish(Conn); }
+  // The first value, or the error's text.
+  std::string Exec(const std::string& Sql) {
+    PGresult* R = PQexec(Conn, Sql.c_str());
+    std::string V = PQresultStatus(R) == PGRES_TUPLES_OK && PQntuples(R) ? PQgetvalue(R, 0, 0)
+                    : PQresultStatus(R) == PGRES_COMMAND_OK || PQresultStatus(R) == PGRES_TUPLES_OK
+                        ? ""
+                        : "error: " + std::string(PQerrorMessage(Conn));
+    PQclear(R);
+    return V;
+  }
+  int Heard() {
+    PQconsumeInput(Conn);
+    int N = 0;
+    while (PGnotify* M = PQnotifies(Conn)) {
+      ++N;
+      PQfreemem(M);
+    }
+    return N;
+  }
+  PGconn* Conn;
+};
+
 TEST_F(PgStoreTest, DesksSeeEachOthersPostsAndDeletesWithinASecond) {
   auto A = Desk(), B = Desk();
   for (TDesk* D : {A.get(), B.get()}) {
@@ -108,6 +172,18 @@ TEST_F(PgStoreTest, DesksSeeEachOthersPostsAndDeletesWithinASecond) {
 }
 
 // Values that would change a statement or an announcement if they were spliced into text.
+// A resource's rule against overlaps set on one desk holds on every desk.
+TEST_F(PgStoreTest, TheOverlapRuleOfAResourceHoldsOnEveryDesk) {
+  auto A = Desk();
+  auto B = Desk();
+  EXPECT_FALSE(B->Store->ForbidsOverlaps("Room 1"));
+  A->Store->SetForbidsOverlaps("Room 1", true);
+  A->Store->SetForbidsOverlaps("Room 1", true);  // again: still one rule
+  EXPECT_TRUE(B->Store->ForbidsOverlaps("room 1"));
+  B->Store->SetForbidsOverlaps("Room 1", false);
+  EXPECT_FALSE(A->Store->ForbidsOverlaps("Room 1"));
+}
+
 TEST_F(PgStoreTest, HostileTextIsStoredAndAnnouncedAsItIs) {
   auto A = Desk(), B = Desk();
   const std::string Room = "Room 'B'\t\\n; DROP TABLE appointments; --";
@@ -320,7 +396,7 @@ TEST_F(PgStoreTest, TheSchemaIsMadeOnceAndCheckedBeforeAnythingIsWritten) {
     EXPECT_FALSE(First.Seed({{"Other", true}}, {}));
     EXPECT_EQ(First.Resources(), (std::vector<TStoredResource>{{"Room", true}, {"Hidden", false}}));
   }
-  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "1");
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "2");
   // The store's role is no more than the owner of its schema.
   EXPECT_EQ(Sql("SELECT rolsuper OR rolcreatedb OR rolcreaterole FROM pg_roles"
                 " WHERE rolname = 'kirva_desk'"),
@@ -350,7 +426,8 @@ TEST_F(PgStoreTest, StoresThatCannotBeUsedSayWhyWithoutThePassword) {
        "password authentication failed"},
       {"postgresql://kirva_desk:" + Server->Password() + "@127.0.0.1:" + Port + "/nosuchdb",
        "cannot be reached"},
-      {NoSchema, "permission denied for schema public"},
+      {NoSchema, "cannot be opened: the login role may not make tables in \"public\", the first "
+                 "schema of its search path"},
       {"postgresql://kirva_desk:" + Server->Password() + "@127.0.0.1:" + Port + "/" + FDb +
            "?sslmode=bogus",
        "sslmode"},
@@ -366,6 +443,191 @@ TEST_F(PgStoreTest, StoresThatCannotBeUsedSayWhyWithoutThePassword) {
       EXPECT_EQ(M.find("wrong-secret"), std::string::npos) << M;
     }
   }
+}
+
+
+// The server stops answering (every process of it stopped) for several seconds: no desk
+// waits for it, the pause is said only once it has lasted, the changes made meanwhile are
+// kept (a deletion among them outlasting the cache's delay stays a deletion), and all of it
+// is written when the server answers again.
+TEST_F(PgStoreTest, AServerThatStopsAnsweringHoldsUpNoDeskAndCatchesUpAfterwards) {
+  auto A = Desk(), B = Desk();
+  A->Show("Room", Day);
+  NewAppt(*A, "K", "Room", Day, "Before");
+  NewAppt(*A, "X", "Room", Day, "To be deleted", 12);
+  B->Show("Room", Day);
+  ASSERT_TRUE(WaitUntil([&] { return B->Shown("Room", Day).size() == 2; }));
+
+  Server->Pause();
+  TWatchdog Dog(8000, [] { Server->Resume(); });
+  TKIRVAAppt* K = A->Server->FindAppt("K");
+  K->SetDescription("Typed while it hung");
+  K->Post();
+  EXPECT_FALSE(A->Adapter->Connected());
+  TKIRVAAppt* X = A->Server->FindAppt("X");
+  X->SetDescription("Edited first");
+  X->Post();
+  X->Delete();
+  NewAppt(*A, "N", "Room", Day, "Made while it hung", 15);
+  A->Show("Room", Day + 1);  // loads nothing for now, and does not wait
+  EXPECT_EQ(A->Adapter->PendingCount(), 3);
+  HeadlessClock().ProcessMessages();
+  EXPECT_TRUE(K->Modified());
+  HeadlessClock().Advance(TStoreAdapter::NotAnsweringMs - 100);
+  EXPECT_TRUE(A->Errors.empty()) << A->Errors[0];
+  HeadlessClock().Advance(200);
+  ASSERT_EQ(A->Errors.size(), 1u);
+  EXPECT_NE(A->Errors[0].find("is not answering; changes are kept"), std::string::npos) << A->Errors[0];
+  EXPECT_EQ(A->Errors[0].find(Server->Password()), std::string::npos);
+  // The cache frees the deleted one, still marked modified by its edit.
+  A->View->ReleaseSchedule("Room", Day + 1);
+  HeadlessClock().Advance(65000);
+  EXPECT_EQ(A->Server->FindAppt("X"), nullptr);
+  EXPECT_FALSE(Dog.Fired()) << "a desk waited for the stopped server";
+  Dog.Release();
+  Server->Resume();
+
+  ASSERT_TRUE(WaitUntil([&] {
+    if (!A->Adapter->Connected()) HeadlessClock().Advance(A->Adapter->ReconnectDelayMs());
+    return A->Adapter->Connected() && A->Adapter->PendingCount() == 0;
+  }, 20000));
+  EXPECT_EQ(A->Count("restored"), 1);
+  EXPECT_EQ(Sql("SELECT string_agg(id || '=' || description, ',' ORDER BY id)"
+                " FROM kirva_desk.appointments"),
+            "K=Typed while it hung,N=Made while it hung");
+  EXPECT_FALSE(K->Modified());
+  ASSERT_TRUE(WaitUntil([&] {
+    if (!B->Adapter->Connected()) HeadlessClock().Advance(B->Adapter->ReconnectDelayMs());
+    return B->Shown("Room", Day) == std::vector<std::pair<std::string, std::string>>{
+                                        {"K", "Typed while it hung"}, {"N", "Made while it hung"}};
+  }, 10000));
+}
+
+// Another program's role in the same database: it may hold any advisory lock and listen on
+// any channel it can name, but it cannot stall a desk's first opening or seeding, and it
+// hears nothing of the desks' writes.
+TEST_F(PgStoreTest, ARoleWithoutRightsOnTheSchemaCanNeitherStallTheDesksNorHearThem) {
+  TOtherRole Other(Server->OtherInfo(FDb));
+  ASSERT_EQ(PQstatus(Other.Conn), CONNECTION_OK) << PQerrorMessage(Other.Conn);
+  ASSERT_EQ(Other.Exec("SELECT pg_advisory_lock(1263687233)::text"), "");
+  EXPECT_EQ(Other.Exec("LISTEN kirva_scheduler"), "");
+  {
+    TWatchdog Dog(8000, [&] { PQclear(PQexec(Other.Conn, "SELECT pg_advisory_unlock_all()")); });
+    TPgStore First(FUri);
+    EXPECT_TRUE(First.Created());
+    EXPECT_TRUE(First.Seed({{"Room", true}}, {}));
+    EXPECT_FALSE(Dog.Fired()) << "opening or seeding waited for another role's lock";
+  }
+  auto A = Desk(), B = Desk();
+  EXPECT_NE(A->Store->Channel(), "kirva_scheduler");
+  EXPECT_EQ(A->Store->Channel(), B->Store->Channel());
+  A->Show("Room", Day);
+  B->Show("Room", Day);
+  NewAppt(*A, "Secret", "Room", Day, "Patient name");
+  ASSERT_TRUE(WaitUntil([&] { return B->Shown("Room", Day).size() == 1; }));
+  EXPECT_EQ(Other.Heard(), 0);
+  // The secret the channel is named after is not the other role's to read.
+  EXPECT_NE(Other.Exec("SELECT value FROM kirva_desk.store_meta WHERE key = 'channel'")
+                .find("permission denied"),
+            std::string::npos);
+  // Another database's store has a channel of its own.
+  const std::string Elsewhere = Server->MakeDatabase(FDb + "_2");
+  TPgStore Third(Elsewhere);
+  EXPECT_NE(Third.Channel(), A->Store->Channel());
+}
+
+// Rights revoked under the desks: one message naming the write and the server's reason,
+// however many changes meet it; a value the database refuses for good holds back none of
+// them; once the rights are back, the retry timer writes the rest.
+TEST_F(PgStoreTest, RevokedRightsAreSaidOnceAndARefusedValueHoldsBackNothing) {
+  auto A = Desk();
+  A->Show("Room", Day);
+  NewAppt(*A, "First", "Room", Day, "Stored");
+  Sql("ALTER TABLE kirva_desk.appointments ADD CONSTRAINT no_poison CHECK (description <> 'poison')");
+  Sql("REVOKE INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA kirva_desk FROM kirva_desk");
+  for (int I = 0; I < 40; ++I)
+    NewAppt(*A, "R" + std::to_string(I), "Room", Day, "Change " + std::to_string(I), 8 + I % 10);
+  ASSERT_EQ(A->Errors.size(), 1u) << A->Errors[1];
+  const std::string& M = A->Errors[0];
+  EXPECT_NE(M.find("appointment \"R0\" cannot be written: permission denied for table appointments"),
+            std::string::npos)
+      << M;
+  EXPECT_EQ(M.find("cannot be read"), std::string::npos) << M;
+  EXPECT_EQ(M.find('\n'), std::string::npos);
+  EXPECT_EQ(A->Adapter->PendingCount(), 40);
+  for (int I = 0; I < 3; ++I) HeadlessClock().Advance(A->Adapter->RetryDelayMs());
+  EXPECT_EQ(A->Errors.size(), 1u);
+
+  Sql("GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA kirva_desk TO kirva_desk");
+  NewAppt(*A, "Poison", "Room", Day, "poison");
+  EXPECT_EQ(A->Adapter->PendingCount(), 0);
+  EXPECT_EQ(Sql("SELECT count(*) FROM kirva_desk.appointments"), "41");
+  ASSERT_EQ(A->Errors.size(), 2u);
+  EXPECT_NE(A->Errors[1].find("appointment \"Poison\" cannot be written"), std::string::npos)
+      << A->Errors[1];
+  EXPECT_NE(A->Errors[1].find("no_poison"), std::string::npos) << A->Errors[1];
+
+  // Text no store takes is refused before it reaches the server.
+  TKIRVAAppt* Bad = A->Server->dbNewAppt("Bad");
+  Bad->SetStartEnd(Day, EncodeTime(9, 0, 0, 0), Day, EncodeTime(10, 0, 0, 0));
+  Bad->AddSchedule(std::string(1 << 20, 'r'));
+  EXPECT_NE(A->Errors.back().find("longer than 255 characters"), std::string::npos) << A->Errors.back();
+  EXPECT_LT(A->Errors.back().size(), 400u);
+  EXPECT_EQ(A->Adapter->PendingCount(), 0);
+}
+
+// A schema whose tables are not the scheduler's is named in words, never with the
+// server's raw text.
+TEST_F(PgStoreTest, ASchemaOfAnotherShapeIsRefusedInWords) {
+  const struct {
+    const char* Sql;
+    const char* Expected;
+  } Cases[] = {
+      {"ALTER TABLE kirva_desk.appointments ALTER COLUMN start_day TYPE text",
+       "table \"appointments\" has the column \"start_day\" of type text, not bigint"},
+      {"ALTER TABLE kirva_desk.store_meta DROP COLUMN value",
+       "table \"store_meta\" lacks the column \"value\""},
+      {"SET ROLE kirva_desk; DROP TABLE kirva_desk.store_meta;"
+       " CREATE TABLE kirva_desk.store_meta (key integer, value integer)",
+       "table \"store_meta\" has the column \"key\" of type integer, not text"},
+      {"UPDATE kirva_desk.store_meta SET value = 'two' WHERE key = 'schema_version'",
+       "its layout version \"two\" is not a version number"},
+      {"UPDATE kirva_desk.store_meta SET value = '99999999999999999999999' WHERE key = 'schema_version'",
+       "its layout version \"99999999999999999999…\" is not a version number"},
+      {"DELETE FROM kirva_desk.store_meta WHERE key = 'schema_version'", "holds no layout version"},
+  };
+  int N = 0;
+  for (const auto& C : Cases) {
+    const std::string Db = FDb.substr(0, 40) + "_" + std::to_string(N++);
+    const std::string Uri = Server->MakeDatabase(Db);
+    { TPgStore Make(Uri); }
+    Server->Admin_(Db, C.Sql);
+    try {
+      TPgStore Store(Uri);
+      ADD_FAILURE() << C.Sql << ": opened";
+    } catch (const EStoreError& E) {
+      const std::string M = E.what();
+      EXPECT_NE(M.find(C.Expected), std::string::npos) << M;
+      EXPECT_EQ(M.find("ERROR"), std::string::npos) << M;
+      EXPECT_EQ(M.find("does not exist"), std::string::npos) << M;
+    }
+  }
+}
+
+// A failed attempt to connect again says why, once for each reason.
+TEST_F(PgStoreTest, FailedReconnectionsSayWhyOnce) {
+  auto A = Desk();
+  A->Show("Room", Day);
+  Server->Stop();
+  NewAppt(*A, "K", "Room", Day, "Offline");
+  for (int I = 0; I < 5; ++I) HeadlessClock().Advance(A->Adapter->ReconnectDelayMs());
+  EXPECT_EQ(A->Count("cannot be made yet: "), 1) << A->Errors.back();
+  EXPECT_NE(A->Errors.back().find("refused"), std::string::npos) << A->Errors.back();
+  Server->Start();
+  for (int I = 0; I < 3 && !A->Adapter->Connected(); ++I)
+    HeadlessClock().Advance(A->Adapter->ReconnectDelayMs());
+  EXPECT_TRUE(A->Adapter->Connected());
+  EXPECT_EQ(A->Adapter->PendingCount(), 0);
 }
 
 }  // namespace

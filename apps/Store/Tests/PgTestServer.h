@@ -61,6 +61,8 @@ class TPgTestServer {
 public:
   static constexpr const char* Admin = "kirva_admin";
   static constexpr const char* Desk = "kirva_desk";
+  // A role of the same cluster with no rights on the desks' schema: someone else's program.
+  static constexpr const char* Other = "kirva_other";
 
   TPgTestServer() = default;
   ~TPgTestServer() {
@@ -99,6 +101,35 @@ public:
     Admin_("postgres",
            std::string("CREATE ROLE ") + Desk + " LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE"
            " NOREPLICATION PASSWORD '" + FPassword + "'");
+    Admin_("postgres", std::string("CREATE ROLE ") + Other + " LOGIN NOSUPERUSER NOCREATEDB"
+           " NOCREATEROLE NOREPLICATION PASSWORD '" + FPassword + "'");
+  }
+
+  // Stops every process of the server (SIGSTOP to the postmaster and each of its children,
+  // which are session leaders of their own): connections stay open and nothing answers, as
+  // with a hung host. Resume lets them go on.
+  void Pause() {
+    if (FPid <= 0) return;
+    FPaused = {FPid};
+    for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string Name = Entry.path().filename().string();
+      if (Name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream Stat(Entry.path() / "stat");
+      std::string Line;
+      std::getline(Stat, Line);
+      const auto Close = Line.rfind(')');
+      if (Close == std::string::npos) continue;
+      std::istringstream Rest(Line.substr(Close + 2));
+      std::string State;
+      long Parent = 0;
+      Rest >> State >> Parent;
+      if (Parent == FPid) FPaused.push_back(static_cast<pid_t>(std::stol(Name)));
+    }
+    for (pid_t P : FPaused) kill(P, SIGSTOP);
+  }
+  void Resume() {
+    for (pid_t P : FPaused) kill(P, SIGCONT);
+    FPaused.clear();
   }
 
   void Start() {
@@ -106,7 +137,7 @@ public:
     const std::vector<std::string> Args = {FBin + "/postgres", "-D", DataDir(), "-k", FDir,
                                            "-c", "listen_addresses=127.0.0.1", "-p",
                                            std::to_string(FPort), "-c", "fsync=off",
-                                           "-c", "max_connections=60"};
+                                           "-c", "max_connections=100"};
     FPid = Spawn(Args, FDir + "/server.log");
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const std::string Ping = AdminInfo("postgres") + " connect_timeout=1";
@@ -125,6 +156,7 @@ public:
   // A fast shutdown: the server ends every session and stops.
   void Stop() {
     if (FPid <= 0) return;
+    Resume();
     kill(FPid, SIGINT);
     int Status = 0;
     for (int I = 0; I < 3000 && waitpid(FPid, &Status, WNOHANG) == 0; ++I)
@@ -144,6 +176,10 @@ public:
   std::string DeskUri(const std::string& Db) const {
     return std::string("postgresql://") + Desk + ":" + FPassword + "@127.0.0.1:" +
            std::to_string(FPort) + "/" + Db;
+  }
+  std::string OtherInfo(const std::string& Db) const {
+    return std::string("host=127.0.0.1 port=") + std::to_string(FPort) + " user=" + Other +
+           " password=" + FPassword + " dbname=" + Db;
   }
 
   // A database for one test, with the desk role's own schema in it (named after the role,
@@ -248,6 +284,7 @@ private:
   gid_t FGid = 0;
   int FPort = 0;
   pid_t FPid = -1;
+  std::vector<pid_t> FPaused;
 };
 
 }  // namespace kirva::pgtest

@@ -193,6 +193,22 @@ TEST_F(StoreTest, ResourcesKeepTheirFirstOrderAndCaseAndTheirShownState) {
                                    {"Room B", true}, {"Room A", true}, {"Van", false}, {"Desk", false}}));
 }
 
+// A resource's rule against overlaps is kept with the store, by name without regard to
+// case, and can be lifted again.
+TEST_F(StoreTest, TheOverlapRuleOfAResourceIsKept) {
+  {
+    TSqliteStore Store(DbPath());
+    EXPECT_FALSE(Store.ForbidsOverlaps("Room A"));
+    Store.SetForbidsOverlaps("Room A", true);
+    Store.SetForbidsOverlaps("Van", true);
+    Store.SetForbidsOverlaps("Van", false);
+  }
+  TSqliteStore Again(DbPath());
+  EXPECT_TRUE(Again.ForbidsOverlaps("ROOM A"));
+  EXPECT_FALSE(Again.ForbidsOverlaps("Van"));
+  EXPECT_FALSE(Again.Seeded()) << "the rule is no seed";
+}
+
 TEST_F(StoreTest, TheSeedIsWrittenOncePerStore) {
   const std::vector<TStoredResource> Resources{{"Room A", true}, {"Spare", false}};
   {

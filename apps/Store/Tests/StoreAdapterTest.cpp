@@ -290,6 +290,186 @@ TEST_F(StoreAdapterTest, SaveAllWritesUnpostedChangesAndTheCacheWritesBeforeFree
   EXPECT_EQ(FAdapter->PendingCount(), 0);
 }
 
+// What a window shows of the kept changes, as it changes.
+struct TPendingLog {
+  std::vector<std::pair<int, std::string>> Seen;  // count, cause
+  int AllWritten = 0;
+  void Watch(TStoreAdapter& A) {
+    A.OnPendingChanged = [this, &A] { Seen.emplace_back(A.PendingCount(), A.PendingCause()); };
+    A.OnAllWritten = [this] { ++AllWritten; };
+  }
+};
+
+TEST_F(StoreAdapterTest, KeptChangesAreWrittenOnATimerThatWaitsLongerEachTime) {
+  FStore->SaveAppt(Appt("K", {"A"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  TPendingLog Log;
+  Log.Watch(*FAdapter);
+  TKIRVAAppt* K = FServer->FindAppt("K");
+  auto Lock = std::make_unique<TLock>(DbPath());
+
+  K->SetDescription("Typed while locked");
+  K->Post();
+  ASSERT_EQ(FAdapter->PendingCount(), 1);
+  ASSERT_EQ(Log.Seen.size(), 1u);
+  EXPECT_EQ(Log.Seen[0].first, 1);
+  EXPECT_EQ(Log.Seen[0].second, FErrors.at(0));
+  EXPECT_NE(Log.Seen[0].second.find("appointment \"K\" cannot be written: it is locked"),
+            std::string::npos)
+      << Log.Seen[0].second;
+  EXPECT_EQ(Log.Seen[0].second.find('\n'), std::string::npos);
+
+  // More changes for the same cause: counted, not said again.
+  TKIRVAAppt* New = FServer->dbNewAppt("New");
+  New->SetStartEnd(Day, EncodeTime(11, 0, 0, 0), Day, EncodeTime(12, 0, 0, 0));
+  New->AddSchedule("A");
+  K->SetDescription("Typed again");
+  K->Post();
+  EXPECT_EQ(FErrors.size(), 1u);
+  EXPECT_EQ(FAdapter->PendingCount(), 2);
+  EXPECT_EQ(Log.Seen.back().first, 2);
+
+  // Each attempt that fails doubles the wait, up to a minute.
+  std::vector<unsigned> Waits;
+  for (int I = 0; I < 7; ++I) {
+    Waits.push_back(FAdapter->RetryDelayMs());
+    HeadlessClock().Advance(FAdapter->RetryDelayMs());
+  }
+  EXPECT_EQ(Waits, (std::vector<unsigned>{2000, 4000, 8000, 16000, 32000, 60000, 60000}));
+  EXPECT_EQ(FErrors.size(), 1u);
+  EXPECT_EQ(Log.AllWritten, 0);
+
+  // Once the lock is gone, the next attempt writes everything, by itself.
+  Lock.reset();
+  HeadlessClock().Advance(FAdapter->RetryDelayMs());
+  EXPECT_EQ(FAdapter->PendingCount(), 0);
+  EXPECT_EQ(FAdapter->PendingCause(), "");
+  EXPECT_EQ(FAdapter->RetryDelayMs(), 0u);
+  EXPECT_EQ(Log.AllWritten, 1);
+  EXPECT_EQ(Log.Seen.back(), std::make_pair(0, std::string()));
+  EXPECT_EQ(Stored("K").Description, "Typed again");
+  EXPECT_EQ(Stored("New").StartTime, EncodeTime(11, 0, 0, 0));
+  EXPECT_FALSE(FServer->FindAppt("K")->Modified());
+
+  // The same cause later is a new outage, said again; the wait starts short again.
+  Lock = std::make_unique<TLock>(DbPath());
+  K->SetDescription("Third");
+  K->Post();
+  EXPECT_EQ(FErrors.size(), 2u);
+  EXPECT_EQ(FAdapter->RetryDelayMs(), 2000u);
+  // Discarding is not writing.
+  FAdapter->DiscardPending();
+  EXPECT_EQ(Log.Seen.back(), std::make_pair(0, std::string()));
+  EXPECT_EQ(Log.AllWritten, 1);
+  EXPECT_EQ(FAdapter->RetryDelayMs(), 0u);
+}
+
+// An edit kept, then a deletion kept, then the cache frees the deleted appointment (still
+// marked modified by the edit) while the lock lasts longer than its delay: the deletion
+// is what reaches the file.
+TEST_F(StoreAdapterTest, AKeptDeletionWinsOverTheEditBeforeItWhenTheCacheFreesIt) {
+  FStore->SaveAppt(Appt("K", {"A"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  TKIRVAAppt* K = FServer->FindAppt("K");
+  {
+    TLock Lock(DbPath());
+    K->SetDescription("Edited");
+    K->Post();
+    HeadlessClock().ProcessMessages();
+    ASSERT_TRUE(K->Modified());
+    K->Delete();
+    EXPECT_EQ(FAdapter->PendingCount(), 1);
+    FClient->ReleaseSchedules();
+    HeadlessClock().Advance(65000);  // the cache's timed flush
+    EXPECT_EQ(FServer->FindAppt("K"), nullptr);
+    EXPECT_EQ(FAdapter->PendingCount(), 1);
+  }
+  HeadlessClock().Advance(FAdapter->RetryDelayMs());
+  EXPECT_EQ(FAdapter->PendingCount(), 0);
+  TStoredAppt Gone;
+  EXPECT_FALSE(FStore->LoadAppt("K", Gone));
+  EXPECT_EQ(FClient->RetrieveSchedule("A", Day)->ApptCount(), 0);
+
+  // One brought back after its deletion (an undo gives it its schedules again) is saved.
+  FStore->SaveAppt(Appt("U", {"A"}, Day, Day));
+  FClient->ReleaseSchedules();
+  FServer->Flush(true);
+  FClient->RetrieveSchedule("A", Day);
+  TKIRVAAppt* U = FServer->FindAppt("U");
+  ASSERT_NE(U, nullptr);
+  {
+    TLock Lock(DbPath());
+    U->Delete();
+    U->AddSchedule("A");
+  }
+  HeadlessClock().Advance(FAdapter->RetryDelayMs());
+  EXPECT_EQ(FAdapter->PendingCount(), 0);
+  EXPECT_EQ(Stored("U").Schedules, std::vector<std::string>{"A"});
+}
+
+TEST_F(StoreAdapterTest, AChangeTheStoreCanNeverTakeIsRefusedAtOnceAndHoldsBackNothing) {
+  FStore->SaveAppt(Appt("Old", {"A"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  // Another program's rule the file enforces: what it refuses is refused for good.
+  {
+    sqlite3* Db = nullptr;
+    sqlite3_open(DbPath().c_str(), &Db);
+    ASSERT_EQ(sqlite3_exec(Db,
+                           "CREATE TRIGGER no_poison BEFORE INSERT ON appointments"
+                           " WHEN NEW.description = 'poison' BEGIN SELECT RAISE(ABORT, 'poison'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(Db);
+  }
+  auto Make = [&](const std::string& ID, const std::string& Room, const std::string& Text) {
+    TKIRVAAppt* A = FServer->dbNewAppt(ID);
+    A->SetStartEnd(Day, EncodeTime(9, 0, 0, 0), Day, EncodeTime(10, 0, 0, 0));
+    A->SetDescription(Text);
+    A->AddSchedule(Room);
+    return A;
+  };
+  const struct {
+    const char* ID;
+    std::string Room, Text, Why;
+  } Poison[] = {
+      {"BadText", "A", "caf\xC3", "its description cannot be stored: it is not UTF-8"},
+      {"Nul", "A", std::string("a\0b", 3), "its description cannot be stored: it holds a NUL character"},
+      {"LongName", std::string(256, 'r'), "x", "cannot be stored: it is longer than 255 characters"},
+      {"BadName", "Zimmer \xFF", "x", "the name of its a resource whose name is not UTF-8"},
+      {"Huge", "A", std::string(StoreMaxDescriptionBytes + 1, 'd'), "its description is longer than 1 MB"},
+  };
+  auto Lock = std::make_unique<TLock>(DbPath());
+  Make("Before", "A", "kept first");
+  const std::size_t Said = FErrors.size();
+  for (const auto& P : Poison) {
+    Make(P.ID, P.Room, P.Text);
+    ASSERT_EQ(FErrors.size(), Said + 1) << P.ID;
+    EXPECT_NE(FErrors.back().find(P.Why), std::string::npos) << FErrors.back();
+    EXPECT_NE(FErrors.back().find("The change is not saved."), std::string::npos);
+    EXPECT_LT(FErrors.back().size(), 400u);
+    FErrors.pop_back();
+    EXPECT_FALSE(FAdapter->IsPending(P.ID));
+  }
+  Make("After", "A", "kept second");
+  EXPECT_EQ(FAdapter->PendingCount(), 2);
+  Lock.reset();
+
+  // The file's own refusal comes when the change is written: the ones behind it go on.
+  Make("Refused", "A", "poison");
+  EXPECT_EQ(FAdapter->PendingCount(), 0);
+  EXPECT_NE(FErrors.back().find("appointment \"Refused\" cannot be written"), std::string::npos)
+      << FErrors.back();
+  HeadlessClock().ProcessMessages();
+  EXPECT_EQ(Stored("Before").Description, "kept first");
+  EXPECT_EQ(Stored("After").Description, "kept second");
+  EXPECT_EQ(FStore->ApptCount(), 3);
+  // None of the refused ones is shown as if it were there.
+  for (const char* ID : {"BadText", "Nul", "LongName", "BadName", "Huge", "Refused"})
+    if (TKIRVAAppt* A = FServer->FindAppt(ID)) {
+      EXPECT_EQ(A->ScheduleCount(), 0) << ID;
+    }
+}
+
 TEST_F(StoreAdapterTest, AdapterAndServerMayGoInEitherOrder) {
   FStore->SaveAppt(Appt("A1", {"A"}, Day, Day));
   FClient->RetrieveSchedule("A", Day);

@@ -58,15 +58,39 @@ TEST(StoreChangeTest, WhatIsNotAnAnnouncementIsDropped) {
   }
 }
 
-TEST(StoreChangeTest, PasswordsAreMaskedInAddresses) {
+// Addresses are shown as libpq reads them, never as given: the password stays out whatever
+// form it takes, also when an unencoded "@" or "/" cut it into other parts.
+TEST(StoreChangeTest, AddressesAreShownWithoutAnyPartOfThePassword) {
   const std::pair<const char*, const char*> Cases[] = {
-      {"postgresql://u:s3cret@host:5432/db", "postgresql://u:***@host:5432/db"},
-      {"postgres://u@host/db?password=s3cret&sslmode=require",
-       "postgres://u@host/db?password=***&sslmode=require"},
+      {"postgresql://u:s3cret@host:5432/db", "postgresql://u@host:5432/db"},
+      {"postgres://u@host/db?password=s3cret&sslmode=require", "postgresql://u@host/db"},
       {"postgresql://host/db", "postgresql://host/db"},
-      {"host=h password=s3cret dbname=d", "host=h password=*** dbname=d"},
+      {"host=h password=s3cret dbname=d", "postgresql://h/d"},
+      {"host=h password='s3c ret' dbname=d user=u", "postgresql://u@h/d"},
+      {"postgresql://u:s3c@ret@host/db", "postgresql://u@…"},
+      {"postgresql://u:s3c/ret@host/db", "postgresql://…"},
+      {"postgresql://u@host/db?PASSWORD=s3cret", "postgresql://…"},
+      {"postgresql://u:s3%ZZret@host/db", "postgresql://…"},
+      {"host=h password='s3c ret dbname=d", "postgresql://…"},
   };
-  for (const auto& [Uri, Masked] : Cases) EXPECT_EQ(TPgStore::MaskPassword(Uri), Masked) << Uri;
+  for (const auto& [Uri, Shown] : Cases) EXPECT_EQ(TPgStore::SafeAddress(Uri), Shown) << Uri;
+  // Opening says why it cannot (nothing listens on port 1), in the same words.
+  for (const char* Uri :
+       {"postgresql://u:s3cret@127.0.0.1:1/db", "postgresql://u:s3c@ret@127.0.0.1:1/db",
+        "postgresql://u:s3c/ret@127.0.0.1:1/db", "postgresql://u@127.0.0.1:1/db?PASSWORD=s3cret",
+        "host=127.0.0.1 port=1 password='s3c ret' dbname=d", "postgresql://u:s3%ZZret@127.0.0.1:1/db"}) {
+    try {
+      TPgStoreOptions Quick;
+      Quick.ConnectTimeoutS = 1;
+      TPgStore Store(Uri, Quick);
+      ADD_FAILURE() << Uri << " opened";
+    } catch (const EStoreError& E) {
+      const std::string M = E.what();
+      for (const char* Piece : {"s3c", "ret", "ZZ"})
+        EXPECT_EQ(M.find(Piece), std::string::npos) << Uri << ": " << M;
+      EXPECT_EQ(M.find('\n'), std::string::npos) << M;
+    }
+  }
 }
 
 }  // namespace

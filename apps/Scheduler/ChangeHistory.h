@@ -1,0 +1,81 @@
+// What the user changed, step by step, for undo and redo. The history watches the server's
+// persistence events (every write and delete of an appointment passes there, whatever
+// gesture made it: typing, a drag, the details dialog, Delete) and groups the changes made
+// by one gesture into one step: everything written before the event loop turns again, or
+// while the window holds the step open (the typing of a new appointment). A step knows each
+// appointment before and after; undoing writes the "before" through the server like any
+// change, so the store and every view follow.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/Store/SchedulerStore.h"
+
+namespace kirva {
+
+class TKIRVAAppt;
+class TKIRVAServer;
+class TStoreAdapter;
+
+class TChangeHistory {
+public:
+  struct TChange {
+    std::string ID;
+    std::optional<TStoredAppt> Before;  // none: it did not exist
+    std::optional<TStoredAppt> After;   // none: it was deleted
+  };
+  using TStep = std::vector<TChange>;
+
+  // Watches the server's events from now on, in front of the handlers already there (the
+  // adapter's); the destructor puts them back.
+  TChangeHistory(TKIRVAServer& Server, TSchedulerStore& Store);
+  ~TChangeHistory();
+  TChangeHistory(const TChangeHistory&) = delete;
+  TChangeHistory& operator=(const TChangeHistory&) = delete;
+
+  // A step is complete (never empty: changes that came back to where they began are left
+  // out).
+  std::function<void(const TStep&)> OnStep;
+
+  // Keeps the open step open (true) until released (false), which closes it.
+  void Hold(bool Value);
+  // Closes the open step now.
+  void Close();
+  // Forgets what the open step holds of ID (a new appointment the user cancelled: its
+  // making and its removal are no step).
+  void Forget(const std::string& ID);
+
+  // Empty when the appointments of Step are now as the step left them (after it for an
+  // undo, before it for a redo); otherwise, in words, what another desk changed since.
+  std::string Check(const TStep& Step, bool Undo) const;
+  // Writes each appointment's other side (before for an undo, after for a redo) through the
+  // server; not recorded as a step of its own.
+  void Apply(const TStep& Step, bool Undo);
+
+  // The appointment as last seen stored or written (none: unknown or gone).
+  std::optional<TStoredAppt> Known(const std::string& ID) const;
+
+private:
+  void Noted(const std::string& ID, std::optional<TStoredAppt> Before,
+             std::optional<TStoredAppt> After);
+  std::optional<TStoredAppt> Current(const std::string& ID) const;
+  void Remember(const TKIRVAAppt& Appt);
+
+  TKIRVAServer& FServer;
+  TSchedulerStore& FStore;
+  struct TSaved;
+  std::unique_ptr<TSaved> FSaved;  // the handlers in front of which the history sits
+  std::map<std::string, TStoredAppt> FKnown;  // by TextKey of the ID
+  TStep FOpen;
+  bool FHeld = false;
+  bool FClosePosted = false;
+  bool FApplying = false;
+  std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
+};
+
+}  // namespace kirva
