@@ -119,8 +119,7 @@ TKIRVAAppt* TKIRVAServer::GetAppt(int Index) const {
 }
 
 TKIRVAAppt* TKIRVAServer::FindAppt(const std::string& ID) const {
-  auto It = FApptByID.find(TextKey(ID));
-  return It == FApptByID.end() ? nullptr : It->second;
+  return FApptByID.Find(TextKey(ID));
 }
 
 TKIRVASched* TKIRVAServer::GetSchedule(int Index) const {
@@ -247,9 +246,9 @@ TKIRVAAppt* TKIRVAServer::dbNewAppt(const std::string& ID) {
 void TKIRVAServer::AddAppt(TKIRVAAppt* Appt) {
   if (!Appt || FAppts.Contains(Appt)) return;
   FAppts.Add(Appt);
-  std::string Key = TextKey(Appt->ID());
+  Appt->FIDKey = TextKey(Appt->ID());
   // The first one registered under an ID is the one found; the others wait behind it.
-  if (auto [It, New] = FApptByID.emplace(Key, Appt); !New) FLaterByID[std::move(Key)].push_back(Appt);
+  if (!FApptByID.Add(Appt)) FLaterByID[Appt->FIDKey].push_back(Appt);
   Appt->FRegOrder = FNextRegOrder++;
   ReindexAppt(Appt);
 }
@@ -269,16 +268,16 @@ void TKIRVAServer::RemoveAppt(TKIRVAAppt* Appt) {
   if (!FAppts.Contains(Appt)) return;
   UnindexAppt(Appt);
   FAppts.Remove(Appt);
-  const std::string Key = TextKey(Appt->ID());
-  auto It = FApptByID.find(Key);
-  if (It == FApptByID.end()) return;
+  const std::string& Key = Appt->FIDKey;
+  TKIRVAAppt* First = FApptByID.Find(Key);
+  if (!First) return;
   auto Later = FLaterByID.empty() ? FLaterByID.end() : FLaterByID.find(Key);
-  if (It->second == Appt) {
+  if (First == Appt) {
     if (Later == FLaterByID.end()) {
-      FApptByID.erase(It);
+      FApptByID.Remove(Key);
       return;
     }
-    It->second = Later->second.front();
+    FApptByID.Replace(Later->second.front());
     Later->second.erase(Later->second.begin());
   } else if (Later != FLaterByID.end()) {
     EraseOne(Later->second, Appt);

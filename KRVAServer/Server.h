@@ -358,7 +358,7 @@ private:
   detail::TSlotList<TKIRVAAppt, true> FAppts;
   // By folded ID: the first registered appointment of each ID, and the rare later ones
   // (made directly under an ID in use) in registration order.
-  std::unordered_map<std::string, TKIRVAAppt*> FApptByID;
+  detail::TKeyTable<TKIRVAAppt, &ApptIDKeyOf> FApptByID;
   std::unordered_map<std::string, std::vector<TKIRVAAppt*>> FLaterByID;
   detail::TSlotList<TKIRVASched, true> FScheds;
   std::unordered_map<TSchedKey, TKIRVASched*, TSchedKeyHash> FSchedByKey;

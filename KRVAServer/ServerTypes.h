@@ -152,7 +152,8 @@ namespace detail {
 //
 // InObject: the objects belong to this one list only and keep their slot themselves
 // (TKIRVATracked::RegistrySlot), which spares a table of positions; otherwise the list
-// keeps one.
+// keeps one once it has more than a few slots (a schedule's handful of appointments is
+// searched faster than hashed, and a table for each would be thousands of them).
 template <typename T, bool InObject = false>
 class TSlotList {
 public:
@@ -165,6 +166,13 @@ public:
     if (!Object || Contains(Object)) return;
     SetPos(Object, FSlots.size());
     FSlots.push_back(Object);
+    if constexpr (!InObject) {
+      if (!FHashed && FSlots.size() > kSearchedUpTo) {
+        FHashed = true;
+        for (std::size_t I = 0; I < FSlots.size(); ++I)
+          if (FSlots[I]) FPos[FSlots[I]] = I;
+      }
+    }
     FTree.push_back(0);
     std::size_t I = FTree.size();  // 1-based Fenwick index of the new slot
     // A Fenwick node covers (I - lowbit(I), I]: one plus the nodes below it.
@@ -275,12 +283,17 @@ public:
 
 private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kSearchedUpTo = 16;
 
   std::size_t PosOf(const T* Object) const {
     if (!Object) return kNone;
     if constexpr (InObject) {
       const std::size_t I = Object->RegistrySlot();
       return I < FSlots.size() && FSlots[I] == Object ? I : kNone;
+    } else if (!FHashed) {
+      for (std::size_t I = 0; I < FSlots.size(); ++I)
+        if (FSlots[I] == Object) return I;
+      return kNone;
     } else {
       auto It = FPos.find(Object);
       return It == FPos.end() ? kNone : It->second;
@@ -289,14 +302,14 @@ private:
   void SetPos(const T* Object, std::size_t I) {
     if constexpr (InObject) {
       Object->RegistrySlot() = I;
-    } else {
+    } else if (FHashed) {
       FPos[Object] = I;
     }
   }
   void DropPos(const T* Object) {
     if constexpr (InObject) {
       Object->RegistrySlot() = kNone;
-    } else {
+    } else if (FHashed) {
       FPos.erase(Object);
     }
   }
@@ -321,7 +334,8 @@ private:
 
   std::vector<T*> FSlots;
   std::vector<std::int64_t> FTree;  // Fenwick sums of live slots
-  std::unordered_map<const T*, std::size_t> FPos;  // unless InObject
+  std::unordered_map<const T*, std::size_t> FPos;  // once FHashed (never InObject)
+  bool FHashed = false;
   std::size_t FDead = 0;
   std::size_t FHead = 0;
   int FWalkers = 0;
@@ -373,6 +387,99 @@ private:
   static constexpr std::size_t kIndexFrom = 16;
   std::vector<T*> FItems;
   std::unordered_map<const T*, std::size_t> FPos;
+};
+
+// Objects by a text key, in one flat table of (hash, object) slots probed in turn: finding
+// one reads one slot and the object's own key, where a table of nodes reads a bucket and a
+// node allocated anywhere. A server of a hundred thousand appointments finds one by its ID
+// for every one it makes and lets go of. KeyOf gives an object's key (it must stay the
+// same while the object is listed). One object per key.
+template <typename T, const std::string& (*KeyOf)(const T*)>
+class TKeyTable {
+public:
+  std::size_t size() const { return FUsed; }
+
+  T* Find(const std::string& Key) const {
+    if (FUsed == 0) return nullptr;
+    const std::uint64_t H = Hash(Key);
+    for (std::size_t I = H & FMask;; I = (I + 1) & FMask) {
+      const TSlot& S = FSlots[I];
+      if (!S.Object) return nullptr;
+      if (S.Object != Gone() && S.Hash == H && KeyOf(S.Object) == Key) return S.Object;
+    }
+  }
+
+  // False (and nothing changed) when Key is listed already.
+  bool Add(T* Object) {
+    const std::string& Key = KeyOf(Object);
+    if (Find(Key)) return false;
+    if ((FUsed + FGone + 1) * 2 > FSlots.size()) Rehash(FUsed + 1);
+    const std::uint64_t H = Hash(Key);
+    std::size_t I = H & FMask;
+    while (FSlots[I].Object && FSlots[I].Object != Gone()) I = (I + 1) & FMask;
+    if (FSlots[I].Object == Gone()) --FGone;
+    FSlots[I] = {H, Object};
+    ++FUsed;
+    return true;
+  }
+
+  // Puts Object in the place of the one listed under its key.
+  void Replace(T* Object) {
+    if (TSlot* S = SlotOf(KeyOf(Object))) S->Object = Object;
+  }
+
+  bool Remove(const std::string& Key) {
+    TSlot* S = SlotOf(Key);
+    if (!S) return false;
+    S->Object = Gone();
+    --FUsed;
+    ++FGone;
+    if (FUsed == 0) {
+      FSlots.clear();
+      FMask = 0;
+      FGone = 0;
+    }
+    return true;
+  }
+
+private:
+  struct TSlot {
+    std::uint64_t Hash = 0;
+    T* Object = nullptr;  // null: never used; Gone(): removed
+  };
+  static T* Gone() { return reinterpret_cast<T*>(alignof(T)); }
+  static std::uint64_t Hash(const std::string& Key) { return std::hash<std::string>()(Key); }
+
+  TSlot* SlotOf(const std::string& Key) {
+    if (FUsed == 0) return nullptr;
+    const std::uint64_t H = Hash(Key);
+    for (std::size_t I = H & FMask;; I = (I + 1) & FMask) {
+      TSlot& S = FSlots[I];
+      if (!S.Object) return nullptr;
+      if (S.Object != Gone() && S.Hash == H && KeyOf(S.Object) == Key) return &S;
+    }
+  }
+
+  // A table of at least twice Needed slots, a power of two, without removed ones.
+  void Rehash(std::size_t Needed) {
+    std::size_t Cap = 16;
+    while (Cap < Needed * 2) Cap *= 2;
+    std::vector<TSlot> Old = std::move(FSlots);
+    FSlots.assign(Cap, TSlot{});
+    FMask = Cap - 1;
+    FGone = 0;
+    for (const TSlot& S : Old) {
+      if (!S.Object || S.Object == Gone()) continue;
+      std::size_t I = S.Hash & FMask;
+      while (FSlots[I].Object) I = (I + 1) & FMask;
+      FSlots[I] = S;
+    }
+  }
+
+  std::vector<TSlot> FSlots;
+  std::size_t FMask = 0;
+  std::size_t FUsed = 0;
+  std::size_t FGone = 0;
 };
 
 }  // namespace detail

@@ -20,8 +20,8 @@
 // first frame, close. Counters:
 // us_per_col_<N>, ratio (the goal: at most 1.5).
 //
-// Every appointment comes from a seeded generator, so that runs are comparable; each size
-// runs until about 200,000 appointments have gone through, and its best run counts.
+// Every appointment comes from a seeded generator, so that runs are comparable; the sizes
+// run in turn five times over, and each size's median run counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -197,18 +197,29 @@ TTimes RunColumns(int N, bool InUpdate) {
   return T;
 }
 
-// The best of Reps runs (work and teardown each): other programs on a shared machine only
-// ever add time, and the smaller sizes would otherwise measure them more than the code.
+// Every size runs in turn, Rounds times over, and each size's median run counts (work and
+// teardown each): on a shared machine other programs add time to any run, and a size run
+// many times over in a row would find its memory in the caches, which a size run after
+// the others does not.
+constexpr int Rounds = 5;
+
 template <typename TRun>
-TTimes Best(int N, TRun&& Run) {
-  const int Reps = std::max(1, 200000 / std::max(N, 1));
-  TTimes B = Run();
-  for (int I = 1; I < Reps; ++I) {
-    const TTimes T = Run();
-    B.WorkMs = std::min(B.WorkMs, T.WorkMs);
-    B.TeardownMs = std::min(B.TeardownMs, T.TeardownMs);
+std::vector<TTimes> Medians(const std::vector<int>& Sizes, TRun&& Run) {
+  std::vector<std::vector<TTimes>> All(Sizes.size());
+  for (int Round = 0; Round < Rounds; ++Round)
+    for (std::size_t I = 0; I < Sizes.size(); ++I) All[I].push_back(Run(Sizes[I]));
+  std::vector<TTimes> Out;
+  for (auto& Runs : All) {
+    std::vector<double> W, T;
+    for (const TTimes& R : Runs) {
+      W.push_back(R.WorkMs);
+      T.push_back(R.TeardownMs);
+    }
+    std::nth_element(W.begin(), W.begin() + Rounds / 2, W.end());
+    std::nth_element(T.begin(), T.begin() + Rounds / 2, T.end());
+    Out.push_back({W[Rounds / 2], T[Rounds / 2]});
   }
-  return B;
+  return Out;
 }
 
 std::string Label(int N) {
@@ -237,13 +248,9 @@ void FixedDensity(benchmark::State& State) {
   const std::vector<int> Sizes{1000, 10000, 100000};
   std::vector<TTimes> Runs;
   for (auto _ : State) {
-    Runs.clear();
-    double Total = 0;
-    for (int N : Sizes) {
-      Runs.push_back(Best(N, [&] { return RunFixedDensity(N); }));
-      Total += Runs.back().WorkMs + Runs.back().TeardownMs;
-    }
-    State.SetIterationTime(Total / 1000);
+    const auto Start = TClock::now();
+    Runs = Medians(Sizes, [&](int N) { return RunFixedDensity(N); });
+    State.SetIterationTime(MsSince(Start) / 1000);
   }
   ReportScaling(State, Sizes, Runs, "ns_per_appt", 1e6, Sizes.back());
 }
@@ -253,13 +260,9 @@ void DenseDay(benchmark::State& State) {
   const std::vector<int> Sizes{1000, 20000};
   std::vector<TTimes> Runs;
   for (auto _ : State) {
-    Runs.clear();
-    double Total = 0;
-    for (int N : Sizes) {
-      Runs.push_back(Best(N, [&] { return RunDense(N, 1); }));
-      Total += Runs.back().WorkMs + Runs.back().TeardownMs;
-    }
-    State.SetIterationTime(Total / 1000);
+    const auto Start = TClock::now();
+    Runs = Medians(Sizes, [&](int N) { return RunDense(N, 1); });
+    State.SetIterationTime(MsSince(Start) / 1000);
   }
   ReportScaling(State, Sizes, Runs, "ns_per_appt", 1e6, Sizes.back());
 }
@@ -269,13 +272,9 @@ void DenseWeek(benchmark::State& State) {
   const std::vector<int> Sizes{10000, 100000};
   std::vector<TTimes> Runs;
   for (auto _ : State) {
-    Runs.clear();
-    double Total = 0;
-    for (int N : Sizes) {
-      Runs.push_back(Best(N, [&] { return RunDense(N, 7); }));
-      Total += Runs.back().WorkMs + Runs.back().TeardownMs;
-    }
-    State.SetIterationTime(Total / 1000);
+    const auto Start = TClock::now();
+    Runs = Medians(Sizes, [&](int N) { return RunDense(N, 7); });
+    State.SetIterationTime(MsSince(Start) / 1000);
   }
   ReportScaling(State, Sizes, Runs, "ns_per_appt", 1e6, Sizes.back());
 }
@@ -286,13 +285,9 @@ void Columns(benchmark::State& State) {
   const std::vector<int> Sizes{1000, 8000};
   std::vector<TTimes> Runs;
   for (auto _ : State) {
-    Runs.clear();
-    double Total = 0;
-    for (int N : Sizes) {
-      Runs.push_back(Best(N * 10, [&] { return RunColumns(N, InUpdate); }));
-      Total += Runs.back().WorkMs + Runs.back().TeardownMs;
-    }
-    State.SetIterationTime(Total / 1000);
+    const auto Start = TClock::now();
+    Runs = Medians(Sizes, [&](int N) { return RunColumns(N, InUpdate); });
+    State.SetIterationTime(MsSince(Start) / 1000);
   }
   ReportScaling(State, Sizes, Runs, "us_per_col", 1e3, Sizes.back() * 10.0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -176,6 +177,47 @@ TEST(PtrBagTest, AddsAndRemovesAnyMemberOnce) {
       ASSERT_EQ(Bag.size(), Ref.size());
     }
     EXPECT_EQ(std::set<int*>(Bag.begin(), Bag.end()), Ref) << Size;
+  }
+}
+
+// An object of the key table: its key is fixed while it is listed.
+struct TKeyed {
+  std::string Key;
+};
+const std::string& KeyedKey(const TKeyed* K) { return K->Key; }
+
+// The flat table of the server's IDs against a map: adding, finding, replacing and
+// removing at random, long enough for removed slots to pile up and the table to be rebuilt.
+TEST(KeyTableTest, AgreesWithAMapThroughRandomChanges) {
+  std::mt19937 Rng(17);
+  std::vector<TKeyed> Pool(3000);
+  for (std::size_t I = 0; I < Pool.size(); ++I) Pool[I].Key = "id" + std::to_string(I % 1500);
+  detail::TKeyTable<TKeyed, &KeyedKey> Table;
+  std::map<std::string, TKeyed*> Ref;
+  for (int Step = 0; Step < 40000; ++Step) {
+    TKeyed* K = &Pool[Rng() % Pool.size()];
+    switch (Rng() % 4) {
+      case 0:
+      case 1: {
+        const bool Added = Ref.emplace(K->Key, K).second;
+        ASSERT_EQ(Table.Add(K), Added) << Step;
+        break;
+      }
+      case 2:
+        ASSERT_EQ(Table.Remove(K->Key), Ref.erase(K->Key) == 1) << Step;
+        break;
+      case 3:
+        // Another object of the same key takes the place of the listed one.
+        if (auto It = Ref.find(K->Key); It != Ref.end()) {
+          It->second = K;
+          Table.Replace(K);
+        }
+        break;
+    }
+    ASSERT_EQ(Table.size(), Ref.size());
+    const std::string Probe = "id" + std::to_string(Rng() % 1600);
+    const auto It = Ref.find(Probe);
+    ASSERT_EQ(Table.Find(Probe), It == Ref.end() ? nullptr : It->second) << Step;
   }
 }
 
