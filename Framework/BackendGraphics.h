@@ -17,7 +17,11 @@
 //   right or bottom one outside: PolygonSpans in Graphics.h);
 // - FillRect fills with the brush colour and ignores the pen mode;
 // - text has its top-left corner at the given point; its cell is as high as the font's
-//   line height (TTextMetrics::Height) and as wide as the sum of its advances.
+//   line height (TTextMetrics::Height) and as wide as the sum of its advances;
+// - the framework lays text out (line breaks, the bidirectional order of runs: TextLayout.h)
+//   and hands a device plain text (TextOut: code points placed one by one) where no shaper
+//   could change it, and runs (TextRun: one direction, logical order) where one could; a
+//   device measures a run (RunAdvances) the way it draws it.
 #pragma once
 
 #include <cstdint>
@@ -136,6 +140,12 @@ public:
   // One advance (pixels) per code point of the UTF-8 Text, appended to Advances.
   virtual void GlyphAdvances(const TFontData& Font, std::string_view Text,
                              std::vector<int>& Advances) const = 0;
+  // The advances of Text as one run of the given direction, shaped as TextRun draws it:
+  // one per code point, a cluster's whole advance on its first code point and 0 on the
+  // others, so that any sum over whole clusters is their width. The default measures
+  // glyph by glyph (GlyphAdvances), as a device that does not shape draws.
+  virtual void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                           std::vector<int>& Advances) const;
 };
 
 class TBitmapSurface;
@@ -165,6 +175,14 @@ public:
   // (and the opaque fill) further. Opaque, when set, is filled with S.Brush.Color first.
   virtual void TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
                        const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) = 0;
+  // One run of text of one direction, Text in logical order, drawn shaped (joined, its
+  // marks on their bases) across P.X .. P.X + the sum of Dx (one advance per code point,
+  // as RunAdvances measures): a left-to-right run's first character at the left end, a
+  // right-to-left run's at the right end. TextClip and Opaque as for TextOut. The default
+  // draws the code points in visual order through TextOut, unshaped.
+  virtual void TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
+                       const std::vector<int>& Dx, const TRect* TextClip, const TRect* Opaque,
+                       const TDeviceState& S);
   // Source's SrcRect stretched into Dest.
   virtual void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                           TBitmapDrawMode Mode, const TDeviceState& S) = 0;
@@ -208,5 +226,9 @@ KIRVA_FRAMEWORK_API void SetGraphicsBackend(TGraphicsBackend* Value);
 // that every byte of any string is drawn and measured.
 KIRVA_FRAMEWORK_API std::u32string DecodeUtf8(std::string_view Text);
 KIRVA_FRAMEWORK_API std::string EncodeUtf8(std::u32string_view Text);
+// A right-to-left run in visual order, unshaped: its code points and their advances
+// reversed (what a device that does not shape draws left to right).
+KIRVA_FRAMEWORK_API void ReverseRun(std::string_view Text, const std::vector<int>& Dx,
+                                    std::string& VisualText, std::vector<int>& VisualDx);
 
 }  // namespace kirva

@@ -23,6 +23,7 @@ namespace kirva {
 
 class TControl;
 class TWinControl;
+struct TAccessibleEvent;
 class TScrollBar;
 class TMemo;
 
@@ -187,6 +188,10 @@ public:
   virtual int SystemMetric(TSystemMetric Metric) = 0;
   // The desktop's work area in screen coordinates.
   virtual TRect DesktopRect() = 0;
+
+  // What the window's control announces to assistive technology (Accessible.h); the
+  // backend passes it on to the platform's. The default has no platform to tell.
+  virtual void AccessibilityEvent(TWindowHandle /*Handle*/, const TAccessibleEvent& /*Event*/) {}
 };
 
 // The windows backend in force: the headless one unless an application installed another.

@@ -1,6 +1,7 @@
 #include "Framework/Controls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <unordered_map>
@@ -182,8 +183,12 @@ public:
 
   void DragTo(const TPoint& Pos) {
     if (!FObject || FObject->FCancelling) return;
-    if (!FActive && std::abs(FStartPos.X - Pos.X) < FThreshold &&
-        std::abs(FStartPos.Y - Pos.Y) < FThreshold)
+    // The distance between two screen points needs 33 bits.
+    const auto Apart = [](std::int32_t A, std::int32_t B) {
+      return std::abs(static_cast<std::int64_t>(A) - B);
+    };
+    if (!FActive && Apart(FStartPos.X, Pos.X) < FThreshold &&
+        Apart(FStartPos.Y, Pos.Y) < FThreshold)
       return;
     FActive = true;
     TControl* Target = FindTarget(Pos);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Framework/Accessible.h"
 #include "Framework/BackendWindows.h"
 #include "Framework/Classes.h"
 #include "Framework/Graphics.h"
@@ -440,6 +441,10 @@ public:
 
   // The child whose bounds hold client point P (the topmost one), or nullptr.
   TControl* ControlAtPos(const TPoint& P, bool AllowDisabled) const;
+
+  // What the control tells assistive technology about itself, or nullptr (the backend then
+  // describes the window alone). The control owns it; a backend asks again after aeReset.
+  virtual TAccessible* Accessible() { return nullptr; }
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;

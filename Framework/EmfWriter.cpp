@@ -436,7 +436,9 @@ private:
     const std::uint32_t OffDx = OffString + ((N * 2 + 3) / 4) * 4;
     B.U32(N);
     B.U32(OffString);
-    B.U32(0);  // options: clipping is done by the clip region
+    // Options: clipping is done by the clip region; a right-to-left run is in logical order,
+    // for the reader to lay out from the right (ETO_RTLREADING).
+    B.U32(R.Run && R.RightToLeft ? 0x0080u : 0u);
     B.Rect({0, 0, -1, -1});
     B.U32(OffDx);
     for (char16_t U : Units) B.U16(U);

@@ -6,6 +6,7 @@
 
 #include "Framework/Headless/HeadlessGraphics.h"
 #include "Framework/Metafile.h"
+#include "Framework/TextLayout.h"
 
 namespace kirva {
 
@@ -86,10 +87,67 @@ std::string EncodeUtf8(std::u32string_view Text) {
   return Out;
 }
 
+void ReverseRun(std::string_view Text, const std::vector<int>& Dx, std::string& VisualText,
+                std::vector<int>& VisualDx) {
+  std::u32string CPs = DecodeUtf8(Text);
+  std::reverse(CPs.begin(), CPs.end());
+  VisualText = EncodeUtf8(CPs);
+  VisualDx.assign(Dx.rbegin(), Dx.rend());
+}
+
+void TMetricsDevice::RunAdvances(const TFontData& Font, std::string_view Text, bool /*RightToLeft*/,
+                                 std::vector<int>& Advances) const {
+  GlyphAdvances(Font, Text, Advances);
+}
+
+void TCanvasDevice::TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
+                            const std::vector<int>& Dx, const TRect* TextClip, const TRect* Opaque,
+                            const TDeviceState& S) {
+  if (!RightToLeft) {
+    TextOut(P, Text, Dx, TextClip, Opaque, S);
+    return;
+  }
+  std::string Visual;
+  std::vector<int> VisualDx;
+  ReverseRun(Text, Dx, Visual, VisualDx);
+  TextOut(P, Visual, VisualDx, TextClip, Opaque, S);
+}
+
 // ---- colours -----------------------------------------------------------------------------
 TColor ColorToRGB(TColor Color) {
   if (IsSysColor(Color)) return GraphicsBackend().SysColor(Color & 0xFF);
   return Color;
+}
+
+double RelativeLuminance(TColor Color) {
+  const TColor C = ColorToRGB(Color);
+  auto Linear = [](int Channel) {
+    const double V = Channel / 255.0;
+    return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * Linear(GetRValue(C)) + 0.7152 * Linear(GetGValue(C)) +
+         0.0722 * Linear(GetBValue(C));
+}
+
+double ContrastRatio(TColor A, TColor B) {
+  const double LA = RelativeLuminance(A), LB = RelativeLuminance(B);
+  return (std::max(LA, LB) + 0.05) / (std::min(LA, LB) + 0.05);
+}
+
+TColor LegibleColor(TColor Foreground, TColor Background, double MinRatio) {
+  if (ContrastRatio(Foreground, Background) >= MinRatio) return Foreground;
+  return ContrastRatio(clBlack, Background) >= ContrastRatio(clWhite, Background) ? clBlack
+                                                                                   : clWhite;
+}
+
+TColor BlendColors(TColor A, TColor B, double Weight) {
+  const TColor CA = ColorToRGB(A), CB = ColorToRGB(B);
+  Weight = std::clamp(Weight, 0.0, 1.0);
+  auto Mix = [Weight](int X, int Y) {
+    return static_cast<int>(std::lround(X + (Y - X) * Weight));
+  };
+  return RGB(Mix(GetRValue(CA), GetRValue(CB)), Mix(GetGValue(CA), GetGValue(CB)),
+             Mix(GetBValue(CA), GetBValue(CB)));
 }
 
 const std::vector<int>& PenDashPattern(TPenStyle Style) {
@@ -372,6 +430,12 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   auto& D = RequireDevice();
   const TDeviceState S = State();
   const TPoint P = ToDevice(TPoint{X, Y});
+  const std::u32string Chars = DecodeUtf8(Text);
+  if (NeedsShaping(Chars)) {
+    const long long W = ShapedTextOut(P, Chars, nullptr, nullptr, FBrush->Style() != bsClear, S);
+    FPenPos = {SatAdd(X, W), Y};
+    return;
+  }
   const int W = TextWidth(Text);
   if (FBrush->Style() != bsClear) {
     const TRect Cell{P.X, P.Y, SatAdd(P.X, W), SatAdd(P.Y, GetTextMetrics().Height)};
@@ -385,14 +449,30 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
   auto& D = RequireDevice();
   const TRect DR = ToDevice(R);
-  D.TextOut(ToDevice(TPoint{X, Y}), Text, {}, &DR, FBrush->Style() != bsClear ? &DR : nullptr,
-            State());
+  const TRect* Opaque = FBrush->Style() != bsClear ? &DR : nullptr;
+  const std::u32string Chars = DecodeUtf8(Text);
+  if (NeedsShaping(Chars)) {
+    ShapedTextOut(ToDevice(TPoint{X, Y}), Chars, &DR, Opaque, false, State());
+    return;
+  }
+  D.TextOut(ToDevice(TPoint{X, Y}), Text, {}, &DR, Opaque, State());
+}
+
+long long TCanvas::ShapedTextOut(const TPoint& P, const std::u32string& Chars,
+                                 const TRect* TextClip, const TRect* Opaque, bool OpaqueCell,
+                                 const TDeviceState& S) {
+  const TBidiParagraph Bidi(Chars);
+  const std::vector<int> Adv = LayoutAdvances(Chars, &Bidi);
+  long long W = 0;
+  for (int A : Adv) W += A;
+  const TRect Cell{P.X, P.Y, SatAdd(P.X, W), SatAdd(P.Y, GetTextMetrics().Height)};
+  DrawRuns(P, Chars, Adv.data(), Bidi.VisualRuns(0, Chars.size()), true, TextClip,
+           OpaqueCell ? &Cell : Opaque, S);
+  return W;
 }
 
 std::vector<int> TCanvas::GlyphAdvances(const std::string& Text) const {
-  std::vector<int> A;
-  Metrics().GlyphAdvances(FFont->Data(), Text, A);
-  return A;
+  return LayoutAdvances(DecodeUtf8(Text), nullptr);
 }
 
 int TCanvas::TextWidth(const std::string& Text) const {

@@ -79,6 +79,19 @@ constexpr int GetRValue(TColor C) { return C & 0xFF; }
 constexpr int GetGValue(TColor C) { return (C >> 8) & 0xFF; }
 constexpr int GetBValue(TColor C) { return (C >> 16) & 0xFF; }
 
+// Legibility by the web's accessibility rules (WCAG 2): a colour's relative luminance
+// (0 black .. 1 white, from its linearised sRGB channels), and the contrast ratio of two
+// colours, (lighter + 0.05) / (darker + 0.05), from 1 to 21. System colours are resolved.
+KIRVA_FRAMEWORK_API double RelativeLuminance(TColor Color);
+KIRVA_FRAMEWORK_API double ContrastRatio(TColor A, TColor B);
+// Foreground when it reaches MinRatio against Background (4.5 is what text needs, 3 what
+// lines and shapes need), else black or white, whichever contrasts more: one of them always
+// reaches 4.58.
+KIRVA_FRAMEWORK_API TColor LegibleColor(TColor Foreground, TColor Background,
+                                        double MinRatio = 4.5);
+// Weight (0 .. 1) of B mixed into A, channel by channel, as RGB.
+KIRVA_FRAMEWORK_API TColor BlendColors(TColor A, TColor B, double Weight);
+
 // Number * Numerator / Denominator rounded half away from zero, in 64 bits; -1 when
 // Denominator is 0 or the result does not fit (the platform's MulDiv).
 KIRVA_FRAMEWORK_API int MulDiv(int Number, int Numerator, int Denominator);
@@ -272,6 +285,8 @@ enum TVerticalAlignment : std::uint8_t { taAlignTop, taAlignBottom, taVerticalCe
 // ---- canvas ------------------------------------------------------------------------------
 class TBitmap;
 class TMetafile;
+class TBidiParagraph;
+struct TTextRun;
 
 // Raised when a canvas without a device is asked to draw.
 class KIRVA_FRAMEWORK_API EInvalidGraphicOperation : public Exception {
@@ -328,7 +343,9 @@ public:
   int TextHeight(const std::string& Text) const;
   TSize TextExtent(const std::string& Text) const;
   TTextMetrics GetTextMetrics() const;
-  // One advance per code point of Text in the current font.
+  // One advance per code point of Text in the current font, as the canvas draws it: glyph
+  // by glyph, or, where a shaper could change the text, each run of its bidirectional
+  // order as the device shapes it (a cluster's advance on its first code point).
   std::vector<int> GlyphAdvances(const std::string& Text) const;
   // Lays Text out in R by the DT_ flags and draws it (unless DT_CALCRECT) with the current
   // font, and the brush behind each line unless the brush is clear. Returns the height of
@@ -388,8 +405,21 @@ public:
 private:
   TCanvasDevice& RequireDevice() const;
   const TMetricsDevice& Metrics() const;
-  void DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y, const std::u32string& Line,
+  // Text's advances as drawn (Bidi: its paragraph's analysis, when already made).
+  std::vector<int> LayoutAdvances(std::u32string_view Text, const TBidiParagraph* Bidi) const;
+  // One line's runs, in visual order, from device point P: plain text (TextOut) unless
+  // Shaped (TextRun); Opaque is filled once, behind the first.
+  void DrawRuns(const TPoint& P, std::u32string_view Line, const int* Adv,
+                const std::vector<TTextRun>& Runs, bool Shaped, const TRect* TextClip,
+                const TRect* Opaque, const TDeviceState& S);
+  void DrawTextLine(const TRect& Bounds, bool Clip, int X, int Y, std::u32string_view Line,
+                    const int* Adv, const std::vector<TTextRun>& Runs, bool Shaped,
                     const std::vector<int>& Underlined);
+  // TextOut and TextRect of text a shaper could change, from device point P: its runs in
+  // their bidirectional order, Opaque (or, with OpaqueCell, the text's cell) filled behind
+  // them. Returns the text's width.
+  long long ShapedTextOut(const TPoint& P, const std::u32string& Chars, const TRect* TextClip,
+                          const TRect* Opaque, bool OpaqueCell, const TDeviceState& S);
 
   TCanvasDevice* FDevice = nullptr;
   TBitmapSurface* FSurface = nullptr;

@@ -45,7 +45,7 @@ std::string TMetaRecord::Describe() const {
     case mrRectangle: S = "rectangle " + Rc(Rect); Pen(); Brush(); break;
     case mrPixel: S = "pixel "; Points_(); S += " " + Hex(Color); break;
     case mrText:
-      S = "text \"" + Text + "\" at ";
+      S = std::string(Run ? (RightToLeft ? "rtl run" : "run") : "text") + " \"" + Text + "\" at ";
       Points_();
       S += " font " + State.Font.Name + " " + std::to_string(State.Font.Height) + " " + Hex(State.Font.Color);
       if (HasTextClip) S += " clip " + Rc(TextClip);
@@ -173,8 +173,12 @@ void Replay(const TMetaRecord& Rec, TCanvasDevice& Device, const TMapping& Map,
         Dx.push_back(ClampToInt32(Scale(static_cast<double>(Cum) * Map.SX) - From));
       }
       const TRect TC = Map.R(Rec.TextClip), OP = Map.R(Rec.Opaque);
-      Device.TextOut(Pts[0], Rec.Text, Dx, Rec.HasTextClip ? &TC : nullptr,
-                     Rec.HasOpaque ? &OP : nullptr, S);
+      if (Rec.Run)
+        Device.TextRun(Pts[0], Rec.Text, Rec.RightToLeft, Dx, Rec.HasTextClip ? &TC : nullptr,
+                       Rec.HasOpaque ? &OP : nullptr, S);
+      else
+        Device.TextOut(Pts[0], Rec.Text, Dx, Rec.HasTextClip ? &TC : nullptr,
+                       Rec.HasOpaque ? &OP : nullptr, S);
       break;
     }
     case mrBitmap: {
@@ -239,6 +243,11 @@ TTextMetrics TMetafileDevice::TextMetrics(const TFontData& Font) const {
   return FReference->TextMetrics(Font);
 }
 
+void TMetafileDevice::RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                                  std::vector<int>& Advances) const {
+  FReference->RunAdvances(Font, Text, RightToLeft, Advances);
+}
+
 void TMetafileDevice::GlyphAdvances(const TFontData& Font, std::string_view Text,
                                     std::vector<int>& Advances) const {
   FReference->GlyphAdvances(Font, Text, Advances);
@@ -288,10 +297,25 @@ TColor TMetafileDevice::GetPixel(const TPoint& /*P*/) const { return 0x1FFFFFFF;
 
 void TMetafileDevice::TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
                               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) {
+  RecordText(P, Text, Dx, TextClip, Opaque, S, false, false);
+}
+
+void TMetafileDevice::TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
+                              const std::vector<int>& Dx, const TRect* TextClip,
+                              const TRect* Opaque, const TDeviceState& S) {
+  RecordText(P, Text, Dx, TextClip, Opaque, S, true, RightToLeft);
+}
+
+void TMetafileDevice::RecordText(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
+                                 const TRect* TextClip, const TRect* Opaque, const TDeviceState& S,
+                                 bool Run, bool RightToLeft) {
   auto Rec = MakeRecord(mrText, S);
   Rec.Points = {P};
   Rec.Text = std::string(Text);
+  Rec.Run = Run;
+  Rec.RightToLeft = RightToLeft;
   if (!Dx.empty()) Rec.Dx = Dx;
+  else if (Run) FReference->RunAdvances(S.Font, Text, RightToLeft, Rec.Dx);
   else FReference->GlyphAdvances(S.Font, Text, Rec.Dx);
   if (TextClip) {
     Rec.HasTextClip = true;

@@ -20,7 +20,8 @@ enum TMetaRecordKind : std::uint8_t {
   mrPolygon,    // Points with Pen and Brush
   mrRectangle,  // Rect with Pen and Brush
   mrPixel,      // Points[0] set to Color
-  mrText,       // Text at Points[0] in Font, Dx advances, optional TextClip / Opaque
+  mrText,       // Text at Points[0] in Font, Dx advances, optional TextClip / Opaque; a
+                // shaped run when Run (TextRun), of its direction
   mrBitmap      // Image's SrcRect into Rect, by Mode
 };
 
@@ -32,6 +33,8 @@ struct KIRVA_FRAMEWORK_API TMetaRecord {
   // mrText
   std::string Text;
   std::vector<int> Dx;  // one advance per code point, from the reference device
+  bool Run = false;           // drawn as one run by a shaper (TextRun), Text in logical order
+  bool RightToLeft = false;   // a run's direction
   bool HasTextClip = false;
   TRect TextClip;
   bool HasOpaque = false;
@@ -123,6 +126,8 @@ public:
   TTextMetrics TextMetrics(const TFontData& Font) const override;
   void GlyphAdvances(const TFontData& Font, std::string_view Text,
                      std::vector<int>& Advances) const override;
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override;
 
   void FillRect(const TRect& R, const TDeviceState& S) override;
   void Polyline(const std::vector<TPoint>& Points, const TDeviceState& S) override;
@@ -132,10 +137,16 @@ public:
   TColor GetPixel(const TPoint& P) const override;  // clNone: a recording has no pixels
   void TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
                const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override;
+  void TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
+               const std::vector<int>& Dx, const TRect* TextClip, const TRect* Opaque,
+               const TDeviceState& S) override;
   void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                   TBitmapDrawMode Mode, const TDeviceState& S) override;
 
 private:
+  void RecordText(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
+                  const TRect* TextClip, const TRect* Opaque, const TDeviceState& S, bool Run,
+                  bool RightToLeft);
   TMetafile* FTarget;
   const TMetricsDevice* FReference;
 };

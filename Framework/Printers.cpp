@@ -22,6 +22,10 @@ public:
                      std::vector<int>& Advances) const override {
     FPrinter->GlyphAdvances(Font, Text, Advances);
   }
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override {
+    FPrinter->RunAdvances(Font, Text, RightToLeft, Advances);
+  }
   void FillRect(const TRect&, const TDeviceState&) override { NotPrinting(); }
   void Polyline(const std::vector<TPoint>&, const TDeviceState&) override { NotPrinting(); }
   void Polygon(const std::vector<TPoint>&, const TDeviceState&) override { NotPrinting(); }
@@ -29,6 +33,10 @@ public:
   void SetPixel(const TPoint&, TColor, const TDeviceState&) override { NotPrinting(); }
   TColor GetPixel(const TPoint&) const override { return clNone; }
   void TextOut(const TPoint&, std::string_view, const std::vector<int>&, const TRect*,
+               const TRect*, const TDeviceState&) override {
+    NotPrinting();
+  }
+  void TextRun(const TPoint&, std::string_view, bool, const std::vector<int>&, const TRect*,
                const TRect*, const TDeviceState&) override {
     NotPrinting();
   }

@@ -116,7 +116,8 @@ constexpr TPoint SatAddPoint(const TPoint& P, const TPoint& O) {
   return {SatAdd(P.X, O.X), SatAdd(P.Y, O.Y)};
 }
 constexpr TPoint SatSubPoint(const TPoint& P, const TPoint& O) {
-  return {SatAdd(P.X, -static_cast<std::int64_t>(O.X)), SatAdd(P.Y, -static_cast<std::int64_t>(O.Y))};
+  return {SatAdd(P.X, -static_cast<std::int64_t>(O.X)),
+          SatAdd(P.Y, -static_cast<std::int64_t>(O.Y))};
 }
 
 struct KIRVA_FRAMEWORK_API TSize {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Framework/BackendWindows.h"
+#include "KRVADays/DaysAccess.h"
 #include "KRVADays/DaysEdit.h"
 #include "KRVAServer/Appt.h"
 #include "KRVAServer/Sched.h"
@@ -81,6 +82,7 @@ TKIRVADays::TKIRVADays(TComponent* AOwner) : TKIRVAControl(AOwner) {
 
 TKIRVADays::~TKIRVADays() {
   Destroying();
+  FAccessible.reset();
   // Let go of the server while every part still exists: releasing the schedules
   // disconnects the columns, which touches the maps, the template and the focus.
   SetServer(nullptr);
@@ -259,6 +261,12 @@ void TKIRVADays::SetRowHdrType(TRowHdrType Value) {
   Invalidate();
 }
 
+void TKIRVADays::SetSystemColors(bool Value) {
+  if (Value == FSystemColors) return;
+  FSystemColors = Value;
+  Invalidate();
+}
+
 void TKIRVADays::SetTopRow(int Value) {
   if (Value > RowCount() - 1) Value = RowCount() - 1;
   if (Value == FTopRow) return;
@@ -362,6 +370,9 @@ void TKIRVADays::RelSchedNotification(TKIRVASched* Schedule) {
 }
 
 void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
+  // An editor on the appointment that goes has nothing left to write to, whether or not
+  // it is the selected one: a program may edit any appointment a column shows.
+  if (Appt && FEditor && FEditor->Appt() == Appt) FEditor->Abandon();
   if (Appt && Appt == FSelAppt) {
     // The appointment is going: no handler may keep it selected, and an editor open on it
     // has nothing left to write to.

@@ -37,6 +37,7 @@ namespace kirva {
 
 class TInPlaceApptEditor;
 class TDragObject;
+class TKIRVADaysAccessible;
 
 class KIRVA_DAYS_API TKIRVADays : public TKIRVAControl, public TKIRVADaysColsOwnerOf<TKIRVADays> {
 public:
@@ -116,6 +117,14 @@ public:
   void SetGridLineColor(TColor Value);
   TRowHdrType RowHdrType() const { return FRowHdrType; }
   void SetRowHdrType(TRowHdrType Value);
+  // Paints the grid, the headers and the selection in the platform's palette (window,
+  // button face and its text, highlight and its text: a dark or high-contrast theme
+  // follows) instead of the attributes' colours, and keeps every text legible against what
+  // it is drawn on (4.5:1, LegibleColor): an appointment keeps its colour and its text
+  // turns black or white where needed. Off by default (the attributes' colours, as
+  // documented); the day printer does not copy it, paper keeps its own colours.
+  bool SystemColors() const { return FSystemColors; }
+  void SetSystemColors(bool Value);
 
   int LeftCol() const { return FLeftCol; }
   void SetLeftCol(int Value);
@@ -349,6 +358,14 @@ public:
   // here, the source's while a drag from another view is over it.
   TDragInfo* CurrentDragInfo() const;
 
+  // ---- screen readers ----------------------------------------------------------------------
+  // The view's description (DaysAccess.h), made when first asked for; none while the view
+  // is being destroyed.
+  TAccessible* Accessible() override;
+  TKIRVADaysAccessible* AccessibleDescription() const { return FAccessible.get(); }
+  // Every change the view repaints for also reaches the description.
+  void Invalidate() override;
+
   // ---- events -------------------------------------------------------------------------------
   TDropApptEvent OnDropAppt;
   TSizeApptEvent OnSizeAppt;
@@ -385,6 +402,7 @@ public:
   TNotifyEvent OnFocusedRowChanged;
   TNotifyEvent OnFocusedColChanged;
   TNotifyEvent OnResize;
+  TAccessibleTextEvent OnAccessibleText;
 
   // ---- server notifications ---------------------------------------------------------------
   // Outside loading, a new server connects every column at once.
@@ -440,6 +458,7 @@ private:
   friend class TKIRVADaysCol;
   friend class TKIRVADaysTemplate;
   friend class TInPlaceApptEditor;
+  friend class TKIRVADaysAccessible;
 
   void CheckScrollBars();  // visibility, then ranges (the pair most setters end with)
   void RemapFocusedRow(int OldGranularity);
@@ -469,6 +488,7 @@ private:
   TColTitleStyle FColTitleStyle = ctsSingleEllipsis;
   TColor FGridLineColor = clSilver;
   TRowHdrType FRowHdrType = rhFancy;
+  bool FSystemColors = false;
   int FLeftCol = -1;
   int FTopRow = 0;
 
@@ -537,6 +557,9 @@ private:
   // The view an appointment drag over this one came from; its payload is read through it
   // while the pointer is here, and let go of when the pointer leaves or the drop is over.
   TLiveRef<TKIRVAControl> FDragSource;
+
+  // ---- screen readers ---------------------------------------------------------------------
+  std::unique_ptr<TKIRVADaysAccessible> FAccessible;
 };
 
 }  // namespace kirva

@@ -99,14 +99,14 @@ void TDaysGridPainter::DrawFrame(TCanvas* Canvas, const TRect& R, bool Frame3D) 
   Canvas->Pen()->SetColor(Saved);
 }
 
-void TDaysGridPainter::ManualFocusRect(TCanvas* Canvas, const TRect& R) {
+void TDaysGridPainter::ManualFocusRect(TCanvas* Canvas, const TRect& R, TColor Color) {
   if (IsRectEmpty(R)) return;
   const TPenMode SavedMode = Canvas->Pen()->Mode();
   Canvas->Pen()->SetMode(pmNot);
   // One phase all around, so the dots run on from edge to edge.
   bool On = true;
   const auto Visit = [&](int X, int Y) {
-    if (On) Canvas->SetPixels(X, Y, clBlack);
+    if (On) Canvas->SetPixels(X, Y, Color);
     On = !On;
   };
   for (int X = R.Left; X <= R.Right - 1; ++X) Visit(X, R.Top);
@@ -213,7 +213,8 @@ void TDaysGridPainter::DrawColGroupHdr(TCanvas* Canvas, int Col, bool GroupHdr) 
   }
   std::string Drawn;
   Canvas->DrawText(Text, TR, Flags, &Drawn);
-  if (!GroupHdr && Col == FocusedCol()) ManualFocusRect(Canvas, Inset(R, 2));
+  if (!GroupHdr && Col == FocusedCol())
+    ManualFocusRect(Canvas, Inset(R, 2), FSettings->FocusColor);
   // On paper both kinds of header are framed alike.
   DrawFrame(Canvas, R, FSettings->ForPaper ? FSettings->HdrAttr->Frame3D() : A->Frame3D());
   const TDrawHdrEvent* E = GroupHdr ? FSettings->OnDrawGroupHdr : FSettings->OnDrawColHdr;
@@ -232,7 +233,7 @@ void TDaysGridPainter::DrawRowHdr(TCanvas* Canvas, int Row) const {
   Canvas->SetFont(A->Font());
   Canvas->FillRect(R);
   DrawAlignedText(Canvas, R, Text, taCenter, taVerticalCenter);
-  if (Row == FocusedRow()) ManualFocusRect(Canvas, Inset(R, 2));
+  if (Row == FocusedRow()) ManualFocusRect(Canvas, Inset(R, 2), FSettings->FocusColor);
   DrawFrame(Canvas, R, A->Frame3D());
   if (FSettings->OnDrawRowHdr && *FSettings->OnDrawRowHdr)
     (*FSettings->OnDrawRowHdr)(FSettings->Sender, Canvas, R, Row, Selected);
@@ -291,7 +292,7 @@ void TDaysGridPainter::DrawMinor(TCanvas* Canvas, const TRect& R, int Row,
     SolidBrush(Canvas, A->Color());
     Canvas->FillRect(Minor);
   }
-  if (Row == FocusedRow()) ManualFocusRect(Canvas, Inset(Minor, 2));
+  if (Row == FocusedRow()) ManualFocusRect(Canvas, Inset(Minor, 2), FSettings->FocusColor);
   PlainPen(Canvas, A->TickColor());
   Line(Canvas, R.Right - 1, R.Top, R.Right - 1, R.Bottom);
   Line(Canvas, R.Right - 1, R.Bottom - 1, R.Right - 1 - TickLength, R.Bottom - 1);
@@ -413,7 +414,8 @@ void TDaysGridPainter::DrawDataCell(TCanvas* Canvas, int Col, int Row) const {
   }
   const int FCol = FocusedCol();
   if (FCol >= 0 && Col == FCol && Row == FocusedRow())
-    ManualFocusRect(Canvas, TRect{R.Left + 1, R.Top + 1, R.Right - 2, R.Bottom - 2});
+    ManualFocusRect(Canvas, TRect{R.Left + 1, R.Top + 1, R.Right - 2, R.Bottom - 2},
+                    FSettings->FocusColor);
   PlainPen(Canvas, FSettings->GridLineColor);
   Line(Canvas, R.Left, R.Bottom - 1, R.Right, R.Bottom - 1);
   Line(Canvas, R.Right - 1, R.Top, R.Right - 1, FSettings->ForPaper ? R.Bottom - 1 : R.Bottom);
@@ -513,6 +515,9 @@ void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAApp
                                       bool Selected, int Col, int StartRow, int EndRow) const {
   const TKIRVADaysApptAttr* A = ApptAttrFor(Selected);
   const int W = A->FrameWidth();
+  const TColor Fill = GetApptDispColor(Appt, Selected);
+  const TColor Frame =
+      FSettings->LegibleText ? LegibleColor(A->FrameColor(), FSettings->Color, 3.0) : A->FrameColor();
   TRect F = Inset(R, W / 2);
   if (W % 2 == 0) {
     ++F.Right;
@@ -523,14 +528,14 @@ void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAApp
     // colour draws the same pixels (a crowded day has thousands of such boxes), and the
     // tools are left as after the fill and the frame. (A single pixel's frame is no line
     // at all.)
-    SolidBrush(Canvas, A->FrameColor());
+    SolidBrush(Canvas, Frame);
     Canvas->FillRect(R);
-    SolidBrush(Canvas, GetApptDispColor(Appt, Selected));
-    PlainPen(Canvas, A->FrameColor());
+    SolidBrush(Canvas, Fill);
+    PlainPen(Canvas, Frame);
   } else {
-    SolidBrush(Canvas, GetApptDispColor(Appt, Selected));
+    SolidBrush(Canvas, Fill);
     Canvas->FillRect(R);
-    PlainPen(Canvas, A->FrameColor());
+    PlainPen(Canvas, Frame);
     Canvas->Pen()->SetWidth(W);
     Canvas->Polyline({{F.Left, F.Top},
                       {F.Right - 1, F.Top},
@@ -550,6 +555,7 @@ void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAApp
     TRect T = C;
     AdjustForMargins(T);
     Canvas->SetFont(A->Font());
+    if (FSettings->LegibleText) Canvas->Font()->SetColor(LegibleColor(A->Font()->Color(), Fill));
     TPicDrawList List;
     int PicHeight = 0;
     CreatePicDrawList(T, Appt, List);

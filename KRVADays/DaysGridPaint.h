@@ -121,6 +121,12 @@ struct KIRVA_DAYS_API TDaysPaintSettings {
   // The resolution of the font an appointment's box starts with (the printer's, so that
   // a handler's text in points comes out at its size on paper); 0: the screen's.
   int BoxFontPixelsPerInch = 0;
+  // Legible on any palette: an appointment's text in black or white where its own colour
+  // has less than 4.5:1 against the box, the box's frame where its colour has less than 3:1
+  // against Color (LegibleColor).
+  bool LegibleText = false;
+  // The dotted focus marks.
+  TColor FocusColor = clBlack;
 
   // The server's pictures (either list may be null).
   TCustomImageList* CustomImages = nullptr;
@@ -167,8 +173,8 @@ public:
   // Right and bottom edge in the shadow colour (3-D) or the grid line colour; with 3-D the
   // top and left edge in the highlight colour.
   void DrawFrame(TCanvas* Canvas, const TRect& R, bool Frame3D) const;
-  // A dotted focus rectangle, pixel by pixel in black, one phase all around.
-  static void ManualFocusRect(TCanvas* Canvas, const TRect& R);
+  // A dotted focus rectangle, pixel by pixel in black (or Color), one phase all around.
+  static void ManualFocusRect(TCanvas* Canvas, const TRect& R, TColor Color = clBlack);
   // A corner at R. TopRightBarX, for agcTopRight: the x of the line drawn where the last
   // column runs under the vertical scroll bar; -1 for none.
   void DrawCorner(TCanvas* Canvas, TKIRVADaysCorner Corner, const TRect& R,

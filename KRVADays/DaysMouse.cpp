@@ -24,6 +24,12 @@ namespace {
 
 std::int64_t TimeMs(TDateTime Value) { return std::llround(Frac(Value) * MSecsPerDay); }
 
+// The size a sizing drag ends with: the old size moved by the pointer's travel, which for
+// points at the ends of the coordinate range needs more than an int; the setter then clamps.
+int SizedTo(int Pos, int StartPos, int OldSize) {
+  return ClampToInt32(static_cast<std::int64_t>(Pos) - StartPos + OldSize);
+}
+
 // The appointment reads an end at midnight as the end of its end date. A span computed
 // from the pointer that ends exactly at midnight means the end of the day before.
 TDateTime MidnightToDayBefore(TDateTime End) {
@@ -400,7 +406,7 @@ void TKIRVADays::EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
         switch (FState) {
           case agsSizeCol: {
             const int I = FDragStart.Col;
-            int NewInfo = C.X - FDragStart.X + FCols->Items(I)->Width();
+            int NewInfo = SizedTo(C.X, FDragStart.X, FCols->Items(I)->Width());
             if (OnSizeCol) OnSizeCol(this, I, NewInfo, Confirm);
             if (Confirm) {
               FCols->Items(I)->SetWidth(NewInfo);
@@ -409,7 +415,7 @@ void TKIRVADays::EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
             break;
           }
           case agsSizeRow: {
-            int NewInfo = C.Y - FDragStart.Y + FRowHeight;
+            int NewInfo = SizedTo(C.Y, FDragStart.Y, FRowHeight);
             if (OnSizeRow) OnSizeRow(this, 0, NewInfo, Confirm);
             if (Confirm) {
               SetRowHeight(NewInfo);
@@ -418,7 +424,7 @@ void TKIRVADays::EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
             break;
           }
           case agsSizeColHdr: {
-            int NewInfo = C.Y - FDragStart.Y + FColHdrHeight;
+            int NewInfo = SizedTo(C.Y, FDragStart.Y, FColHdrHeight);
             if (OnSizeColHdr) OnSizeColHdr(this, 0, NewInfo, Confirm);
             if (Confirm) {
               SetColHdrHeight(NewInfo);
@@ -427,7 +433,7 @@ void TKIRVADays::EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
             break;
           }
           case agsSizeRowHdr: {
-            int NewInfo = C.X - FDragStart.X + FRowHdrWidth;
+            int NewInfo = SizedTo(C.X, FDragStart.X, FRowHdrWidth);
             if (OnSizeRowHdr) OnSizeRowHdr(this, 0, NewInfo, Confirm);
             if (Confirm) {
               SetRowHdrWidth(NewInfo);

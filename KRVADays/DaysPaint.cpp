@@ -56,6 +56,7 @@ TKIRVADays::TPaintContext::TPaintContext(TKIRVADays& Days)
   S.OnDrawAppt = &Days.OnDrawAppt;
   S.OnDrawApptBar = &Days.OnDrawApptBar;
   S.OnDrawGrabHandle = &Days.OnDrawGrabHandle;
+  if (Days.FSystemColors) UseSystemColors();
 }
 
 // ---- tick lengths ------------------------------------------------------------------------
@@ -128,7 +129,7 @@ void TKIRVADays::Paint() {
   B->ResetClip();
   B->SetViewportOrg(0, 0);
   B->Brush()->SetStyle(bsSolid);
-  B->Brush()->SetColor(Color());
+  B->Brush()->SetColor(FSystemColors ? clWindow : Color());
   B->FillRect(Client);
 
   TPaintContext Ctx(*this);

@@ -29,10 +29,20 @@ public:
   int FocusedRow() const override { return FFocusedRow; }
 
 private:
+  // The attributes in the platform's palette (SystemColors): copies the settings point to.
+  struct TPalette {
+    std::unique_ptr<TKIRVADaysHdrAttr> Hdr, SelHdr, GroupHdr, SelGroupHdr;
+    std::unique_ptr<TKIRVADaysFancyRowHdrAttr> Fancy, SelFancy;
+    std::unique_ptr<TSelCellAttr> SelCell;
+    std::unique_ptr<TKIRVADaysPrimeTime> PrimeTime;
+  };
+  void UseSystemColors();
+
   TKIRVADays& FDays;
   // Read once: asking the platform for the focus per cell would cost more than the cell.
   int FFocusedCol;
   int FFocusedRow;
+  TPalette FPalette;
 
 public:
   TDaysGridLayout Layout;

@@ -392,7 +392,7 @@ void TKIRVADaysPrinter::FreeDoc() {
 }
 
 void TKIRVADaysPrinter::ClearPageInfo() {
-  while (!FPageInfo.empty()) FPageInfo.erase(FPageInfo.begin());
+  FPageInfo.clear();
   FPrepared = false;
 }
 
@@ -411,13 +411,22 @@ int TKIRVADaysPrinter::CalcGroupColHdrsHeight() const {
   return SatAdd(CalcGroupHdrHeight(), FColHdrHeight);
 }
 
+// A body narrower than its headers leaves a negative data area, clamped like the sums above.
 int TKIRVADaysPrinter::GetDataWidth(bool ShowRowHdr) const {
-  return GetBodyWidth() - (ShowRowHdr ? ConvertMeasure(FRowHdrWidth, Measure(), pmPixels, true) : 0);
+  if (!ShowRowHdr) return GetBodyWidth();
+  return ClampToInt32(std::int64_t{GetBodyWidth()} -
+                      ConvertMeasure(FRowHdrWidth, Measure(), pmPixels, true));
 }
 
+// The two header bands are converted one by one, as a page converts them to be drawn: their
+// converted sum can be a pixel less, and a page cut to it would draw its last row a pixel
+// past the body.
 int TKIRVADaysPrinter::GetDataHeight(bool ShowColHdr) const {
-  return GetBodyHeight() -
-         (ShowColHdr ? ConvertMeasure(CalcGroupColHdrsHeight(), Measure(), pmPixels, false) : 0);
+  if (!ShowColHdr) return GetBodyHeight();
+  const std::int64_t Headers =
+      std::int64_t{ConvertMeasure(CalcGroupHdrHeight(), Measure(), pmPixels, false)} +
+      ConvertMeasure(FColHdrHeight, Measure(), pmPixels, false);
+  return ClampToInt32(GetBodyHeight() - Headers);
 }
 
 // A page that cannot hold one row (or one column) of the size asked for still gets one, so

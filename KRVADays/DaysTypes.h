@@ -115,6 +115,9 @@ using TUpdateTitlesEvent = std::function<void(TObject* Sender, TKIRVADaysCol* Co
                                               std::string& NewGroupTitle,
                                               std::string& NewTitle)>;
 using TListMoveEvent = std::function<void(TObject* Sender, int CurIndex, int NewIndex)>;
+// A word of what the view tells a screen reader ("free", "alarm", "Day view", …), given in
+// English; a handler may put the user's language in its place.
+using TAccessibleTextEvent = std::function<void(TObject* Sender, std::string& Text)>;
 
 // ---- time rows ----------------------------------------------------------------------------
 // The rows of one day at a granularity of G minutes (a divisor of 60). End times are

@@ -5,6 +5,7 @@
 
 #include "KRVADays/ApptMap.h"
 #include "KRVADays/Days.h"
+#include "KRVADays/DaysAccess.h"
 #include "KRVADays/DaysAttr.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysEdit.h"

@@ -232,23 +232,26 @@ void TKIRVAPrinter::SetMarginOffset(int Index, int Value) {
 
 int TKIRVAPrinter::GetBodyLeft() const { return FMarginOffsets[0]; }
 
+// Margins and heights may be any size, so the body's edges are summed in 64 bits and
+// clamped: a body with no room left is negative, never wrapped round to a large one.
 int TKIRVAPrinter::GetBodyTop() const {
-  return ConvertMeasure(FPageLayout->HeaderHeight(), FMeasure, pmPixels, false) +
-         FMarginOffsets[1] + 1;
+  const std::int64_t Header =
+      ConvertMeasure(FPageLayout->HeaderHeight(), FMeasure, pmPixels, false);
+  return ClampToInt(Header + FMarginOffsets[1] + 1);
 }
 
 int TKIRVAPrinter::GetBodyWidth() const {
-  return printerdevice::PhysicalWidth() -
-         ConvertMeasure(FPageLayout->MarginLeft(), FMeasure, pmPixels, true) -
-         ConvertMeasure(FPageLayout->MarginRight(), FMeasure, pmPixels, true);
+  return ClampToInt(std::int64_t{printerdevice::PhysicalWidth()} -
+                    ConvertMeasure(FPageLayout->MarginLeft(), FMeasure, pmPixels, true) -
+                    ConvertMeasure(FPageLayout->MarginRight(), FMeasure, pmPixels, true));
 }
 
 int TKIRVAPrinter::GetBodyHeight() const {
-  return printerdevice::PhysicalHeight() -
-         ConvertMeasure(FPageLayout->MarginTop(), FMeasure, pmPixels, false) -
-         ConvertMeasure(FPageLayout->MarginBottom(), FMeasure, pmPixels, false) -
-         ConvertMeasure(FPageLayout->HeaderHeight(), FMeasure, pmPixels, false) -
-         ConvertMeasure(FPageLayout->FooterHeight(), FMeasure, pmPixels, false);
+  return ClampToInt(std::int64_t{printerdevice::PhysicalHeight()} -
+                    ConvertMeasure(FPageLayout->MarginTop(), FMeasure, pmPixels, false) -
+                    ConvertMeasure(FPageLayout->MarginBottom(), FMeasure, pmPixels, false) -
+                    ConvertMeasure(FPageLayout->HeaderHeight(), FMeasure, pmPixels, false) -
+                    ConvertMeasure(FPageLayout->FooterHeight(), FMeasure, pmPixels, false));
 }
 
 void TKIRVAPrinter::SetMeasure(TPrinterMeasure Value) {

@@ -42,8 +42,9 @@ TDaySpan RangeSpan(const TTimeRange& Range) {
 std::optional<TDaySpan> DaySpan(const TKIRVAAppt* Appt, std::int64_t Day) {
   std::int64_t StartDay = Trunc(Appt->StartDate()), EndDay = Trunc(Appt->EndDate());
   if (Day < StartDay || Day > EndDay) return std::nullopt;
-  TDaySpan Span{StartDay < Day ? 0 : std::clamp<std::int64_t>(TimeMs(Appt->StartTime()), 0, kDayMs),
-                EndDay > Day ? kDayMs : std::clamp<std::int64_t>(TimeMs(Appt->EndTime()), 0, kDayMs)};
+  const auto OfDay = [](TDateTime T) { return std::clamp<std::int64_t>(TimeMs(T), 0, kDayMs); };
+  TDaySpan Span{StartDay < Day ? 0 : OfDay(Appt->StartTime()),
+                EndDay > Day ? kDayMs : OfDay(Appt->EndTime())};
   if (Span.End <= Span.Start) return std::nullopt;
   return Span;
 }

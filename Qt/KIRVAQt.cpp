@@ -49,6 +49,7 @@ void InstallQtBackend() {
   SetGraphicsBackend(&QtGraphics());
   SetWindowBackend(&QtWindows());
   SetPrinterBackend(&QtPrinters());
+  InstallAccessibleFactory();
   if (QStyle* S = QApplication::style()) {
     const int Wake = S->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
     if (Wake > 0) Application().SetHintPause(Wake);

@@ -9,7 +9,10 @@
 //       shapes, exclusive line ends, exact Rectangle borders, the cosmetic dash patterns,
 //       all sixteen pen modes on raster surfaces), fonts through QFont/QFontMetrics at the
 //       resolution of the device drawn on, system colours from the application palette,
-//       TBitmap surfaces on QImage, copied, blended and disabled bitmaps
+//       TBitmap surfaces on QImage, copied, blended and disabled bitmaps; runs of text a
+//       shaper could change (the framework's layout hands them over in their bidirectional
+//       order) drawn and measured shaped by QTextLayout (joining, marks, conjuncts, font
+//       fallback); plain text placed glyph by glyph at the framework's advances
 //   [x] windows: a host QWidget per framework window, painted from a buffer image that
 //       direct (inverted) drawing also goes into; on a screen with a device pixel ratio
 //       above 1 the buffer holds the device pixels (fills cover them exactly, one-pixel
@@ -31,13 +34,18 @@
 //       capabilities from the QPrinter (resolution, paper, printable area); a queue's job
 //       is spooled as PDF and handed to CUPS at EndDoc, so Abort sends nothing; bitmaps
 //       stay lossless in PDF output
+//   [x] screen readers: a control that describes itself (TWinControl::Accessible) is a
+//       QAccessibleInterface on its host widget, with table, cell and action interfaces for
+//       its children, and its announcements become Qt's accessibility events (AT-SPI on
+//       Linux); a widget's accessibleName / accessibleDescription, when the application
+//       sets them, come before the control's own
 //   [x] placing a top-level framework control into a Qt layout, running it in a window in
 //       one call, rendering a control or a metafile page to PNG, image lists from PNGs
 // Does not (yet):
 //   [ ] raster pen modes (XOR, NOT-XOR …) on printers: PDF has none, they draw as copies
-//   [ ] text is placed glyph by glyph at the framework's advances (one glyph run per call):
-//       no kerning, ligatures or shaping of complex scripts, as the framework lays text
-//       out itself
+//   [ ] no kerning or ligatures in plain text (below U+0300), which is placed glyph by glyph
+//       as the framework measured it; a shaped run lands on whole pixels, where Qt's own
+//       line could put it between two
 //   [ ] input methods (composed characters arrive only as the key events Qt delivers)
 //   [ ] the wheel over a memo scrolls the editor natively
 //   [ ] at a fractional device pixel ratio (1.25, 1.5) the device pixels of neighbouring
@@ -48,6 +56,7 @@
 #include <string>
 
 #include "Framework/KIRVAExport.h"
+#include "Qt/QtAccessible.h"
 #include "Qt/QtClock.h"
 #include "Qt/QtGraphics.h"
 #include "Qt/QtPrinters.h"

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPolygon>
 #include <QScreen>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstring>
@@ -132,6 +133,89 @@ void TQtFonts::Advances(const TFontData& Data, std::string_view Text, std::vecto
   }
 }
 
+namespace {
+// A shaped run's advance: from the cursor before its first character to the one after its
+// last (a line's natural width may also hold the overhang of its last glyph).
+qreal RunWidth(const QTextLine& Line, qsizetype Units) {
+  return std::abs(Line.cursorToX(static_cast<int>(Units)) - Line.cursorToX(0));
+}
+}  // namespace
+
+std::unique_ptr<QTextLayout> TQtFonts::Shape(const TFontData& Data, const QString& Text,
+                                             bool RightToLeft) const {
+  auto L = std::make_unique<QTextLayout>(Text, Font(Data), FDevice);
+  QTextOption O;
+  O.setTextDirection(RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+  O.setWrapMode(QTextOption::NoWrap);
+  O.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  L->setTextOption(O);
+  L->setCacheEnabled(true);
+  L->beginLayout();
+  QTextLine Line = L->createLine();
+  if (Line.isValid()) {
+    Line.setLineWidth(16777215);
+    Line.setPosition(QPointF(0, 0));
+  }
+  L->endLayout();
+  return L;
+}
+
+void TQtFonts::RunAdvances(const TFontData& Data, std::string_view Text, bool RightToLeft,
+                           std::vector<int>& Out) const {
+  TEntry& E = Entry(Data);
+  std::string Key;
+  const bool Cached = Text.size() <= 256;
+  if (Cached) {
+    Key.reserve(Text.size() + 1);
+    Key += RightToLeft ? 'r' : 'l';
+    Key += Text;
+    if (auto It = E.Runs.find(Key); It != E.Runs.end()) {
+      Out.insert(Out.end(), It->second.begin(), It->second.end());
+      return;
+    }
+  }
+  const std::u32string Chars = DecodeUtf8(Text);
+  std::vector<int> Adv(Chars.size(), 0);
+  if (!Chars.empty()) {
+    const QString Str = QString::fromUcs4(Chars.data(), static_cast<qsizetype>(Chars.size()));
+    const std::unique_ptr<QTextLayout> L = Shape(Data, Str, RightToLeft);
+    const QTextLine Line = L->lineAt(0);
+    if (Line.isValid()) {
+      // Distances from the run's start (its left end, or its right end right to left) at
+      // each cursor position, kept within the run and never going back (a matra drawn
+      // before its consonant puts a cursor position out of order), so that the advances
+      // add up to the run's width; a code point inside a cluster has none of its own.
+      const qreal Origin = Line.cursorToX(0);
+      const qreal Natural = RunWidth(Line, Str.size());
+      int Reached = 0;
+      auto Distance = [&](int Unit, bool Last) {
+        const qreal X = Line.cursorToX(Unit);
+        const qreal D = Last ? Natural : std::clamp(RightToLeft ? Origin - X : X - Origin, 0.0, Natural);
+        Reached = std::max(Reached, qRound(D));
+        return Reached;
+      };
+      int Unit = 0;
+      std::size_t Owner = 0;  // the code point whose cluster is being measured
+      int OwnerFrom = 0;
+      for (std::size_t I = 0; I < Chars.size(); ++I) {
+        if (I > 0 && L->isValidCursorPosition(Unit)) {
+          const int D = Distance(Unit, false);
+          Adv[Owner] = D - OwnerFrom;
+          Owner = I;
+          OwnerFrom = D;
+        }
+        Unit += Chars[I] > 0xFFFF ? 2 : 1;
+      }
+      Adv[Owner] = Distance(Unit, true) - OwnerFrom;
+    }
+  }
+  if (Cached) {
+    if (E.Runs.size() >= 512) E.Runs.clear();
+    E.Runs.emplace(std::move(Key), Adv);
+  }
+  Out.insert(Out.end(), Adv.begin(), Adv.end());
+}
+
 // ---- painter devices ---------------------------------------------------------------------
 namespace {
 
@@ -186,6 +270,11 @@ TTextMetrics TQtPainterDevice::TextMetrics(const TFontData& Font) const { return
 void TQtPainterDevice::GlyphAdvances(const TFontData& Font, std::string_view Text,
                                      std::vector<int>& Advances) const {
   FFonts.Advances(Font, Text, Advances);
+}
+
+void TQtPainterDevice::RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                                   std::vector<int>& Advances) const {
+  FFonts.RunAdvances(Font, Text, RightToLeft, Advances);
 }
 
 QPainter* TQtPainterDevice::Begin(const TDeviceState& S, TPenMode Mode) {
@@ -450,16 +539,34 @@ TColor TQtPainterDevice::GetPixel(const TPoint& P) const {
   return ColorFromPixel(Img->pixel(X, Y));
 }
 
-void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const std::vector<int>& Dx,
-                               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) {
+QPainter* TQtPainterDevice::BeginText(const TRect* TextClip, const TRect* Opaque,
+                                      const TDeviceState& S) {
   QPainter* P = Begin(S, pmCopy);
-  if (!P) return;
+  if (!P) return nullptr;
   if (TextClip) {
-    if (IsRectEmpty(*TextClip)) return;
+    if (IsRectEmpty(*TextClip)) return nullptr;
     P->setClipRect(DevRect(*TextClip), S.Clipped ? Qt::IntersectClip : Qt::ReplaceClip);
   }
   if (Opaque && !IsRectEmpty(*Opaque)) P->fillRect(DevRect(*Opaque), QtColor(S.Brush.Color));
-  if (Text.empty()) return;
+  return P;
+}
+
+void TQtPainterDevice::TextDecorations(QPainter& P, int X0, int X1, int Baseline,
+                                       const TDeviceState& S) {
+  if (!S.Font.Style.Contains(fsUnderline) && !S.Font.Style.Contains(fsStrikeOut)) return;
+  const QFontMetrics M(Fonts().Font(S.Font));
+  const int Thick = std::max(1, M.lineWidth());
+  const QColor Ink = QtColor(S.Font.Color);
+  if (S.Font.Style.Contains(fsUnderline))
+    P.fillRect(QRect(X0, Baseline + M.underlinePos(), X1 - X0, Thick), Ink);
+  if (S.Font.Style.Contains(fsStrikeOut))
+    P.fillRect(QRect(X0, Baseline - M.strikeOutPos(), X1 - X0, Thick), Ink);
+}
+
+void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const std::vector<int>& Dx,
+                               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) {
+  QPainter* P = BeginText(TextClip, Opaque, S);
+  if (!P || Text.empty()) return;
   // The glyphs are placed in framework pixels and rendered at the device's resolution.
   UseFrameworkCoordinates(*P);
   const std::u32string Chars = DecodeUtf8(Text);
@@ -498,16 +605,46 @@ void TQtPainterDevice::TextOut(const TPoint& Pt, std::string_view Text, const st
     Run.setPositions(Positions);
     P->drawGlyphRun(QPointF(0, 0), Run);
   }
-  // Underline and strike-out run the whole advance, as the platform draws them.
-  if (S.Font.Style.Contains(fsUnderline) || S.Font.Style.Contains(fsStrikeOut)) {
-    const QFontMetrics M(Fonts().Font(S.Font));
-    const int Thick = std::max(1, M.lineWidth());
-    const QColor Ink = QtColor(S.Font.Color);
-    if (S.Font.Style.Contains(fsUnderline))
-      P->fillRect(QRect(Pt.X, Baseline + M.underlinePos(), X - Pt.X, Thick), Ink);
-    if (S.Font.Style.Contains(fsStrikeOut))
-      P->fillRect(QRect(Pt.X, Baseline - M.strikeOutPos(), X - Pt.X, Thick), Ink);
+  TextDecorations(*P, Pt.X, X, Baseline, S);
+  if (FExact) P->setWorldTransform(QTransform());
+}
+
+void TQtPainterDevice::TextRun(const TPoint& Pt, std::string_view Text, bool RightToLeft,
+                               const std::vector<int>& Dx, const TRect* TextClip,
+                               const TRect* Opaque, const TDeviceState& S) {
+  QPainter* P = BeginText(TextClip, Opaque, S);
+  if (!P || Text.empty()) return;
+  UseFrameworkCoordinates(*P);
+  const std::u32string Chars = DecodeUtf8(Text);
+  const QString Str = QString::fromUcs4(Chars.data(), static_cast<qsizetype>(Chars.size()));
+  const std::unique_ptr<QTextLayout> L = Fonts().Shape(S.Font, Str, RightToLeft);
+  const QTextLine Line = L->lineAt(0);
+  if (!Line.isValid()) return;
+  const qreal Natural = RunWidth(Line, Str.size());
+  long long Want = 0;
+  if (Dx.size() >= Chars.size()) {
+    for (std::size_t I = 0; I < Chars.size(); ++I) Want += Dx[I];
+  } else {
+    std::vector<int> Own;
+    Fonts().RunAdvances(S.Font, Text, RightToLeft, Own);
+    for (int A : Own) Want += A;
   }
+  // The shaper's own positions, unless the run is to fill another width.
+  const qreal K = Natural > 0 && std::abs(Want - Natural) >= 1.0 ? Want / Natural : 1.0;
+  const int Baseline = Pt.Y + Fonts().Metrics(S.Font).Ascent;
+  const qreal Shift = Baseline - Line.ascent();
+  P->setPen(QtColor(S.Font.Color));
+  P->setBrush(Qt::NoBrush);
+  for (QGlyphRun Run : L->glyphRuns()) {
+    QList<QPointF> Pos = Run.positions();
+    for (QPointF& Q : Pos) Q = QPointF(Pt.X + Q.x() * K, Q.y() + Shift);
+    Run.setPositions(Pos);
+    Run.setUnderline(false);
+    Run.setOverline(false);
+    Run.setStrikeOut(false);
+    P->drawGlyphRun(QPointF(0, 0), Run);
+  }
+  TextDecorations(*P, Pt.X, ClampToInt32(Pt.X + Want), Baseline, S);
   if (FExact) P->setWorldTransform(QTransform());
 }
 
@@ -682,6 +819,11 @@ TTextMetrics TQtScreenMetrics::TextMetrics(const TFontData& Font) const { return
 void TQtScreenMetrics::GlyphAdvances(const TFontData& Font, std::string_view Text,
                                      std::vector<int>& Advances) const {
   FFonts.Advances(Font, Text, Advances);
+}
+
+void TQtScreenMetrics::RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                                   std::vector<int>& Advances) const {
+  FFonts.RunAdvances(Font, Text, RightToLeft, Advances);
 }
 
 std::unique_ptr<TBitmapSurface> TQtGraphicsBackend::CreateBitmapSurface(int Width, int Height) {

@@ -19,6 +19,7 @@
 #include "Framework/KIRVAExport.h"
 
 class QPaintDevice;
+class QTextLayout;
 
 namespace kirva {
 
@@ -43,6 +44,16 @@ public:
   quint32 Glyph(const TFontData& Data, char32_t Char) const;
   const QRawFont& RawFont(const TFontData& Data) const;
   void Advances(const TFontData& Data, std::string_view Text, std::vector<int>& Out) const;
+  // A run as Qt's shaper (HarfBuzz, through QTextLayout) lays it out: one line in the given
+  // direction, its glyph runs from x = 0 to its natural width, the first line's baseline at
+  // the line's ascent.
+  std::unique_ptr<QTextLayout> Shape(const TFontData& Data, const QString& Text,
+                                     bool RightToLeft) const;
+  // The shaped run's advances: each grapheme cluster's width on its first code point (the
+  // distance between its cursor positions), rounded so that the sums are the rounded
+  // positions.
+  void RunAdvances(const TFontData& Data, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Out) const;
 
 private:
   struct TEntry {
@@ -51,6 +62,9 @@ private:
     std::map<char32_t, int> Advances;
     QRawFont Raw;
     std::map<char32_t, quint32> Glyphs;
+    // Shaped runs measured lately (short ones: descriptions and titles repainted again and
+    // again), keyed by the direction and the text.
+    std::map<std::string, std::vector<int>> Runs;
   };
   TEntry& Entry(const TFontData& Data) const;
   QPaintDevice* FDevice;
@@ -77,6 +91,8 @@ public:
   TTextMetrics TextMetrics(const TFontData& Font) const override;
   void GlyphAdvances(const TFontData& Font, std::string_view Text,
                      std::vector<int>& Advances) const override;
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override;
 
   void FillRect(const TRect& R, const TDeviceState& S) override;
   void Polyline(const std::vector<TPoint>& Points, const TDeviceState& S) override;
@@ -86,6 +102,11 @@ public:
   TColor GetPixel(const TPoint& P) const override;
   void TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
                const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override;
+  // Shaped by QTextLayout, its glyph runs spread over the advances given when they differ
+  // from the run's own width (a picture recorded on another device).
+  void TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
+               const std::vector<int>& Dx, const TRect* TextClip, const TRect* Opaque,
+               const TDeviceState& S) override;
   void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                   TBitmapDrawMode Mode, const TDeviceState& S) override;
 
@@ -114,6 +135,10 @@ private:
   void StrokeWide(QPainter& P, const std::vector<TPoint>& Points, const TPenData& Pen,
                   bool Closed);
   bool ScaleExactly(QImage& Img, TRect& Dest, TRect& SrcRect, const TDeviceState& S);
+  // TextOut's and TextRun's clip and opaque fill; the painter, or null when nothing shows.
+  QPainter* BeginText(const TRect* TextClip, const TRect* Opaque, const TDeviceState& S);
+  // Underline and strike-out across the whole advance, as the platform draws them.
+  void TextDecorations(QPainter& P, int X0, int X1, int Baseline, const TDeviceState& S);
   bool FExact;
   mutable TQtFonts FFonts;
 };
@@ -169,6 +194,8 @@ public:
   TTextMetrics TextMetrics(const TFontData& Font) const override;
   void GlyphAdvances(const TFontData& Font, std::string_view Text,
                      std::vector<int>& Advances) const override;
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override;
 
 private:
   mutable TQtFonts FFonts;

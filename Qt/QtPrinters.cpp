@@ -53,6 +53,11 @@ void TQtPrinterDevice::GlyphAdvances(const TFontData& Font, std::string_view Tex
   FFonts.Advances(Font, Text, Advances);
 }
 
+void TQtPrinterDevice::RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                                   std::vector<int>& Advances) const {
+  FFonts.RunAdvances(Font, Text, RightToLeft, Advances);
+}
+
 void TQtPrinterDevice::BeginDoc(const std::string& Title) {
   FJob.SetTitle(Title);
   FJob.BeginDoc();

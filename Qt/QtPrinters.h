@@ -26,6 +26,8 @@ public:
   TTextMetrics TextMetrics(const TFontData& Font) const override;
   void GlyphAdvances(const TFontData& Font, std::string_view Text,
                      std::vector<int>& Advances) const override;
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override;
   void BeginDoc(const std::string& Title) override;
   void NewPage() override;
   void EndDoc() override;

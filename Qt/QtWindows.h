@@ -81,6 +81,8 @@ public:
   void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
   int SystemMetric(TSystemMetric Metric) override;
   TRect DesktopRect() override;
+  // Qt's accessibility events for what the control announced (QtAccessible.h).
+  void AccessibilityEvent(TWindowHandle Handle, const TAccessibleEvent& Event) override;
 
   // ---- for the Qt side
   TQtWindow* Find(TWindowHandle Handle) const;

@@ -12,7 +12,8 @@
 //       clipping by a clip region, ALTERNATE polygon fills), fonts through
 //       CreateFontIndirectW at the resolution of the DC drawn on, text placed by
 //       ExtTextOutW at the framework's advances (DrawTextW is not used: the framework lays
-//       text out itself), TBitmap surfaces on 32-bit top-down DIB sections, copies by
+//       text out itself), runs of complex scripts shaped by ExtTextOutW itself (right to
+//       left with ETO_RTLREADING) and measured by GetTextExtentExPointW, TBitmap surfaces on 32-bit top-down DIB sections, copies by
 //       StretchBlt (COLORONCOLOR), blended and disabled pictures by AlphaBlend, system
 //       colours from GetSysColor
 //   [x] windows: an HWND per framework window, the frame (border, client edge) the
@@ -38,6 +39,9 @@
 //   [ ] input methods beyond the characters WM_CHAR delivers; the wheel over a memo and
 //       the memo's own context menu stay the EDIT control's
 //   [ ] per-monitor DPI awareness: the process runs at the system DPI
+//   [ ] the text layout's Unicode rules: there are no Windows builds of ICU and FriBidi
+//       to link, so the framework breaks lines after spaces only and hands each line to
+//       ExtTextOutW as one run, which orders (bidi) and shapes it by the platform's rules
 //   [ ] a window's style bits after creation (a border switched on later is not shown)
 // GDI under Wine is the pixel judge of the other backends (tests/win32): one-pixel lines,
 // styles and raster operations, rectangles, polygons, clipping, offsets, copies and

@@ -115,6 +115,31 @@ void TGdiFonts::Advances(HDC DC, const TFontData& Data, std::string_view Text,
   if (Old) SelectObject(DC, Old);
 }
 
+void TGdiFonts::RunAdvances(HDC DC, const TFontData& Data, std::string_view Text,
+                            std::vector<int>& Out) {
+  const std::u32string Chars = DecodeUtf8(Text);
+  const std::wstring W = WideFromUtf8(Text);
+  std::vector<INT> Extents(W.size(), 0);
+  if (!W.empty()) {
+    const HGDIOBJ Old = SelectObject(DC, Entry(Data).Font);
+    SIZE Size{};
+    INT Fit = 0;
+    if (!GetTextExtentExPointW(DC, W.c_str(), static_cast<int>(W.size()), 0, &Fit, Extents.data(),
+                               &Size))
+      Extents.assign(W.size(), 0);
+    SelectObject(DC, Old);
+  }
+  // The extent after each code point's last unit, never going back (a reordered cluster).
+  std::size_t Unit = 0;
+  int Before = 0;
+  for (char32_t C : Chars) {
+    Unit += C > 0xFFFF ? 2 : 1;
+    const int After = Unit <= Extents.size() && Unit > 0 ? std::max(Before, static_cast<int>(Extents[Unit - 1])) : Before;
+    Out.push_back(After - Before);
+    Before = After;
+  }
+}
+
 // ---- devices -----------------------------------------------------------------------------
 TDeviceCaps DeviceCapsOf(HDC DC) {
   TDeviceCaps C;
@@ -221,6 +246,14 @@ void TGdiDevice::GlyphAdvances(const TFontData& Font, std::string_view Text,
   if (Scope.DC()) return FFonts.Advances(Scope.DC(), Font, Text, Advances);
   TScreenDC Screen;
   FFonts.Advances(Screen.Get(), Font, Text, Advances);
+}
+
+void TGdiDevice::RunAdvances(const TFontData& Font, std::string_view Text, bool /*RightToLeft*/,
+                             std::vector<int>& Advances) const {
+  TScope Scope(*this);
+  if (Scope.DC()) return FFonts.RunAdvances(Scope.DC(), Font, Text, Advances);
+  TScreenDC Screen;
+  FFonts.RunAdvances(Screen.Get(), Font, Text, Advances);
 }
 
 void TGdiDevice::Select(HDC DC, const TDeviceState& S, bool WithPen, bool WithBrush) {
@@ -364,6 +397,52 @@ void TGdiDevice::TextOut(const TPoint& P, std::string_view Text, const std::vect
   }
   RECT Rc{};
   UINT Options = 0;
+  if (TextClip) {
+    Rc = GdiRect(*TextClip);
+    Options |= ETO_CLIPPED;
+  }
+  ExtTextOutW(DC, P.X, P.Y, Options, TextClip ? &Rc : nullptr, W.c_str(),
+              static_cast<UINT>(W.size()), Units.data());
+}
+
+void TGdiDevice::TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
+                         const std::vector<int>& Dx, const TRect* TextClip, const TRect* Opaque,
+                         const TDeviceState& S) {
+  if (S.Clipped && IsRectEmpty(S.Clip)) return;
+  if (TextClip && IsRectEmpty(*TextClip)) return;
+  if (Opaque || Text.empty()) {
+    // The opaque fill is TextOut's.
+    TextOut(P, "", {}, TextClip, Opaque, S);
+    if (Text.empty()) return;
+  }
+  TScope Scope(*this);
+  HDC DC = Scope.DC();
+  if (!DC) return;
+  Select(DC, S, false, false);
+  SelectObject(DC, FFonts.Font(S.Font));
+  SetTextColor(DC, static_cast<COLORREF>(S.Font.Color & 0xFFFFFF));
+  SetTextAlign(DC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+  // The run in logical order, an advance per UTF-16 unit (a cluster's on its first code
+  // point, a surrogate pair's on its first unit): GDI shapes it and spreads its clusters by
+  // them.
+  const std::u32string Chars = DecodeUtf8(Text);
+  std::vector<int> Own;
+  const std::vector<int>* Adv = &Dx;
+  if (Dx.size() < Chars.size()) {
+    FFonts.RunAdvances(DC, S.Font, Text, Own);
+    Adv = &Own;
+  }
+  std::wstring W;
+  std::vector<INT> Units;
+  for (std::size_t I = 0; I < Chars.size(); ++I) {
+    const std::wstring One = WideFromUtf8(EncodeUtf8(std::u32string(1, Chars[I])));
+    for (std::size_t U = 0; U < One.size(); ++U) {
+      W.push_back(One[U]);
+      Units.push_back(U == 0 ? (*Adv)[I] : 0);
+    }
+  }
+  RECT Rc{};
+  UINT Options = RightToLeft ? ETO_RTLREADING : 0;
   if (TextClip) {
     Rc = GdiRect(*TextClip);
     Options |= ETO_CLIPPED;
@@ -527,6 +606,12 @@ void TWin32ScreenMetrics::GlyphAdvances(const TFontData& Font, std::string_view 
                                         std::vector<int>& Advances) const {
   TScreenDC Screen;
   FFonts.Advances(Screen.Get(), Font, Text, Advances);
+}
+
+void TWin32ScreenMetrics::RunAdvances(const TFontData& Font, std::string_view Text,
+                                      bool /*RightToLeft*/, std::vector<int>& Advances) const {
+  TScreenDC Screen;
+  FFonts.RunAdvances(Screen.Get(), Font, Text, Advances);
 }
 
 std::unique_ptr<TBitmapSurface> TWin32GraphicsBackend::CreateBitmapSurface(int Width, int Height) {

@@ -25,6 +25,9 @@ public:
   HFONT Font(const TFontData& Data);
   TTextMetrics Metrics(HDC DC, const TFontData& Data);
   void Advances(HDC DC, const TFontData& Data, std::string_view Text, std::vector<int>& Out);
+  // A run as GDI lays it out (complex scripts shaped): each code point's share of the
+  // partial extents, so that the advances add up to the run's extent.
+  void RunAdvances(HDC DC, const TFontData& Data, std::string_view Text, std::vector<int>& Out);
 
 private:
   struct TEntry {
@@ -48,6 +51,8 @@ public:
   TTextMetrics TextMetrics(const TFontData& Font) const override;
   void GlyphAdvances(const TFontData& Font, std::string_view Text,
                      std::vector<int>& Advances) const override;
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override;
   TDeviceCaps Caps() const override;
 
   void FillRect(const TRect& R, const TDeviceState& S) override;
@@ -58,6 +63,10 @@ public:
   TColor GetPixel(const TPoint& P) const override;
   void TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
                const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override;
+  // ExtTextOutW shapes the run itself (right to left with ETO_RTLREADING).
+  void TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
+               const std::vector<int>& Dx, const TRect* TextClip, const TRect* Opaque,
+               const TDeviceState& S) override;
   void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                   TBitmapDrawMode Mode, const TDeviceState& S) override;
 
@@ -129,6 +138,8 @@ public:
   TTextMetrics TextMetrics(const TFontData& Font) const override;
   void GlyphAdvances(const TFontData& Font, std::string_view Text,
                      std::vector<int>& Advances) const override;
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override;
 
 private:
   mutable TGdiFonts FFonts;

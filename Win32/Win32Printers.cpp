@@ -45,6 +45,12 @@ void TWin32Printer::GlyphAdvances(const TFontData& Font, std::string_view Text,
   FDevice.GlyphAdvances(Font, Text, Advances);
 }
 
+void TWin32Printer::RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                                std::vector<int>& Advances) const {
+  const_cast<TGdiDCDevice&>(FDevice).SetDC(DC());
+  FDevice.RunAdvances(Font, Text, RightToLeft, Advances);
+}
+
 void TWin32Printer::BeginDoc(const std::string& Title) {
   HDC D = DC();
   if (!D) throw Exception("Printer \"" + FName + "\" cannot be opened: " + LastErrorText());

@@ -2,7 +2,8 @@
 // height and text. The model: measuring draws nothing and gives a whole number of lines of
 // the font's height (saturated, never negative); drawing leaves the rectangle alone and, for
 // the layouts that show every line, reports the height measuring gave; without prefixes or
-// an ellipsis, every line drawn is a piece of the text.
+// an ellipsis, every line drawn is a piece of the text; the runs of one line follow each other
+// without gap or overlap.
 #include "Framework/Graphics.h"
 #include "Framework/Metafile.h"
 #include "FuzzInput.h"
@@ -50,9 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   if (!(Format & DT_MODIFYSTRING) || !(Format & DT_END_ELLIPSIS)) FUZZ_CHECK(Modified == Text);
   const std::string Display = EncodeUtf8(DecodeUtf8(Text));  // invalid bytes as code points
   int Lines = 0;
+  const TMetaRecord* Prev = nullptr;
   for (const auto& Rec : M.Records()) {
     if (Rec.Kind != mrText) continue;
-    ++Lines;
+    // A run continues its line where the one before it ended; anything else is a new line
+    // (lines pushed to the end of the coordinates all clamp onto its last row).
+    const bool Saturated = Rec.Points[0].Y == INT32_MAX || Rec.Points[0].Y == INT32_MIN;
+    if (!Prev || Prev->Points[0].Y != Rec.Points[0].Y) ++Lines;
+    else if (!Saturated) {
+      long long PrevWidth = 0;
+      for (int A : Prev->Dx) PrevWidth += A;
+      FUZZ_CHECK(Rec.Points[0].X == SatAdd(Prev->Points[0].X, PrevWidth));
+    }
+    Prev = &Rec;
     if ((Format & DT_NOPREFIX) && !(Format & DT_END_ELLIPSIS))
       FUZZ_CHECK(Display.find(Rec.Text) != std::string::npos);
   }

@@ -7,11 +7,12 @@ mode=${1:-test}
 
 pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev libsqlite3-dev libpq-dev fonts-dejavu-core)
+      qt6-base-dev libsqlite3-dev libpq-dev libicu-dev libfribidi-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
   pkgs+=(locales xvfb xauth libreoffice-draw emf2svg poppler-utils cups printer-driver-cups-pdf
          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 libcups2:i386
-         imagemagick xdotool ghostscript
+         imagemagick xdotool ghostscript fonts-freefont-ttf
+         at-spi2-core python3-pyatspi dbus-daemon
          clang libclang-rt-14-dev file
          postgresql
          debhelper lintian doxygen appstream desktop-file-utils)

@@ -360,6 +360,19 @@ public:
     FRecorder.TextOut(P, Text, Dx, TextClip, Opaque, S);
     FRaster.TextOut(P, Text, Dx, TextClip, Opaque, S);
   }
+  // Runs are recorded as runs and rasterised unshaped, in visual order.
+  void TextRun(const TPoint& P, std::string_view Text, bool RightToLeft, const std::vector<int>& Dx,
+               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override {
+    FRecorder.TextRun(P, Text, RightToLeft, Dx, TextClip, Opaque, S);
+    if (!RightToLeft) {
+      FRaster.TextOut(P, Text, Dx, TextClip, Opaque, S);
+      return;
+    }
+    std::string Visual;
+    std::vector<int> VisualDx;
+    ReverseRun(Text, Dx, Visual, VisualDx);
+    FRaster.TextOut(P, Visual, VisualDx, TextClip, Opaque, S);
+  }
   void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                   TBitmapDrawMode Mode, const TDeviceState& S) override {
     // Read the source first: it may be this very surface.

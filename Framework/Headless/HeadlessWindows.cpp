@@ -21,6 +21,10 @@ public:
                      std::vector<int>& Advances) const override {
     FPixels->GlyphAdvances(Font, Text, Advances);
   }
+  void RunAdvances(const TFontData& Font, std::string_view Text, bool RightToLeft,
+                   std::vector<int>& Advances) const override {
+    FPixels->RunAdvances(Font, Text, RightToLeft, Advances);
+  }
   void FillRect(const TRect& R, const TDeviceState& S) override {
     FPixels->FillRect(R, S);
     FRecorder->FillRect(R, S);
@@ -46,6 +50,11 @@ public:
                const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override {
     FPixels->TextOut(P, Text, Dx, TextClip, Opaque, S);
     FRecorder->TextOut(P, Text, Dx, TextClip, Opaque, S);
+  }
+  void TextRun(const TPoint& P, std::string_view Text, bool RightToLeft, const std::vector<int>& Dx,
+               const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) override {
+    FPixels->TextRun(P, Text, RightToLeft, Dx, TextClip, Opaque, S);
+    FRecorder->TextRun(P, Text, RightToLeft, Dx, TextClip, Opaque, S);
   }
   void DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                   TBitmapDrawMode Mode, const TDeviceState& S) override {
@@ -74,6 +83,7 @@ struct THeadlessWindows::TWindow {
   TRect LastPaintRect;
   int PaintCount = 0;
   TMetafile ScreenDrawing;
+  std::vector<TAccessibleEvent> Announced;
   std::unique_ptr<TTeeDevice> ScreenDev;
   TCursor Cursor = crDefault;
   std::string Text;
@@ -415,6 +425,19 @@ const TMetafile* THeadlessWindows::ScreenDrawing(const TWinControl* Control) con
 
 void THeadlessWindows::ClearScreenDrawing(const TWinControl* Control) {
   if (TWindow* W = FindOf(Control)) W->ScreenDrawing.Clear();
+}
+
+void THeadlessWindows::AccessibilityEvent(TWindowHandle Handle, const TAccessibleEvent& Event) {
+  if (TWindow* W = Find(Handle)) W->Announced.push_back(Event);
+}
+
+std::vector<TAccessibleEvent> THeadlessWindows::AccessibleEvents(const TWinControl* Control) const {
+  TWindow* W = FindOf(Control);
+  return W ? W->Announced : std::vector<TAccessibleEvent>{};
+}
+
+void THeadlessWindows::ClearAccessibleEvents(const TWinControl* Control) {
+  if (TWindow* W = FindOf(Control)) W->Announced.clear();
 }
 
 const std::string* THeadlessWindows::WindowText(const TWinControl* Control) const {

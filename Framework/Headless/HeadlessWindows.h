@@ -22,6 +22,8 @@
 //       500 ms) and desktop (1024 x 768)
 //   [x] the user's keys (a character follows its KeyDown as on the platform) and the
 //       user's request to close a top-level window (the driver's CloseWindow)
+//   [x] accessibility: what a control announces is kept per window for a test to read (its
+//       description is read from the control itself, TWinControl::Accessible)
 // Does not:
 //   [ ] clip a parent's painting by its children, or a window by the windows above it
 //   [ ] detect double clicks from timing (the driver's DblClick says so explicitly)
@@ -74,6 +76,7 @@ public:
   void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
   int SystemMetric(TSystemMetric Metric) override;
   TRect DesktopRect() override { return FDesktop; }
+  void AccessibilityEvent(TWindowHandle Handle, const TAccessibleEvent& Event) override;
 
   // ---- what a test reads (nullptr / empty for a control without a window)
   bool HasWindow(const TWinControl* Control) const;
@@ -97,6 +100,9 @@ public:
   // What was drawn through the on-screen canvas since the last ClearScreenDrawing.
   const TMetafile* ScreenDrawing(const TWinControl* Control) const;
   void ClearScreenDrawing(const TWinControl* Control);
+  // What the control announced to assistive technology since the last clear.
+  std::vector<TAccessibleEvent> AccessibleEvents(const TWinControl* Control) const;
+  void ClearAccessibleEvents(const TWinControl* Control);
   const std::string* WindowText(const TWinControl* Control) const;
   TScrollInfo WindowScrollInfo(const TWinControl* Control) const;
   // Edit selection as last set by the framework.

@@ -159,13 +159,19 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   auto* Layout = new QVBoxLayout(Central);
   Layout->setContentsMargins(0, 0, 0, 0);
   FDaysHost = PlaceControl(&App.Days(), Layout, 1);
+  FDaysHost->setAccessibleName("Day view");
+  // The platform's colours (a dark theme, high contrast), text kept legible on them.
+  App.Days().SetSystemColors(true);
   FDaysHost->installEventFilter(this);
   setCentralWidget(Central);
   BuildToolBar();
   BuildResources();
   BuildMenus();
   FStoreLabel = new QLabel(this);
+  FStoreLabel->setAccessibleName("Shown range and store");
   statusBar()->addPermanentWidget(FStoreLabel);
+  statusBar()->setAccessibleName("Status");
+  menuBar()->setAccessibleName("Menu bar");
 
   TKIRVADays& Days = App.Days();
   ApplyQtLocale();
@@ -292,6 +298,7 @@ TSchedulerWindow::~TSchedulerWindow() {
 void TSchedulerWindow::BuildToolBar() {
   QToolBar* Bar = addToolBar("Navigation");
   Bar->setObjectName("navigation");
+  Bar->setAccessibleName("Navigation");
   Bar->addAction("Today", [this] { ShowToday(); })->setToolTip("Today (Ctrl+T)");
   Bar->addAction("< Previous", [this] { Step(-1); })->setToolTip("Previous (Ctrl+Left)");
   Bar->addAction("Next >", [this] { Step(1); })->setToolTip("Next (Ctrl+Right)");
@@ -833,6 +840,11 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
   Advance->setRange(0, 24 * 60);
   Advance->setSuffix(" min before");
   Advance->setValue(Appt->AlarmAdvance());
+  Advance->setAccessibleName("Reminder time");
+  Start->setAccessibleName("Start");
+  End->setAccessibleName("End");
+  Description->setAccessibleName("Description");
+  Resources->setAccessibleName("Resources");
   Form->addRow("Start", Start);
   Form->addRow("End", End);
   Form->addRow("Description", Description);

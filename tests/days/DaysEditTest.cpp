@@ -304,6 +304,7 @@ TEST_F(DaysEditTest, OpeningOverAnOpenEditKeepsItsTyping) {
 }
 
 TEST_F(DaysEditTest, DestroyingTheEditedAppointmentClosesTheEditor) {
+  Serve("Ann", 0, 10, 0, 11, 0, "ten");
   OneColumnWithNine();
   Days->SetSelAppt(Appt("nine"));
   Days->EditAppt(0, Appt("nine"));
@@ -311,6 +312,17 @@ TEST_F(DaysEditTest, DestroyingTheEditedAppointmentClosesTheEditor) {
   delete Appt("nine");
   EXPECT_FALSE(Days->Editing());
   EXPECT_EQ(Days->SelAppt(), nullptr);
+  EXPECT_TRUE(Days->Focused());
+
+  // A program may edit an appointment that is not the selected one; its end closes the
+  // editor all the same, which then holds nothing to write back to.
+  Days->EditAppt(0, Appt("ten"));
+  ASSERT_TRUE(Days->Editing());
+  Input.TypeText("gone too");
+  delete Appt("ten");
+  EXPECT_FALSE(Days->Editing());
+  EXPECT_EQ(Editor()->Appt(), nullptr);
+  Days->FinishEditAppt();
   EXPECT_TRUE(Days->Focused());
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -368,6 +369,39 @@ TEST_F(DaysMouseTest, SizingDragsDrawInvertedLinesAndEndInTheirEvents) {
   // The canvas gets its pen back after every figure.
   EXPECT_EQ(Days->Canvas()->Pen()->Mode(), pmCopy);
   EXPECT_EQ(Days->Canvas()->Pen()->Style(), psSolid);
+}
+
+// A sizing drag released at the ends of the coordinate range hands its event the new size
+// saturated, and the setter clamps it as it clamps any value.
+TEST_F(DaysMouseTest, SizingDragsToTheEndsOfTheRangeGiveSaturatedSizes) {
+  constexpr int Min = std::numeric_limits<int>::min();
+  const TRect Hdr = Days->CellRect(1, -1);
+  const TRect RowHdr = Days->CellRect(-1, 18);
+  struct TCase {
+    const char* What;
+    TPoint From, To;
+    TDragRowColEvent TKIRVADays::*Event;
+    int NewInfo;
+  };
+  // Released at the least coordinate, the travel exceeds what an int holds.
+  const TCase Cases[] = {
+      {"column", {Hdr.Right - 2, 10}, {Min, 10}, &TKIRVADays::OnSizeCol, Min},
+      {"rows", {20, RowHdr.Bottom - 2}, {20, Min}, &TKIRVADays::OnSizeRow, Min},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::vector<int> Fired;
+    (Days->*C.Event) = [&](TObject*, int, int& NewInfo, bool&) { Fired.push_back(NewInfo); };
+    Press(Days, C.From);
+    Move(Days, C.To);
+    Release(Days, C.To);
+    EXPECT_EQ(Days->State(), agsNormal);
+    EXPECT_EQ(Fired, std::vector<int>{C.NewInfo});
+    (Days->*C.Event) = nullptr;
+  }
+  // Each setter took the saturated value as it takes any other.
+  EXPECT_EQ(Days->RowHeight(), Days->MinRowHeight());
+  EXPECT_EQ(Days->Cols()->Items(1)->Width(), Days->MinColWidth());
 }
 
 TEST_F(DaysMouseTest, SizeEventsMayChangeOrVetoTheNewSize) {

@@ -558,4 +558,46 @@ TEST_F(DaysPrinterTest, HeaderSizesOfAnyMagnitudeGiveDefinedPages) {
   }
 }
 
+// The data height takes the two header bands converted to printer pixels one by one, as a
+// page draws them: in tenths of a millimetre at 600 dpi each band of 2 is 5 pixels, while
+// their sum of 4 is 9. Cut to the sum, the 48 rows of 100 pixels would end a pixel below
+// the 4809-pixel body.
+TEST_F(DaysPrinterTest, DataHeightLeavesRoomForTheHeaderBandsAsDrawn) {
+  UseSheet(3000, 4809);
+  Printer->SetMeasure(pmMM);
+  Printer->SetGranularity(30);
+  Printer->SetMinRowHeight(1);
+  Printer->SetGrouping(grDate);
+  Printer->SetGroupHdrHeight(2);
+  Printer->SetColHdrHeight(2);
+  AddPrinterCol("Ann", kMonday);
+  EXPECT_EQ(Printer->GetDataHeight(true), 4809 - 5 - 5);
+  EXPECT_EQ(Printer->GetDataHeight(false), 4809);
+  Printer->CalcPageInfo();
+  ASSERT_EQ(Printer->PageInfoCount(), 1);
+  const TKIRVADaysPageInfo& P = *Printer->GetPageInfo(1);
+  EXPECT_EQ(P.RowHeight, 4799 / 48);
+  Printer->SetMeasure(pmPixels);  // as the page is drawn
+  EXPECT_EQ(Printer->PageGridRect(P).Top, 10);
+  EXPECT_LE(Printer->PageGridRect(P).Bottom, Printer->GetBodyHeight());
+}
+
+// Margins that leave no body make the data area negative, at worst the least integer: the
+// pages then hold one row and one column each.
+TEST_F(DaysPrinterTest, MarginsBeyondTheSheetLeaveOneCellAPage) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  Printer->SetGranularity(60);
+  Printer->SetMinRowHeight(1);
+  Printer->SetRowHdrWidth(Max);
+  Printer->SetColHdrHeight(Max);
+  Printer->PageLayout()->SetMarginLeft(Max);
+  Printer->PageLayout()->SetMarginTop(Max);
+  EXPECT_EQ(Printer->GetDataWidth(true), Min);
+  EXPECT_EQ(Printer->GetDataHeight(true), Min);
+  AddPrinterCol("Ann", kMonday);
+  AddPrinterCol("Bob", kMonday);
+  Printer->CalcPageInfo();
+  EXPECT_EQ(Printer->PageInfoCount(), 24 * 2);
+}
+
 }  // namespace kirva::test

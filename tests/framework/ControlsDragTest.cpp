@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,19 @@ TEST_F(ControlsDragTest, DropOnAnAcceptingTargetAfterTheThresholdWithEnterMoveLe
                      "B drop A 25,30", "A enddrag B 25,30"}));
   EXPECT_EQ(Input.Cursor(), crDefault);
   EXPECT_EQ(HeadlessWindows().CaptureControl(), nullptr);
+}
+
+// The threshold is measured exactly for screen points at the ends of the range, and a drag
+// that goes there finds no target.
+TEST_F(ControlsDragTest, APointerAtTheEndsOfTheRangePassesTheThresholdAndFindsNoTarget) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  Input.MouseDown(A, 10, 10);
+  Input.MouseMoveAt(Point(Min, Min));
+  EXPECT_EQ(Input.Cursor(), crNoDrop);
+  Input.MouseMoveAt(Point(Max, Max));
+  Input.MouseUpAt(Point(Max, Max));
+  EXPECT_FALSE(A->Dragging());
+  EXPECT_EQ(Log, (std::vector<std::string>{"A down", "A up", "A startdrag", "A enddrag nil 0,0"}));
 }
 
 TEST_F(ControlsDragTest, LeavingATargetTellsItAndARefusingTargetGetsNoDrop) {

@@ -313,6 +313,24 @@ TEST(EmfWriter, WideBitmapRowsArePaddedAndTextKeepsNonAsciiAndItsAdvances) {
   }
 }
 
+TEST(EmfWriter, ARightToLeftRunIsWrittenInLogicalOrderForTheReaderToLayOutFromTheRight) {
+  TMetafile M;
+  {
+    TMetafileCanvas C(&M, nullptr);
+    C.Brush()->SetStyle(bsClear);
+    C.TextOut(0, 0, "ab \xD7\x90\xD7\x91");  // "ab ", then alef and bet
+  }
+  const auto B = M.SaveToBytes();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Texts;  // first unit, options
+  for (const auto& X : ParseRecords(B))
+    if (X.Type == emr::EXTTEXTOUTW)
+      Texts.push_back({B[X.Offset + U32(B, X.Offset + 48)] | (B[X.Offset + U32(B, X.Offset + 48) + 1] << 8),
+                       U32(B, X.Offset + 52)});
+  ASSERT_EQ(Texts.size(), 2u);
+  EXPECT_EQ(Texts[0], std::make_pair(std::uint32_t{'a'}, 0u));
+  EXPECT_EQ(Texts[1], std::make_pair(0x05D0u, 0x0080u));  // alef first, ETO_RTLREADING
+}
+
 TEST(EmfWriter, SaveToFileReplacesAndReportsWhatCannotBeWritten) {
   TPage P;
   const fs::path Dir = MakeTempDir();

@@ -73,7 +73,7 @@ for p in $runtime; do
   mkdir -p "$work/x/$p"
   dpkg-deb -x "$(deb $p)" "$work/x/$p"
   file -L "$work/x/$p$libdir/lib${lib[$p]}.so.$version" | grep -q ', stripped' || fail "$p's library is not stripped"
-  contents $p-dbgsym | grep -q '^/usr/lib/debug/.build-id/.*\.debug$' || fail "$p-dbgsym holds no debugging information"
+  contents $p-dbgsym | grep '^/usr/lib/debug/.build-id/.*\.debug$' >/dev/null || fail "$p-dbgsym holds no debugging information"
   dpkg-deb --ctrl-tarfile "$(deb $p)" | tar -xO ./shlibs | grep -qx "lib${lib[$p]} $major $p (>= $version)" ||
     fail "$p's shlibs do not ask for at least $version"
   dpkg-deb --ctrl-tarfile "$(deb $p)" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
@@ -89,7 +89,10 @@ grep -qx "$libdir/libKIRVADays_R50.so" <<<"$dev" || fail "libkirva-dev lacks the
 grep -qx "/usr/include/kirva/Qt/KIRVAQt.h" <<<"$qtdev" || fail "libkirva-qt-dev lacks the Qt headers"
 grep -qx "$libdir/cmake/KIRVA/KIRVAQtTargets.cmake" <<<"$qtdev" || fail "libkirva-qt-dev lacks the Qt targets"
 grep -qx "/usr/share/doc/libkirva-qt-dev/README.md" <<<"$qtdev" || fail "libkirva-qt-dev lacks the Qt backend's README"
-contents libkirva-doc all | grep -qx "/usr/share/doc/libkirva-doc/html/index.html" || fail "libkirva-doc lacks the reference"
+# Read whole first: grep -q stops at the first match, and the listing's writer would die of
+# the closed pipe, failing the pipeline.
+doc=$(contents libkirva-doc all)
+grep -qx "/usr/share/doc/libkirva-doc/html/index.html" <<<"$doc" || fail "libkirva-doc lacks the reference"
 sched=$(contents kirva-scheduler)
 for f in /usr/bin/kirva-scheduler /usr/share/applications/org.kirva.scheduler.desktop \
          /usr/share/metainfo/org.kirva.scheduler.metainfo.xml /usr/share/man/man1/kirva-scheduler.1.gz \
@@ -102,6 +105,9 @@ for p in libkirvaframework1 libkirvaserver-r50-1 libkirvadays-r50-1 libkirva-dev
   echo "$p Depends: $(depends $p)"
   ! grep -qi 'qt' <<<"$(depends $p)" || fail "$p depends on Qt"
 done
+# The framework's text layout: FriBidi and ICU.
+grep -q 'libfribidi0' <<<"$(depends libkirvaframework1)" || fail "libkirvaframework1 does not depend on FriBidi"
+grep -Eq 'libicu[0-9]+' <<<"$(depends libkirvaframework1)" || fail "libkirvaframework1 does not depend on ICU"
 echo "libkirva-qt-dev Depends: $(depends libkirva-qt-dev)"
 grep -q 'qt6-base-dev' <<<"$(depends libkirva-qt-dev)" || fail "libkirva-qt-dev does not bring qt6-base-dev"
 grep -q "libkirvaframework1 (>= $version)" <<<"$(depends libkirvaserver-r50-1)" ||

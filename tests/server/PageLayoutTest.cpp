@@ -2,6 +2,8 @@
 // with capabilities each test sets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +293,29 @@ TEST_F(PageLayoutTest, BodyGeometryFollowsMarginsHeaderAndFooter) {
   EXPECT_EQ(P.GetBodyHeight(), 7016 - 400 - 250 - 120 - 90);
   EXPECT_EQ(P.GetMarginOffset(mgRight), 140);
   EXPECT_EQ(P.GetMarginOffset(mgBottom), 170);
+}
+
+// Margins of any size are stored; a body they leave no room for is negative, clamped at the
+// end of the range instead of wrapping round to a large one.
+TEST_F(PageLayoutTest, MarginsOfAnySizeLeaveANegativeBody) {
+  constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+  TKIRVAPrinter P;
+  P.SetMeasure(pmPixels);
+  TKIRVAPrinterPageLayout* L = P.PageLayout();
+  L->SetMarginLeft(Max);
+  L->SetMarginRight(Max);
+  EXPECT_EQ(L->MarginRight(), Max);
+  EXPECT_EQ(P.GetBodyWidth(), Min);
+  L->SetMarginRight(200);
+  EXPECT_EQ(P.GetBodyWidth(), 4961 - std::int64_t{Max} - 200);
+  L->SetMarginTop(Max - 1);
+  L->SetMarginBottom(Max - 1);
+  EXPECT_EQ(P.GetBodyHeight(), Min);
+  // In hundredths of an inch the margins convert to more pixels than an int holds.
+  P.SetMeasure(pmInches);
+  L->SetMarginLeft(Max / 2);
+  EXPECT_EQ(P.GetBodyWidth(),
+            4961 - std::int64_t{Max} - P.ConvertMeasure(L->MarginRight(), pmInches, pmPixels, true));
 }
 
 TEST_F(PageLayoutTest, DeviceValuesAreReadAtEachCall) {
