@@ -81,13 +81,13 @@ public:
                         "): the change is not saved");
     const int Rc = sqlite3_exec(Store.FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (Rc != SQLITE_OK) Store.Fail("cannot be written", Rc);
-    if (Store.FVersion < SchemaVersion) {
-      try {
-        Store.Migrate();
-      } catch (...) {
-        Rollback();
-        throw;
-      }
+    try {
+      Store.CheckWhole();
+      if (Store.FVersion < SchemaVersion) Store.Migrate();
+      Store.AddDayIndex();
+    } catch (...) {
+      Rollback();
+      throw;
     }
   }
   ~TWrite() {
@@ -103,10 +103,12 @@ private:
   void Rollback() {
     sqlite3_exec(FStore.FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     FStore.FVersion = FOldVersion;
+    FStore.FDayIndexed = FOldDayIndexed;
     FDone = true;
   }
   TSqliteStore& FStore;
   int FOldVersion;
+  bool FOldDayIndexed = FStore.FDayIndexed;
   bool FDone = false;
 };
 
@@ -196,8 +198,15 @@ constexpr const char* CalendarColumns[] = {
     "last_modified TEXT NOT NULL DEFAULT ''",
     "extra TEXT NOT NULL DEFAULT ''",
 };
+// Series reaching past their own first occurrence's end, by how far: a day's load finds
+// those that began before it without reading the resource's history.
+constexpr const char* SeriesReachIndexSql =
+    "CREATE INDEX appointments_series_reach ON appointments (span_end_day)"
+    " WHERE span_end_day > end_day";
+
 constexpr const char* CalendarIndexes[] = {
     "CREATE INDEX appointments_by_series ON appointments (series_key) WHERE series_key <> ''",
+    SeriesReachIndexSql,
 };
 
 constexpr const char* CreateTables[] = {
@@ -223,6 +232,54 @@ constexpr const char* CreateTables[] = {
     "CREATE INDEX appointment_schedules_by_name ON appointment_schedules (name_key)",
     "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
 };
+
+// Finding one resource's appointments of a day. The days are in the appointments, the
+// resources in their names' table, so no single index holds both: the day index finds the
+// appointments of the day (of every resource), and each is checked against the resource by
+// its names' key. An appointment covers day D when it starts at most its span before D,
+// so the index orders the appointments by span class and start: spans up to 63 days
+// exactly, longer ones in classes twice as wide as the one before. For each class, one
+// range of starts holds everything the class has on D, and at worst twice as much: the
+// work follows the appointments of the day, not those stored.
+//
+// Rows another program wrote with days of other kinds, out of the calendar or ending
+// before they start (read on days of their own, see LoadAppts) are not in that order; a
+// small index of their own lists them.
+constexpr int ExactSpans = 63;
+constexpr int SpanClasses = 80;  // 0..63 exact, then 64..79 doubling, up to 2^22 - 1 days
+
+std::string SpanClass(const char* Table) {
+  const std::string Span = std::string("(") + Table + "end_day - " + Table + "start_day)";
+  std::string Sql = "CASE WHEN " + Span + " <= " + std::to_string(ExactSpans) + " THEN " + Span;
+  std::int64_t Hi = 2 * ExactSpans + 1;
+  for (int Class = ExactSpans + 1; Class < SpanClasses; ++Class, Hi = 2 * Hi + 1)
+    Sql += " WHEN " + Span + " <= " + std::to_string(Hi) + " THEN " + std::to_string(Class);
+  return Sql + " ELSE " + std::to_string(SpanClasses) + " END";
+}
+
+// The rows the day index serves: whole days of the calendar, not ending before they start.
+// The unary plus keeps the planner from taking the calendar's bounds for the range of the
+// index to walk.
+std::string UsualRow(const char* Table) {
+  const std::string T = Table;
+  const std::string First = std::to_string(StoreFirstDay), Last = std::to_string(StoreLastDay);
+  return "typeof(" + T + "start_day) = 'integer' AND typeof(" + T + "end_day) = 'integer' AND +" +
+         T + "start_day BETWEEN " + First + " AND " + Last + " AND +" + T + "end_day BETWEEN " +
+         First + " AND " + Last + " AND " + T + "end_day >= " + T + "start_day";
+}
+
+const std::string& DayIndexSql() {
+  static const std::string Sql = "CREATE INDEX appointments_by_day ON appointments (" +
+                                 SpanClass("") + ", start_day, end_day, id_key)";
+  return Sql;
+}
+
+const std::string& UnusualIndexSql() {
+  static const std::string Sql =
+      "CREATE INDEX appointments_unusual ON appointments (start_day) WHERE NOT (" +
+      UsualRow("") + ")";
+  return Sql;
+}
 
 constexpr const char* CreateResources =
     "CREATE TABLE resources (name_key TEXT PRIMARY KEY, name TEXT NOT NULL,"
@@ -336,6 +393,9 @@ TSqliteStore::TSqliteStore(const std::string& Path, const TSqliteStoreOptions& O
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, Options.BusyTimeoutMs);
     Exec("PRAGMA foreign_keys = ON");  // of this connection: nothing is written
+    // Loading a day looks up the names of every appointment of the day once per resource
+    // shown; a cache of 16 MB keeps those pages for the whole view (of this connection).
+    Exec("PRAGMA cache_size = -16384");
     if (Make) CreateSchema();
     Check();
   } catch (...) {
@@ -358,6 +418,8 @@ void TSqliteStore::CreateSchema() {
       for (const char* Sql : CreateTables) Exec(Sql);
       Exec(CreateResources);
       AddCalendarColumns();
+      Exec(DayIndexSql().c_str());
+      Exec(UnusualIndexSql().c_str());
       Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
       Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
     } else {
@@ -376,11 +438,6 @@ void TSqliteStore::Check() {
     TStatement S(*this, Sql);
     return S.Step() ? S.Int(0) : 0;
   };
-  {
-    TStatement Quick(*this, "PRAGMA quick_check(1)");
-    if (Quick.Step() && Quick.Text(0) != "ok")
-      throw EStoreError(Named() + " is damaged (" + Quick.Text(0) + ")");
-  }
   const std::int64_t AppId = Int("PRAGMA application_id");
   const std::int64_t Version = Int("PRAGMA user_version");
   const std::int64_t Tables = Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
@@ -424,7 +481,56 @@ void TSqliteStore::Check() {
                           " \"" + C.Name + "\"");
     }
   }
+  // The whole file is checked before the first write (a store of a million appointments
+  // takes a second for it); opening reads the first row of every table, which meets a
+  // damaged page at the top of any of them. A file cut short fails SQLite's first read.
+  for (const TTableSpec* Table : Layout(static_cast<int>(Version))) {
+    // The name comes from the fixed layout above, never from outside.
+    TStatement First(*this, (std::string("SELECT * FROM ") + Table->Name + " LIMIT 1").c_str());
+    First.Run();
+  }
   FVersion = static_cast<int>(Version);
+  FDayIndexed = HasDayIndex();
+}
+
+bool TSqliteStore::HasDayIndex() {
+  TStatement S(*this, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND"
+                      " ((name = 'appointments_by_day' AND sql = ?1) OR"
+                      " (name = 'appointments_unusual' AND sql = ?2))");
+  S.Bind(1, DayIndexSql()).Bind(2, UnusualIndexSql());
+  if (!S.Step() || S.Int(0) != 2) return false;
+  if (FVersion < 3) return true;
+  TStatement Reach(*this, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND"
+                          " name = 'appointments_series_reach' AND sql = ?1");
+  Reach.Bind(1, std::string(SeriesReachIndexSql));
+  return Reach.Step() && Reach.Int(0) == 1;
+}
+
+// Before the first write: the whole file, which opening looked at only in part.
+void TSqliteStore::CheckWhole() {
+  if (FWholeChecked) return;
+  if (!FDamage.empty()) throw EStoreError(Named() + " is damaged (" + FDamage + "): the change is not saved");
+  TStatement Quick(*this, "PRAGMA quick_check(1)");
+  if (Quick.Step() && Quick.Text(0) != "ok") {
+    FDamage = Quick.Text(0);
+    throw EStoreError(Named() + " is damaged (" + FDamage + "): the change is not saved");
+  }
+  FWholeChecked = true;
+}
+
+// Files of versions before the day index get it with their first write (the layout's
+// tables stay as they are, so the layout version does not change).
+void TSqliteStore::AddDayIndex() {
+  if (FDayIndexed) return;
+  Exec("DROP INDEX IF EXISTS appointments_by_day");
+  Exec("DROP INDEX IF EXISTS appointments_unusual");
+  Exec(DayIndexSql().c_str());
+  Exec(UnusualIndexSql().c_str());
+  if (FVersion >= 3) {
+    Exec("DROP INDEX IF EXISTS appointments_series_reach");
+    Exec(SeriesReachIndexSql);
+  }
+  FDayIndexed = true;
 }
 
 void TSqliteStore::AddCalendarColumns() {
@@ -559,19 +665,61 @@ std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::in
   return LoadSpan(Name, FirstDay, LastDay, Problems, true);
 }
 
+std::string TSqliteStore::LoadSpanSql(bool Series) const {
+  // ?1 the resource's key, ?2 and ?5 the first and last day, ?3 and ?4 the calendar's ends.
+  const std::string Columns = "SELECT " + ApptColumns(FVersion);
+  const bool Reach = Series && FVersion >= 3;
+  if (!FDayIndexed) {
+    // A row another program wrote may lack its span: its own days still count.
+    const char* Reaches = Reach ? "(a.end_day >= ?2 OR a.span_end_day >= ?2)" : "a.end_day >= ?2";
+    return Columns +
+           " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
+           " WHERE s.name_key = ?1 AND ((a.start_day <= ?5 AND " + Reaches + ")" + Unplaceable +
+           ") ORDER BY a.start_day, a.start_time, a.id_key";
+  }
+  // Per span class, the starts from its widest span before the first day up to the last
+  // day; the order of the joins is the plan (CROSS JOIN keeps it). Series that began
+  // before and still repeat come through an index of their reach, and the rows no day can
+  // hold through one of their own: no load reads a resource's whole history.
+  std::string Sql =
+      "WITH RECURSIVE classes(c, hi) AS (SELECT 0, 0 UNION ALL SELECT c + 1,"
+      " CASE WHEN c < " + std::to_string(ExactSpans) + " THEN c + 1 ELSE 2 * hi + 1 END"
+      " FROM classes WHERE c < " + std::to_string(SpanClasses - 1) + ") " +
+      Columns +
+      " FROM classes CROSS JOIN appointments a INDEXED BY appointments_by_day"
+      " CROSS JOIN appointment_schedules s"
+      " WHERE " + SpanClass("a.") + " = classes.c AND a.start_day BETWEEN ?2 - classes.hi AND ?5"
+      " AND a.end_day >= ?2 AND " + UsualRow("a.") +
+      " AND s.appt_key = a.id_key AND s.name_key = ?1"
+      " UNION ALL " + Columns +
+      " FROM appointments a INDEXED BY appointments_unusual CROSS JOIN appointment_schedules s"
+      " WHERE NOT (" + UsualRow("a.") + ") AND ((a.start_day <= ?5 AND a.end_day >= ?2)" +
+      Unplaceable + ") AND s.appt_key = a.id_key AND s.name_key = ?1";
+  if (Reach)
+    Sql += " UNION ALL " + Columns +
+           " FROM appointments a INDEXED BY appointments_series_reach CROSS JOIN appointment_schedules s"
+           " WHERE a.span_end_day > a.end_day AND a.span_end_day >= ?2 AND a.end_day < ?2"
+           " AND a.start_day <= ?5 AND " + UsualRow("a.") +
+           " AND s.appt_key = a.id_key AND s.name_key = ?1";
+  return Sql + " ORDER BY 2, 3, 12";
+}
+
+std::string TSqliteStore::LoadApptsSql() const { return LoadSpanSql(true); }
+
+std::vector<std::string> TSqliteStore::LoadApptsPlan() {
+  TStatement S(*this, ("EXPLAIN QUERY PLAN " + LoadApptsSql()).c_str());
+  S.Bind(1, std::string("plan")).Bind(2, std::int64_t(0)).Bind(5, std::int64_t(0));
+  S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+  std::vector<std::string> Steps;
+  while (S.Step()) Steps.push_back(S.Text(3));
+  return Steps;
+}
+
 std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
                                                 std::int64_t LastDay,
                                                 std::vector<TStoreProblem>& Problems,
                                                 bool Series) {
-  // A row another program wrote may lack its span: its own days still count.
-  const char* Reaches = Series && FVersion >= 3 ? "(a.end_day >= ?2 OR a.span_end_day >= ?2)"
-                                                : "a.end_day >= ?2";
-  const std::string Sql =
-      "SELECT " + ApptColumns(FVersion) +
-      " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
-      " WHERE s.name_key = ?1 AND ((a.start_day <= ?5 AND " + Reaches + ")" + Unplaceable +
-      ") ORDER BY a.start_day, a.start_time, a.id_key";
-  return Query(Sql, [&](TStatement& S) {
+  return Query(LoadSpanSql(Series), [&](TStatement& S) {
     S.Bind(1, TextKey(Name)).Bind(2, FirstDay).Bind(5, LastDay);
     S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
   }, Problems);

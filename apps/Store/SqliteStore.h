@@ -2,8 +2,9 @@
 // (resources) each belongs to, and the resources in their order.
 //
 // Opening checks the file and writes nothing: a file the user may not change opens
-// read-only; a damaged, locked, foreign or newer file is refused with a message and left as
-// it is. The layout of an older version is read as it is and brought up to date inside the
+// read-only; a locked, foreign or newer file, or one whose layout or first rows are
+// damaged, is refused with a message and left as it is. The whole file is checked before
+// the first write, which a damage anywhere refuses. The layout of an older version is read as it is and brought up to date inside the
 // first write's transaction, so that it too changes only when the user changes something.
 // Every statement takes its values as bound parameters; names and IDs are found without
 // regard to letter case, with the folding the server uses (TextKey).
@@ -60,6 +61,12 @@ public:
   void Write(const TStoreBatch& Batch) override;
   void DeleteAppt(const std::string& ID) override;
   int ApptCount() override;
+  // The steps SQLite plans for LoadAppts (EXPLAIN QUERY PLAN, one line each): what the
+  // tests check the day index by.
+  std::vector<std::string> LoadApptsPlan();
+  // Whether loading a day goes through the day index; a file of an older version gets it
+  // with its first write.
+  bool DayIndexed() const { return FDayIndexed; }
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
   bool Seed(const std::vector<TStoredResource>& Resources,
@@ -76,6 +83,12 @@ private:
   std::string Named() const;
   void Exec(const char* Sql);
   void Check();
+  bool HasDayIndex();
+  void CheckWhole();
+  void AddDayIndex();
+  std::string LoadApptsSql() const;
+  // The day load's statement: with the reach of series that began before (Series).
+  std::string LoadSpanSql(bool Series) const;
   void CreateSchema();
   void Migrate();
   void AddCalendarColumns();
@@ -94,6 +107,9 @@ private:
   sqlite3* FDb = nullptr;
   int FVersion = 0;
   bool FCreated = false;
+  bool FDayIndexed = false;
+  bool FWholeChecked = false;
+  std::string FDamage;  // what the whole check found, once it found something
   std::string FReadOnlyReason;
   // What the running operation is about ("appointment "X""), named in its messages.
   std::string FSubject;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "Framework/Forms.h"
 #include "Framework/Graphics.h"
@@ -378,6 +379,57 @@ TEST_F(StoreTest, ADamagedFileIsRefused) {
   EXPECT_EQ(Bytes(Path), Before);
 }
 
+TEST_F(StoreTest, AFileCutShortIsRefused) {
+  const std::string Path = File("short.db");
+  {
+    TSqliteStore Store(Path);
+    std::vector<TStoredAppt> Many;
+    for (int I = 0; I < 300; ++I)
+      Many.push_back(Appt("A" + std::to_string(I), {"Room " + std::to_string(I % 7)}, Day, Day));
+    ASSERT_TRUE(Store.Seed({}, Many));
+  }
+  fs::resize_file(Path, fs::file_size(Path) - 3 * 4096);
+  const std::string Before = Bytes(Path);
+  const std::string Message = OpenError(Path);
+  EXPECT_NE(Message.find("is damaged"), std::string::npos) << Message;
+  EXPECT_EQ(Bytes(Path), Before);
+}
+
+// Opening looks at the layout and the first rows only; a page damaged further in is found
+// by the whole check before the first write, which it refuses, and every later one.
+TEST_F(StoreTest, DamageFurtherInIsFoundBeforeTheFirstWrite) {
+  const std::string Path = File("deep.db");
+  {
+    TSqliteStore Store(Path);
+    std::vector<TStoredAppt> Many;
+    for (int I = 0; I < 3000; ++I)
+      Many.push_back(Appt("A" + std::to_string(I), {"Room " + std::to_string(I % 7)}, Day, Day));
+    ASSERT_TRUE(Store.Seed({}, Many));
+  }
+  {
+    // The last pages hold the end of an index: no read of the first rows meets them.
+    std::fstream F(Path, std::ios::in | std::ios::out | std::ios::binary);
+    F.seekp(static_cast<std::streamoff>(fs::file_size(Path) - 2 * 4096 + 8));
+    const std::string Junk(4000, '\x5A');
+    F.write(Junk.data(), static_cast<std::streamsize>(Junk.size()));
+  }
+  const std::string Before = Bytes(Path);
+  TSqliteStore Store(Path);
+  EXPECT_EQ(Store.ApptCount() > 0, true);
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    try {
+      Store.SaveAppt(Appt("New", {"Room 1"}, Day, Day));
+      ADD_FAILURE() << "a damaged file was written";
+    } catch (const EStoreError& E) {
+      EXPECT_NE(E.Message().find("Scheduler database \"" + Path + "\" is damaged ("),
+                std::string::npos) << E.Message();
+      EXPECT_NE(E.Message().find("the change is not saved"), std::string::npos) << E.Message();
+    }
+  }
+  EXPECT_EQ(Bytes(Path), Before);
+  EXPECT_FALSE(fs::exists(Path + "-journal"));
+}
+
 TEST_F(StoreTest, ALockedFileIsRefusedAndOpensOnceTheLockIsGone) {
   {
     TSqliteStore Store(DbPath());
@@ -542,6 +594,124 @@ TEST_F(StoreTest, AnEmptyFileIsMadeANewStore) {
   TSqliteStore Store(Path);
   EXPECT_TRUE(Store.Created());
   EXPECT_EQ(Store.ApptCount(), 0);
+}
+
+// ---- finding a day's appointments --------------------------------------------------------
+
+// The plan of a day's load: the day index finds the appointments of the day, the names'
+// key checks each against the resource, and the few rows no day holds come from their own
+// index; nothing walks every appointment of the resource or of the store.
+TEST_F(StoreTest, ADaysLoadGoesThroughTheDayIndex) {
+  TSqliteStore Store(DbPath());
+  ASSERT_TRUE(Store.DayIndexed());
+  const std::vector<std::string> Plan = Store.LoadApptsPlan();
+  std::string All;
+  for (const std::string& Step : Plan) All += Step + "\n";
+  EXPECT_NE(All.find("SEARCH a USING INDEX appointments_by_day"), std::string::npos) << All;
+  EXPECT_NE(All.find("USING INDEX appointments_unusual"), std::string::npos) << All;
+  EXPECT_NE(All.find("SEARCH s USING COVERING INDEX sqlite_autoindex_appointment_schedules_1 "
+                     "(appt_key=? AND name_key=?)"),
+            std::string::npos)
+      << All;
+  for (const std::string& Step : Plan) {
+    EXPECT_EQ(Step.find("appointment_schedules_by_name"), std::string::npos) << All;
+    if (Step.rfind("SCAN a", 0) == 0) {
+      EXPECT_EQ(Step, "SCAN a USING INDEX appointments_unusual") << All;
+    }
+    EXPECT_NE(Step, "SCAN s") << All;
+  }
+}
+
+// The day index against the plain reading of the rule, on one file: appointments of every
+// span class and at the classes' edges, and rows no day holds, loaded for many days, give
+// what a load without the index gives, and what the rule says.
+TEST_F(StoreTest, TheDayIndexFindsWhatTheRuleSays) {
+  std::mt19937 Rng(5);
+  const std::vector<int> Spans{0, 1, 2, 62, 63, 64, 65, 127, 128, 129, 255, 256, 1000, 4000, 40000};
+  std::vector<TStoredAppt> All;
+  for (int I = 0; I < 600; ++I) {
+    const int Span = Spans[Rng() % Spans.size()];
+    const int Start = Day - 300 + static_cast<int>(Rng() % 600) - (Span > 1000 ? Span / 2 : 0);
+    All.push_back(Appt("S" + std::to_string(I), {I % 3 == 0 ? "Room" : "Van"}, Start, Start + Span));
+  }
+  {
+    TSqliteStore Store(DbPath());
+    ASSERT_TRUE(Store.Seed({}, All));
+  }
+  {
+    // Rows of another program that no day holds, read on days of their own.
+    TRawDb Raw(DbPath());
+    Raw.Exec("UPDATE appointments SET end_day = start_day - 3 WHERE id = 'S0'");
+    Raw.Exec("UPDATE appointments SET start_day = start_day + 0.5 WHERE id = 'S3'");
+    Raw.Exec("UPDATE appointments SET end_day = 4000000 WHERE id = 'S6'");
+  }
+  const fs::path Plain = FDir / "plain.db";
+  fs::copy_file(DbPath(), Plain);
+  TRawDb(Plain.string()).Exec("DROP INDEX appointments_by_day; DROP INDEX appointments_unusual");
+  TSqliteStoreOptions ReadOnly;
+  ReadOnly.ReadOnly = true;
+  TSqliteStore Indexed(DbPath(), ReadOnly);
+  TSqliteStore Unindexed(Plain.string(), ReadOnly);
+  ASSERT_TRUE(Indexed.DayIndexed());
+  ASSERT_FALSE(Unindexed.DayIndexed());
+  const auto Ids = [](const std::vector<TStoredAppt>& L, const std::vector<TStoreProblem>& P) {
+    std::vector<std::string> R;
+    for (const TStoredAppt& A : L) R.push_back(A.ID);
+    for (const TStoreProblem& Q : P) R.push_back("problem " + Q.ID);
+    return R;
+  };
+  int Met = 0;
+  for (int D = Day - 700; D <= Day + 700; D += 7) {
+    for (const char* Name : {"Room", "VAN"}) {
+      std::vector<TStoreProblem> PI, PU;
+      const auto FromIndex = Indexed.LoadAppts(Name, D, PI);
+      const auto FromPlain = Unindexed.LoadAppts(Name, D, PU);
+      ASSERT_EQ(Ids(FromIndex, PI), Ids(FromPlain, PU)) << Name << " " << D;
+      std::vector<std::string> Want;
+      for (std::size_t I = 0; I < All.size(); ++I) {
+        const TStoredAppt& A = All[I];
+        const bool Odd = A.ID == "S0" || A.ID == "S3" || A.ID == "S6";
+        if (!Odd && SameText(A.Schedules[0], Name) && A.StartDay <= D && D <= A.EndDay)
+          Want.push_back(A.ID);
+      }
+      std::vector<std::string> Got;
+      for (const TStoredAppt& A : FromIndex) Got.push_back(A.ID);
+      std::sort(Want.begin(), Want.end());
+      std::sort(Got.begin(), Got.end());
+      ASSERT_EQ(Got, Want) << Name << " " << D;
+      Met += static_cast<int>(Got.size());
+    }
+  }
+  EXPECT_GT(Met, 1000);
+}
+
+// A file of the version before the day index is read as it is, and gets the index with its
+// first write.
+TEST_F(StoreTest, AFileWithoutTheDayIndexGetsItWithTheFirstWrite) {
+  {
+    TSqliteStore Store(DbPath());
+    Store.SaveAppt(Appt("A", {"Room"}, Day, Day + 1));
+  }
+  TRawDb(DbPath()).Exec(
+      "DROP INDEX appointments_by_day; DROP INDEX appointments_unusual; DROP INDEX appointments_series_reach");
+  const std::string Before = Bytes(DbPath());
+  {
+    TSqliteStore Store(DbPath());
+    EXPECT_FALSE(Store.DayIndexed());
+    std::vector<TStoreProblem> P;
+    EXPECT_EQ(Store.LoadAppts("room", Day + 1, P).size(), 1u);
+  }
+  EXPECT_EQ(Bytes(DbPath()), Before);
+  TSqliteStore Store(DbPath());
+  Store.SaveAppt(Appt("B", {"Room"}, Day, Day));
+  EXPECT_TRUE(Store.DayIndexed());
+  std::vector<TStoreProblem> P;
+  EXPECT_EQ(Store.LoadAppts("room", Day, P).size(), 2u);
+  EXPECT_EQ(TRawDb(DbPath()).Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                 "('appointments_by_day', 'appointments_unusual', 'appointments_series_reach')"),
+            3);
+  // The index is no new layout: the version stays what it was.
+  EXPECT_EQ(TRawDb(DbPath()).Int("PRAGMA user_version"), 3);
 }
 
 // ---- the layout of the earlier scheduler ----------------------------------------------------
