@@ -1,5 +1,6 @@
 // Collections and string lists.
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include "Framework/Classes.h"
@@ -174,7 +175,9 @@ void TCollection::RemoveItem(TCollectionItem* Item) {
   // An item whose construction failed was never announced, so it leaves without a word.
   const bool Quiet = FConstructing && Item == FItems.back() && Item->FID == FNextID - 1;
   if (!Quiet) Notify(Item, cnExtracting);
-  FItems.erase(std::remove(FItems.begin(), FItems.end(), Item), FItems.end());
+  // From the back: clearing frees the items last first, which then costs nothing to find.
+  if (auto It = std::find(FItems.rbegin(), FItems.rend(), Item); It != FItems.rend())
+    FItems.erase(std::next(It).base());
   Item->FCollection = nullptr;
   if (!Quiet) Changed();
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "Framework/SysUtils.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/SprsMtrx/SprsMtrx.h"
 #include "KRVAServer/Appt.h"
@@ -15,16 +16,27 @@ TApptMap::TApptMap(TKIRVADaysCol* Col) : FCol(Col) {}
 
 TApptMap::~TApptMap() = default;
 
+namespace {
+std::uint64_t GenerationOf(const TKIRVADaysCol* Col) {
+  const TKIRVADaysCols* Cols = Col ? Col->ColCollection() : nullptr;
+  return Cols ? Cols->MapGeneration() : 0;
+}
+}  // namespace
+
+bool TApptMap::Stale() const { return FGeneration != GenerationOf(FCol); }
+
 void TApptMap::Clear() {
   FRows.clear();
   FPlacements.clear();
   FIndex.clear();
+  FGeneration = GenerationOf(FCol);
 }
 
 void TApptMap::Refresh() {
   Clear();
   TKIRVASched* Sched = FCol->Schedule();
   if (!Sched) return;
+  TScopedValue<bool> Building(FBuilding, true);
   const TKIRVADaysCols* Cols = FCol->ColCollection();
   const int RowCount = Cols && Cols->Owner() ? Cols->Owner()->ColsRowCount() : 0;
   FRows.resize(static_cast<std::size_t>(RowCount));
@@ -114,11 +126,13 @@ void TApptMap::ProcessMapGroup(int FromRow, int ToRow) {
 }
 
 int TApptMap::ColCount(int Row) const {
+  Current();
   if (Row < 0 || Row >= static_cast<int>(FRows.size())) return 0;
   return FRows[static_cast<std::size_t>(Row)].LaneCount;
 }
 
 int TApptMap::ApptCountOnRow(int Row) const {
+  Current();
   if (Row < 0 || Row >= static_cast<int>(FRows.size())) return 0;
   return FRows[static_cast<std::size_t>(Row)].Count;
 }
@@ -132,6 +146,7 @@ const TApptMap::TPlacement* TApptMap::PlacementAt(int Row, int Lane) const {
 }
 
 TKIRVAAppt* TApptMap::GetLocation(int Row, int MapCol) const {
+  Current();
   const TPlacement* P = PlacementAt(Row, MapCol);
   return P ? P->Appt : nullptr;
 }
@@ -139,6 +154,7 @@ TKIRVAAppt* TApptMap::GetLocation(int Row, int MapCol) const {
 int TApptMap::LocateMapCol(const TKIRVAAppt* Appt, int Row) const {
   // An appointment keeps its lane over its whole span, so the lane is known at once; it
   // counts only within the row's lanes, as a search of lanes 1..ColCount(Row) would.
+  Current();
   const auto It = FIndex.find(Appt);
   if (It == FIndex.end()) return -2;
   const TPlacement& P = FPlacements[static_cast<std::size_t>(It->second)];
@@ -147,6 +163,7 @@ int TApptMap::LocateMapCol(const TKIRVAAppt* Appt, int Row) const {
 }
 
 std::vector<TKIRVAAppt*> TApptMap::ApptsOnRows(int FromRow, int ToRow) const {
+  Current();
   std::vector<TKIRVAAppt*> List;
   FromRow = std::max(FromRow, 0);
   ToRow = std::min(ToRow, static_cast<int>(FRows.size()) - 1);
@@ -170,6 +187,7 @@ void TApptMap::GetAppts(int FromRow, int ToRow, TStrings& List) const {
 }
 
 void TApptMap::CopyToMatrix(TSparseMatrix& Matrix) const {
+  Current();
   Matrix.Clear();
   for (int R = 0; R < static_cast<int>(FRows.size()); ++R) {
     const TRow& Row = FRows[static_cast<std::size_t>(R)];

@@ -10,7 +10,13 @@
 // lane count) and [R, L] (the appointment on lane L) would hold; Dump writes exactly those
 // cells. They are kept in plain per-row arrays, since a refresh of a busy column places
 // thousands of appointments and every hit test and paint asks for lanes.
+//
+// A refresh of all the columns' maps (TKIRVADaysCols::RefreshMaps) only makes them stale:
+// each is rebuilt, from its schedule as it is by then, by the first question asked of it.
+// A view of many columns refreshes every map on each change of any of its schedules, and
+// most of those maps are not looked at before the next change.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +44,9 @@ public:
   // start order is what makes a lane free on every row of its span: no appointment ever
   // takes a cell from one placed before it.
   void Refresh();
+  // Built before the last RefreshMaps of its column's collection: the next question
+  // rebuilds it first.
+  bool Stale() const;
   void Clear();
 
   // The lane count of the row's group; 0 for rows after the last group and outside the day.
@@ -55,7 +64,7 @@ public:
   std::vector<TKIRVAAppt*> ApptsOnRows(int FromRow, int ToRow) const;
 
   // The rows the map was built for (the owner's row count at the last Refresh).
-  int RowCount() const { return static_cast<int>(FRows.size()); }
+  int RowCount() const { return static_cast<int>(Current().FRows.size()); }
   // The map's cells as a sparse matrix, and their dump (one line per stored cell) in a text
   // file; a diagnostic aid.
   void CopyToMatrix(TSparseMatrix& Matrix) const;
@@ -75,6 +84,12 @@ private:
     std::vector<int> Lanes;  // lane L at [L - 1]: placement index + 1, 0 when free
   };
 
+  // The map brought up to date when it is stale. Questions are const, and answering one
+  // may have to rebuild: the rebuild changes only what the map caches.
+  const TApptMap& Current() const {
+    if (!FBuilding && Stale()) const_cast<TApptMap*>(this)->Refresh();
+    return *this;
+  }
   void Add(TKIRVAAppt* Appt, int StartRow, int EndRow);
   void UpdateMapGroups();
   void ProcessMapGroup(int FromRow, int ToRow);
@@ -84,6 +99,10 @@ private:
   std::vector<TRow> FRows;
   std::vector<TPlacement> FPlacements;
   std::unordered_map<const TKIRVAAppt*, int> FIndex;  // appointment -> placement
+  std::uint64_t FGeneration = 0;  // the collection's map generation it was built in
+  // Set while Refresh runs: a row rule it calls (an overridden end time) may ask the map
+  // itself, and gets the part built so far.
+  bool FBuilding = false;
 };
 
 }  // namespace kirva

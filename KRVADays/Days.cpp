@@ -357,12 +357,11 @@ void TKIRVADays::SetServer(TKIRVAServer* Value) {
 void TKIRVADays::ReqSchedNotification(TKIRVASched* Schedule) {
   TKIRVAControl::ReqSchedNotification(Schedule);
   if (!Schedule) return;
-  for (int I = 0; I < FCols->Count(); ++I) {
-    TKIRVADaysCol* Col = FCols->Items(I);
-    if (!Col->Connected() && SameText(Col->SchedName(), Schedule->SchedName()) &&
-        Trunc(Col->SchedDate()) == Trunc(Schedule->SchedDate()))
-      Col->Connect();
-  }
+  // In column order; a column that a handler reached from an earlier one freed or
+  // renamed is passed over.
+  const TSchedKey Key = Schedule->Key();
+  for (TKIRVADaysCol* Col : FCols->ColsOf(Key))
+    if (FCols->HasColOf(Key, Col) && !Col->Connected()) Col->Connect();
 }
 
 void TKIRVADays::RelSchedNotification(TKIRVASched* Schedule) {

@@ -19,6 +19,18 @@ TKIRVADaysCol::~TKIRVADaysCol() {
     Disconnect();
   } catch (const Exception&) {
   }
+  if (TKIRVADaysCols* C = ColCollection(); C && FKeyed) C->IndexCol(this, false);
+}
+
+void TKIRVADaysCol::KeyChanged() {
+  const bool Keyed = !FNoDate && !FSchedName.empty();
+  TSchedKey New = Keyed ? MakeSchedKey(FSchedName, FSchedDate) : TSchedKey{};
+  if (Keyed == FKeyed && New == FKey) return;
+  TKIRVADaysCols* C = ColCollection();
+  if (C && FKeyed) C->IndexCol(this, false);
+  FKeyed = Keyed;
+  FKey = std::move(New);
+  if (C && FKeyed) C->IndexCol(this, true);
 }
 
 TKIRVADaysCols* TKIRVADaysCol::ColCollection() const {
@@ -65,6 +77,7 @@ void TKIRVADaysCol::SetSchedName(const std::string& Value) {
   if (Value == FSchedName) return;
   Disconnect();
   FSchedName = Value;
+  KeyChanged();
   Connect();
   UpdateTitles();
   CheckTemplate();
@@ -75,6 +88,7 @@ void TKIRVADaysCol::SetSchedDate(TDateTime Value) {
   Disconnect();
   FSchedDate = Value;
   FNoDate = false;
+  KeyChanged();
   Connect();
   UpdateTitles();
   CheckTemplate();
@@ -85,6 +99,7 @@ void TKIRVADaysCol::SetSchedule(const std::string& SchedName, TDateTime SchedDat
   FSchedName = SchedName;
   FSchedDate = SchedDate;
   FNoDate = false;
+  KeyChanged();
   Connect();
   UpdateTitles();
   CheckTemplate();
@@ -363,12 +378,47 @@ void TKIRVADaysCols::Assign(const TPersistent* Source) {
   TCollection::Assign(Source);
 }
 
-void TKIRVADaysCols::UpdateTitles() {
-  for (int I = 0; I < Count(); ++I) Items(I)->UpdateTitles();
+void TKIRVADaysCols::IndexCol(TKIRVADaysCol* Col, bool Listed) {
+  if (!Col->HasKey()) return;
+  auto It = FByKey.find(Col->Key());
+  if (Listed) {
+    if (It == FByKey.end()) It = FByKey.emplace(Col->Key(), std::vector<TKIRVADaysCol*>{}).first;
+    if (std::find(It->second.begin(), It->second.end(), Col) == It->second.end())
+      It->second.push_back(Col);
+    return;
+  }
+  if (It == FByKey.end()) return;
+  It->second.erase(std::remove(It->second.begin(), It->second.end(), Col), It->second.end());
+  if (It->second.empty()) FByKey.erase(It);
 }
 
-void TKIRVADaysCols::RefreshMaps() {
-  for (int I = 0; I < Count(); ++I) Items(I)->RefreshMap();
+void TKIRVADaysCols::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  TCollection::Notify(Item, Action);
+  // A column that moves between collections takes its key along.
+  if (auto* Col = dynamic_cast<TKIRVADaysCol*>(Item)) IndexCol(Col, Action == cnAdded);
+}
+
+std::vector<TKIRVADaysCol*> TKIRVADaysCols::ColsOf(const TSchedKey& Key) const {
+  auto It = FByKey.find(Key);
+  if (It == FByKey.end()) return {};
+  std::vector<TKIRVADaysCol*> Cols = It->second;
+  if (Cols.size() > 1) {
+    std::vector<std::pair<int, TKIRVADaysCol*>> Indexed;
+    for (TKIRVADaysCol* C : Cols) Indexed.emplace_back(C->Index(), C);
+    std::sort(Indexed.begin(), Indexed.end());
+    for (std::size_t I = 0; I < Cols.size(); ++I) Cols[I] = Indexed[I].second;
+  }
+  return Cols;
+}
+
+bool TKIRVADaysCols::HasColOf(const TSchedKey& Key, const TKIRVADaysCol* Col) const {
+  auto It = FByKey.find(Key);
+  return It != FByKey.end() &&
+         std::find(It->second.begin(), It->second.end(), Col) != It->second.end();
+}
+
+void TKIRVADaysCols::UpdateTitles() {
+  for (int I = 0; I < Count(); ++I) Items(I)->UpdateTitles();
 }
 
 }  // namespace kirva

@@ -6,13 +6,17 @@
 // control's collection also keeps widths, focus and scroll bars in step as columns come and
 // go, the printer's only stores.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Framework/Classes.h"
 #include "Framework/KIRVAExport.h"
 #include "KRVADays/ApptMap.h"
 #include "KRVADays/DaysTypes.h"
+#include "KRVAServer/ServerTypes.h"
 
 namespace kirva {
 
@@ -44,6 +48,10 @@ public:
   void SetWidth(int Value);
 
   TKIRVADaysCols* ColCollection() const;
+  // The (folded name, day) of the schedule the column shows or would show, when it has a
+  // name and a date.
+  bool HasKey() const { return FKeyed; }
+  const TSchedKey& Key() const { return FKey; }
   TKIRVASched* Schedule() const { return FSchedule; }
   bool Connected() const { return FSchedule != nullptr; }
   bool NoDate() const { return FNoDate; }
@@ -77,6 +85,9 @@ private:
   TKIRVADays* Days() const;
   void Repaint() const;
   void Reconnect();
+  // After the name, the date or NoDate changed: the collection finds the column by its
+  // new key.
+  void KeyChanged();
 
   TDateTime FSchedDate = 0;
   std::string FSchedName;
@@ -87,6 +98,8 @@ private:
   TKIRVASched* FSchedule = nullptr;
   bool FNoDate = true;
   bool FDisconnecting = false;
+  bool FKeyed = false;
+  TSchedKey FKey;
 };
 
 class KIRVA_DAYS_API TKIRVADaysCols : public TCollection {
@@ -122,8 +135,19 @@ public:
   // follow it.
   void MoveCol(int FromIndex, int ToIndex);
   void Assign(const TPersistent* Source) override;
+  // The columns whose schedule key is Key, in index order: what a schedule the server
+  // hands out or takes back concerns. Found without a walk over every column, since a
+  // view of a thousand resources connects a thousand schedules.
+  std::vector<TKIRVADaysCol*> ColsOf(const TSchedKey& Key) const;
+  // Whether Col is still one of them (a handler may have freed or renamed it).
+  bool HasColOf(const TSchedKey& Key, const TKIRVADaysCol* Col) const;
   void UpdateTitles();
-  void RefreshMaps();
+  // Every column's map is rebuilt when it is next asked (ApptMap.h): the refresh of a
+  // view follows every change of any schedule it shows, so rebuilding at once, or even
+  // visiting every column, would make connecting N columns cost N columns each.
+  void RefreshMaps() { ++FMapGeneration; }
+  // Counts RefreshMaps: a map built in an older generation is stale.
+  std::uint64_t MapGeneration() const { return FMapGeneration; }
 
   int PrevCount() const { return FPrevCount; }
   void SetPrevCount(int Value) { FPrevCount = Value; }
@@ -133,11 +157,16 @@ public:
 
 protected:
   void Update(TCollectionItem* Item) override;
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
   friend class TKIRVADaysTemplate;
+  friend class TKIRVADaysCol;
+  void IndexCol(TKIRVADaysCol* Col, bool Listed);
+  std::unordered_map<TSchedKey, std::vector<TKIRVADaysCol*>, TSchedKeyHash> FByKey;
   TKIRVADays* FDays = nullptr;
   TKIRVADaysColsOwner* FOwner = nullptr;
+  std::uint64_t FMapGeneration = 0;
   int FPrevCount = 0;
   bool FAdding = false;
   bool FSizing = false;

@@ -53,11 +53,13 @@ protected:
   // server a second time.
   void ReleasedByServer(TKIRVASched* Schedule) {
     TScopedValue<TKIRVASched*> Released(FReleasedSched, Schedule);
-    if (TKIRVADaysCols* Cols = Self().Cols())
-      for (int I = 0; I < Cols->Count(); ++I) {
-        TKIRVADaysCol* Col = Cols->Items(I);
-        if (Col->Schedule() == Schedule) Col->Disconnect();
-      }
+    TKIRVADaysCols* Cols = Self().Cols();
+    if (!Cols || !Schedule) return;
+    // A column connected to the schedule has its key: it let go before its name or date
+    // changed.
+    const TSchedKey Key = Schedule->Key();
+    for (TKIRVADaysCol* Col : Cols->ColsOf(Key))
+      if (Cols->HasColOf(Key, Col) && Col->Schedule() == Schedule) Col->Disconnect();
   }
   // True when a release of (Name, Date) must not reach the server: the server is releasing
   // it already, or a column lets go while another connected column still shows it (any
@@ -70,12 +72,8 @@ protected:
     const TKIRVADaysCols* Cols = S.Cols();
     if (!FColumnReleasing || !Cols || (S.Server() && S.Server()->ServerDestroying()))
       return false;
-    for (int I = 0; I < Cols->Count(); ++I) {
-      const TKIRVADaysCol* C = Cols->Items(I);
-      if (C->Connected() && SameText(C->SchedName(), Name) &&
-          Trunc(C->SchedDate()) == Trunc(Date))
-        return true;
-    }
+    for (const TKIRVADaysCol* C : Cols->ColsOf(MakeSchedKey(Name, Date)))
+      if (C->Connected()) return true;
     return false;
   }
 

@@ -455,29 +455,61 @@ TColor TDaysGridPainter::GetApptDispColor(const TKIRVAAppt* Appt, bool Selected)
 void TDaysGridPainter::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
                                 int EndRow, const TRect& R, const TRect& VisibleArea) const {
   if (IsRectEmpty(R)) return;
-  // Drawn whole and copied in part: a box scrolled half out of view keeps its layout. One
-  // bitmap serves every box of a painter: it only grows, each box takes its top-left part
-  // (clipped to it, so a handler's drawing stays inside as on a bitmap of its own) and is
-  // drawn afresh there, with the canvas's tools as a new bitmap has them.
-  if (!FBox) FBox = std::make_unique<TBitmap>();
-  if (FBox->Width() < R.Width() || FBox->Height() < R.Height())
-    FBox->SetSize(std::max(FBox->Width(), R.Width()), std::max(FBox->Height(), R.Height()));
-  TCanvas* Box = FBox->Canvas();
-  const TRect Whole{0, 0, R.Width(), R.Height()};
-  Box->SetClipRect(Whole);
-  static const TFont NewFont;
-  static const TPen NewPen;
-  static const TBrush NewBrush;
-  // At the resolution of the canvas it is copied onto, so that its fonts come out as there.
-  Box->Font()->SetPixelsPerInch(Canvas->Font()->PixelsPerInch());
-  Box->SetFont(&NewFont);
-  Box->SetPen(&NewPen);
-  Box->SetBrush(&NewBrush);
-  DrawApptDetail(Box, Whole, Appt, Appt == FSettings->SelAppt, Col, StartRow, EndRow);
-  TRect V;
-  if (!IntersectRect(V, R, VisibleArea)) return;
-  Canvas->CopyRect(V, FBox.get(),
-                   TRect{V.Left - R.Left, V.Top - R.Top, V.Right - R.Left, V.Bottom - R.Top});
+  TRect Clip = VisibleArea;
+  OffsetRect(Clip, -R.Left, -R.Top);
+  DrawApptBox(Canvas, TRect{0, 0, R.Width(), R.Height()}, Clip, R.TopLeft(), Appt, Col,
+              StartRow, EndRow);
+}
+
+void TDaysGridPainter::DrawApptBox(TCanvas* Canvas, const TRect& Box, const TRect& Clip,
+                                   const TPoint& Origin, TKIRVAAppt* Appt, int Col,
+                                   int StartRow, int EndRow) const {
+  if (IsRectEmpty(Box)) return;
+  // With nothing of the box showing it is still drawn, into an empty clip: its handlers
+  // run for every box asked for, as they always have.
+  TRect Shows;
+  if (!IntersectRect(Shows, Box, Clip)) Shows = TRect{0, 0, 0, 0};
+  Canvas->SaveState();
+  TryFinally(
+      [&] {
+        const TPoint Org = Canvas->ViewportOrg();
+        Canvas->SetViewportOrg(SatAdd(Org.X, Origin.X), SatAdd(Org.Y, Origin.Y));
+        Canvas->IntersectClipRect(Shows);
+        // The tools a new picture's canvas has: the screen's font (at the printer's
+        // resolution on paper, on screen at the canvas's, which is the control's), a black
+        // pen one pixel wide, a white brush.
+        static const TFont ScreenFont;
+        const TFont* NewFont = &ScreenFont;
+        if (FSettings->BoxFontPixelsPerInch > 0) {
+          if (!FBoxFont) {
+            FBoxFont = std::make_unique<TFont>();
+            FBoxFont->SetPixelsPerInch(FSettings->BoxFontPixelsPerInch);
+          }
+          NewFont = FBoxFont.get();
+          Canvas->Font()->SetPixelsPerInch(NewFont->PixelsPerInch());
+        }
+        Canvas->SetFont(NewFont);
+        static const TPen NewPen;
+        static const TBrush NewBrush;
+        Canvas->SetPen(&NewPen);
+        Canvas->SetBrush(&NewBrush);
+        DrawApptDetail(Canvas, Box, Appt, Appt == FSettings->SelAppt, Col, StartRow, EndRow);
+      },
+      [&] { Canvas->RestoreState(); });
+}
+
+TDaysCanvasTools::TDaysCanvasTools(TCanvas* Canvas) : FCanvas(Canvas) {
+  FFont.SetPixelsPerInch(Canvas->Font()->PixelsPerInch());
+  FFont.Assign(Canvas->Font());
+  FPen.Assign(Canvas->Pen());
+  FBrush.Assign(Canvas->Brush());
+}
+
+TDaysCanvasTools::~TDaysCanvasTools() {
+  FCanvas->Font()->SetPixelsPerInch(FFont.PixelsPerInch());
+  FCanvas->SetFont(&FFont);
+  FCanvas->SetPen(&FPen);
+  FCanvas->SetBrush(&FBrush);
 }
 
 void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt,
@@ -485,21 +517,33 @@ void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAApp
   const TKIRVADaysApptAttr* A = ApptAttrFor(Selected);
   const int W = A->FrameWidth();
   const TColor Fill = GetApptDispColor(Appt, Selected);
-  SolidBrush(Canvas, Fill);
-  Canvas->FillRect(R);
-  PlainPen(Canvas, FSettings->LegibleText ? LegibleColor(A->FrameColor(), FSettings->Color, 3.0)
-                                          : A->FrameColor());
-  Canvas->Pen()->SetWidth(W);
+  const TColor Frame =
+      FSettings->LegibleText ? LegibleColor(A->FrameColor(), FSettings->Color, 3.0) : A->FrameColor();
   TRect F = Inset(R, W / 2);
   if (W % 2 == 0) {
     ++F.Right;
     ++F.Bottom;
   }
-  Canvas->Polyline({{F.Left, F.Top},
-                    {F.Right - 1, F.Top},
-                    {F.Right - 1, F.Bottom - 1},
-                    {F.Left, F.Bottom - 1},
-                    {F.Left, F.Top}});
+  if (W == 1 && (R.Width() <= 2 || R.Height() <= 2) && (R.Width() > 1 || R.Height() > 1)) {
+    // No wider or no taller than two pixels, a box is all frame: one fill of the frame's
+    // colour draws the same pixels (a crowded day has thousands of such boxes), and the
+    // tools are left as after the fill and the frame. (A single pixel's frame is no line
+    // at all.)
+    SolidBrush(Canvas, Frame);
+    Canvas->FillRect(R);
+    SolidBrush(Canvas, Fill);
+    PlainPen(Canvas, Frame);
+  } else {
+    SolidBrush(Canvas, Fill);
+    Canvas->FillRect(R);
+    PlainPen(Canvas, Frame);
+    Canvas->Pen()->SetWidth(W);
+    Canvas->Polyline({{F.Left, F.Top},
+                      {F.Right - 1, F.Top},
+                      {F.Right - 1, F.Bottom - 1},
+                      {F.Left, F.Bottom - 1},
+                      {F.Left, F.Top}});
+  }
   const TKIRVADaysThresholds* Th = FSettings->Thresholds;
   if (R.Height() > Th->DetailHeight() && R.Width() > Th->DetailWidth()) {
     const TRect I = Inset(F, W / 2);

@@ -19,14 +19,14 @@
 //     focused, no grab handle is drawn, every event gets Selected = false, and the group
 //     headers take HdrAttr's frame. Set ForPaper: prime-time cells get a plain fill and the
 //     right grid line stops one pixel short of the cell's bottom. Set MoveAppt and SizeAppt
-//     false (no room kept for grab handles: the content is the box inset by 2), and
-//     StampStrokeWidth / StampStemWidth to the printer-scaled pen widths.
+//     false (no room kept for grab handles: the content is the box inset by 2),
+//     StampStrokeWidth / StampStemWidth to the printer-scaled pen widths and
+//     BoxFontPixelsPerInch to the printer's resolution.
 //   - Draw with the element calls (DrawCorner(agcTopLeft, corner rect), DrawEmptyColHdr,
 //     DrawGroupHdrs(StartCol, EndCol), DrawColGroupHdr, DrawRowHdr, DrawFancyRowHdrs with
-//     a TDaysRulerRange for the page, DrawDataCell, DrawAppt / DrawApptDetail). The
-//     appointment's own bitmap and its copy to the page are the caller's when it needs
-//     another copy (the printer's device-independent stretch): DrawApptDetail draws one
-//     appointment into any rectangle.
+//     a TDaysRulerRange for the page, DrawDataCell, DrawAppt / DrawApptBox with the page's
+//     grid as the part that shows). The boxes are drawn on the page itself, as drawing,
+//     clipped to the grid; DrawApptDetail draws one appointment into any rectangle.
 //   - Pictures differ on paper (image extents scaled to printer pixels, no modified
 //     picture): derive from TDaysGridPainter and override CreatePicDrawList,
 //     FilterPicDrawList and DrawListPics; DrawApptDetail calls them.
@@ -118,6 +118,9 @@ struct KIRVA_DAYS_API TDaysPaintSettings {
   // The printed variants: prime time as a plain fill, the right grid line one pixel
   // shorter, group headers framed by HdrAttr.
   bool ForPaper = false;
+  // The resolution of the font an appointment's box starts with (the printer's, so that
+  // a handler's text in points comes out at its size on paper); 0: the screen's.
+  int BoxFontPixelsPerInch = 0;
   // Legible on any palette: an appointment's text in black or white where its own colour
   // has less than 4.5:1 against the box, the box's frame where its colour has less than 3:1
   // against Color (LegibleColor).
@@ -199,10 +202,22 @@ public:
 
   // ---- appointments
   TColor GetApptDispColor(const TKIRVAAppt* Appt, bool Selected) const;
-  // Appt's box R (virtual: it may reach outside the view) drawn into a bitmap of its own,
-  // of which the part inside VisibleArea is copied to Canvas.
+  // Appt's box R (virtual: it may reach outside the view), of which only the part inside
+  // VisibleArea is drawn (DrawApptBox).
   void DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow, int EndRow,
                 const TRect& R, const TRect& VisibleArea) const;
+  // One appointment's box, the way every view and page draws it: Box is the box at its
+  // own (0, 0) (it may be far larger than what shows), Clip the part of it that shows (in
+  // the box's coordinates), Origin where the box's (0, 0) lies on Canvas. The canvas's
+  // viewport origin moves there and its clip narrows to the part that shows, so the
+  // detail and the owner-draw handlers see the box at (0, 0) with the tools a new
+  // picture has, as if it were a bitmap of its own, while nothing outside the part that
+  // shows is touched (no pixel, no memory of the box's size); with nothing showing, the
+  // clip is empty. The canvas's origin and clip are as before afterwards; its tools are
+  // as the box's drawing left them, as after any element (TDaysCanvasTools keeps them
+  // for a caller that needs them back, once around any number of boxes).
+  void DrawApptBox(TCanvas* Canvas, const TRect& Box, const TRect& Clip, const TPoint& Origin,
+                   TKIRVAAppt* Appt, int Col, int StartRow, int EndRow) const;
   void DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt, bool Selected,
                       int Col, int StartRow, int EndRow) const;
   void DrawApptBar(TCanvas* Canvas, TKIRVAAppt* Appt, const TRect& BarRect, int Col,
@@ -230,7 +245,23 @@ private:
 
   const TDaysGridLayout* FLayout;
   const TDaysPaintSettings* FSettings;
-  mutable std::unique_ptr<TBitmap> FBox;  // where DrawAppt draws each box
+  // The font a box starts with at BoxFontPixelsPerInch, made once per painter.
+  mutable std::unique_ptr<TFont> FBoxFont;
+};
+
+// A canvas's pen, brush and font (with its resolution), put back when the keeper goes.
+class KIRVA_DAYS_API TDaysCanvasTools {
+public:
+  explicit TDaysCanvasTools(TCanvas* Canvas);
+  ~TDaysCanvasTools();
+  TDaysCanvasTools(const TDaysCanvasTools&) = delete;
+  TDaysCanvasTools& operator=(const TDaysCanvasTools&) = delete;
+
+private:
+  TCanvas* FCanvas;
+  TFont FFont;
+  TPen FPen;
+  TBrush FBrush;
 };
 
 }  // namespace kirva

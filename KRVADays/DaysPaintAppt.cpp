@@ -21,6 +21,8 @@ void TKIRVADays::PaintAppts(TPaintContext& Ctx, TCanvas* Canvas, bool All) {
   LastCol = std::min(LastCol, FCols->Count() - 1);
   // Right of the row headers and below the column headers.
   const TRect Visible{FRowHdrWidth, CalcGroupColHdrsHeight(), ClientWidth(), ClientHeight()};
+  // Each box starts with fresh tools; the canvas gets its own back after the last.
+  TDaysCanvasTools Tools(Canvas);
   for (int Col = FirstCol; Col <= LastCol && Col < FCols->Count(); ++Col) {
     TKIRVADaysCol* C = FCols->Items(Col);
     TKIRVASched* Sched = C->Schedule();
@@ -49,6 +51,7 @@ void TKIRVADays::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartR
                           int EndRow) {
   const TRect R = GetApptRect(Col, Appt);
   TPaintContext Ctx(*this);
+  TDaysCanvasTools Tools(Canvas);
   Ctx.Painter.DrawAppt(Canvas, Col, Appt, StartRow, EndRow, R,
                        TRect{FRowHdrWidth, CalcGroupColHdrsHeight(), ClientWidth(),
                              ClientHeight()});

@@ -656,6 +656,8 @@ TDaysPaintSettings TKIRVADaysPrinter::PaintSettings() {
   S.StampStrokeWidth = std::max(ScreenToPrinter(2, false), 1);
   S.StampStemWidth = std::max(ScreenToPrinter(FApptBar->Width() > 5 ? 2 : 1, true), 1);
   S.ForPaper = true;
+  // Fonts given in points come out at the printer's size in a box.
+  S.BoxFontPixelsPerInch = Printer()->GetDeviceCaps(LOGPIXELSX);
   if (TKIRVAServer* Srv = Server()) {
     S.CustomImages = Srv->CustomImages();
     S.StateImages = Srv->StateImages();
@@ -790,7 +792,9 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
   if (OnApptProgress && FDrawnAppts == 0) OnApptProgress(this, 0, GetApptCount());
   ProcessMessages();
   // Counts and schedules are read again at every step: messages are processed between
-  // appointments, and a handler may change what is there.
+  // appointments, and a handler may change what is there. Each box starts with fresh
+  // tools; the page gets its own back after the last.
+  TDaysCanvasTools Tools(Canvas);
   for (int C = FirstCol; C <= LastCol && C < FCols->Count() && !Aborted(); ++C) {
     TKIRVADaysCol* Col = FCols->Items(C);
     for (int I = 0; !Aborted(); ++I) {
@@ -802,7 +806,7 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
       // An appointment shorter than a second on a row boundary covers no row and has no
       // lane: there is nothing of it to draw.
       if (E < S || S > LastRow || E < FirstRow) continue;
-      DrawAppt(Canvas, C, Appt, S, E, P);
+      DrawApptOnPage(Canvas, C, Appt, S, E, P);
       ++FDrawnAppts;
       if (OnApptProgress) OnApptProgress(this, FDrawnAppts, GetApptCount());
       ProcessMessages();
@@ -812,17 +816,24 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
 
 void TKIRVADaysPrinter::DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
                                  int EndRow, const TKIRVADaysPageInfo& P) {
+  TDaysCanvasTools Tools(Canvas);
+  DrawApptOnPage(Canvas, Col, Appt, StartRow, EndRow, P);
+}
+
+void TKIRVADaysPrinter::DrawApptOnPage(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow,
+                                       int EndRow, const TKIRVADaysPageInfo& P) {
   const TRect R = GetApptRect(Col, Appt, P);
   if (IsRectEmpty(R)) return;
-  TBitmap Box(R.Width(), R.Height());
-  // Fonts given in points come out at the printer's size in the box.
-  Box.Canvas()->Font()->SetPixelsPerInch(Printer()->GetDeviceCaps(LOGPIXELSX));
-  DrawApptDetail(Box.Canvas(), TRect{0, 0, R.Width(), R.Height()}, Appt, Col, StartRow, EndRow);
-  TRect V;
-  if (!IntersectRect(V, R, PageGridRect(P))) return;
-  PrintBitmap(Canvas,
-              TRect{V.Left - R.Left, V.Top - R.Top, V.Right - R.Left, V.Bottom - R.Top}, V,
-              &Box);
+  // Drawn on the page, clipped to its grid: a box of a whole day at 600 dpi would be
+  // hundreds of megabytes as a bitmap, recorded into every page it reaches, and its text
+  // would be no text on paper. The handlers still see the box at (0, 0).
+  TKIRVADaysPageInfo Any;
+  Any.RowHeight = 1;
+  Any.ColWidth = 1;
+  TRect Clip = PageGridRect(P);
+  OffsetRect(Clip, -R.Left, -R.Top);
+  TPagePainter(*this, Any).DrawApptBox(Canvas, TRect{0, 0, R.Width(), R.Height()}, Clip,
+                                       R.TopLeft(), Appt, Col, StartRow, EndRow);
 }
 
 void TKIRVADaysPrinter::DrawApptDetail(TCanvas* Canvas, const TRect& Rect, TKIRVAAppt* Appt,

@@ -174,8 +174,8 @@ public:
   // The appointments of the page's columns and rows (All: of every column and row), each
   // counted and announced through OnApptProgress, with the messages processed after each.
   void DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPageInfo& P);
-  // Drawn whole into a bitmap at the printer's resolution; the part inside the page's grid
-  // is copied to the page.
+  // Drawn on the page as drawing (a bitmap only for its pictures), clipped to the page's
+  // grid; OnDrawAppt sees the box at (0, 0), through the canvas's viewport origin.
   void DrawAppt(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow, int EndRow,
                 const TKIRVADaysPageInfo& P);
   void DrawApptDetail(TCanvas* Canvas, const TRect& Rect, TKIRVAAppt* Appt, int Col,
@@ -285,6 +285,9 @@ private:
   bool Loading() const { return ComponentState().Contains(csLoading); }
   bool Designing() const { return ComponentState().Contains(csDesigning); }
   void ProcessMessages();
+  // DrawAppt without giving the canvas its tools back (DrawAppts does, after all boxes).
+  void DrawApptOnPage(TCanvas* Canvas, int Col, TKIRVAAppt* Appt, int StartRow, int EndRow,
+                      const TKIRVADaysPageInfo& P);
   class TPagePainter;
   // The painter's settings for this printer's pages.
   TDaysPaintSettings PaintSettings();

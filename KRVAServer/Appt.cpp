@@ -117,7 +117,6 @@ TKIRVAAppt::TKIRVAAppt(TKIRVAServer* Server, const std::string& ID)
     do FID = TKIRVAServer::GenerateApptID();
     while (Server->FindAppt(FID));
   }
-  FCustomImageMap = std::make_unique<TCustomImageMap>(this);
   NotifyServer(Server, this, sncLoadAppt);
   Server->DoCreateApptEvent(this);
 }
@@ -372,7 +371,7 @@ void TKIRVAAppt::Assign(const TKIRVAAppt* Source) {
     AddSchedule(N);
     if (!Self) return;
   }
-  FCustomImageMap->AssignFrom(std::move(Pictures));
+  FCustomImageMap.AssignFrom(std::move(Pictures));
   if (!Self) return;
   SetStartEnd(SD, ST, ED, ET);
   if (!Self) return;

@@ -128,7 +128,7 @@ public:
   void SetBarColor(TColor Value);
   ///@}
   /// The pictures this appointment shows beside its text.
-  TCustomImageMap* CustomImageMap() const { return FCustomImageMap.get(); }
+  TCustomImageMap* CustomImageMap() const { return &FCustomImageMap; }
   ///@{
   /// A number for the application; the suite never reads it.
   std::int32_t Data() const { return FData; }
@@ -141,6 +141,9 @@ public:
   ///@}
   /// The appointment's identity in the server, fixed when it is made.
   const std::string& ID() const { return FID; }
+  /// The ID folded as keys are compared (TextKey), the key of the server's registry; set
+  /// when the appointment registers.
+  const std::string& IDKey() const { return FIDKey; }
   /// The server that owns the appointment.
   TKIRVAServer* Server() const { return FServer; }
   /// True from the first step of destruction on; a flush must not offer it again.
@@ -257,12 +260,14 @@ private:
   std::string FDescription;
   bool FAlarmEnabled = false;
   int FAlarmAdvance = 0;
-  std::unique_ptr<TCustomImageMap> FCustomImageMap;
+  // Part of the appointment itself: one allocation fewer for each of many thousands.
+  mutable TCustomImageMap FCustomImageMap{this};
   std::int32_t FData = 0;
   bool FPersistent = false;
   TColor FColor;
   TColor FBarColor;
   std::string FID;
+  std::string FIDKey;
   bool FModified = false;
   TKIRVAServer* FServer;
   std::vector<TConnection> FConnections;
@@ -279,6 +284,9 @@ private:
   std::int64_t FIndexedEnd = -1;
   std::uint64_t FRegOrder = 0;
 };
+
+// How the server's registry of IDs reads an appointment's key.
+inline const std::string& ApptIDKeyOf(const TKIRVAAppt* Appt) { return Appt->IDKey(); }
 
 /// The last day of Date's month, as a whole date.
 KIRVA_SERVER_API TDateTime EndOfMonth(TDateTime Date);

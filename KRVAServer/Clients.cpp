@@ -13,33 +13,29 @@ namespace kirva {
 
 TKIRVASched* TKIRVAClientSchedules::At(int Index) const {
   if (Index < 0 || Index >= Count()) ListIndexError(Index);
-  return FItems[Index].Schedule;
+  return FItems.At(static_cast<std::size_t>(Index));
 }
 
 TKIRVASched* TKIRVAClientSchedules::Find(const TSchedKey& Key) const {
-  for (const TItem& I : FItems)
-    if (I.Key == Key) return I.Schedule;
-  return nullptr;
+  auto It = FByKey.find(Key);
+  return It == FByKey.end() ? nullptr : It->second;
 }
 
 bool TKIRVAClientSchedules::Add(TKIRVASched* Schedule) {
-  if (!Schedule || Find(Schedule->Key())) return false;
-  FItems.push_back({Schedule->Key(), Schedule});
+  if (!Schedule || Find(Schedule->Key()) || FItems.Contains(Schedule)) return false;
+  FItems.Add(Schedule);
+  FByKey.emplace(Schedule->Key(), Schedule);
   return true;
 }
 
 bool TKIRVAClientSchedules::Remove(const TKIRVASched* Schedule) {
-  auto It = std::find_if(FItems.begin(), FItems.end(),
-                         [Schedule](const TItem& I) { return I.Schedule == Schedule; });
-  if (It == FItems.end()) return false;
-  FItems.erase(It);
+  if (!FItems.Remove(Schedule)) return false;
+  auto It = FByKey.find(Schedule->Key());
+  if (It != FByKey.end() && It->second == Schedule) FByKey.erase(It);
   return true;
 }
 
-void TKIRVAClientSchedules::RemoveAt(int Index) {
-  if (Index < 0 || Index >= Count()) ListIndexError(Index);
-  FItems.erase(FItems.begin() + Index);
-}
+void TKIRVAClientSchedules::RemoveAt(int Index) { Remove(At(Index)); }
 
 // ---- TKIRVAClient ------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Framework/Classes.h"
@@ -18,9 +19,11 @@
 namespace kirva {
 
 // The schedules one client holds, in the order it requested them, one per (name, day).
+// A view of many columns holds as many schedules and asks for one by key on every
+// connection, so finding and letting go of one does not walk the list.
 class KIRVA_SERVER_API TKIRVAClientSchedules {
 public:
-  int Count() const { return static_cast<int>(FItems.size()); }
+  int Count() const { return static_cast<int>(FItems.Count()); }
   TKIRVASched* At(int Index) const;  // EListError outside the list
   TKIRVASched* Find(const TSchedKey& Key) const;
   bool Add(TKIRVASched* Schedule);     // false when its key is held already
@@ -28,11 +31,8 @@ public:
   void RemoveAt(int Index);
 
 private:
-  struct TItem {
-    TSchedKey Key;
-    TKIRVASched* Schedule;
-  };
-  std::vector<TItem> FItems;
+  detail::TSlotList<TKIRVASched> FItems;
+  std::unordered_map<TSchedKey, TKIRVASched*, TSchedKeyHash> FByKey;
 };
 
 // The window message an application may send a control to have it refresh, with the

@@ -84,30 +84,25 @@ TKIRVASched::~TKIRVASched() {
   };
   ReleaseAll(FControls);
   ReleaseAll(FComponents);
-  while (!FAppts.empty()) {
-    TKIRVAAppt* A = FAppts.front().Appt;
+  while (TKIRVAAppt* A = FAppts.First()) {
     NotifyAppt(A, this, sncDisconnectAppt);
-    if (!FAppts.empty() && FAppts.front().Appt == A) FAppts.erase(FAppts.begin());
+    if (FAppts.First() == A) FAppts.Remove(A);
   }
   if (FServer) FServer->Notify(this, sncDestroySchedule);
 }
 
 TKIRVAAppt* TKIRVASched::GetAppt(int Index) const {
   if (Index < 0 || Index >= ApptCount()) ListIndexError(Index);
-  return FAppts[Index].Appt;
+  return FAppts.At(static_cast<std::size_t>(Index));
 }
 
 TKIRVAAppt* TKIRVASched::ApptByID(const std::string& ID) const {
-  for (const TApptEntry& E : FAppts)
-    if (SameText(E.ID, ID)) return E.Appt;
+  for (TKIRVAAppt* A : FAppts)
+    if (SameText(A->ID(), ID)) return A;
   return nullptr;
 }
 
-bool TKIRVASched::HasAppt(const TKIRVAAppt* Appt) const {
-  for (const TApptEntry& E : FAppts)
-    if (E.Appt == Appt) return true;
-  return false;
-}
+bool TKIRVASched::HasAppt(const TKIRVAAppt* Appt) const { return FAppts.Contains(Appt); }
 
 void TKIRVASched::AddAppt(TKIRVAAppt* Appt) {
   if (Appt) Appt->AddSchedule(FSchedName);
@@ -120,15 +115,11 @@ void TKIRVASched::RemoveAppt(TKIRVAAppt* Appt) {
 // Listed by object, not only by ID: two appointments made directly with one ID must each
 // be disconnected when the schedule goes, or one would keep a pointer to a freed schedule.
 void TKIRVASched::ConnectAppt(TKIRVAAppt* Appt) {
-  if (!Appt || FDestroying || HasAppt(Appt)) return;
-  FAppts.push_back({Appt->ID(), Appt});
+  if (!Appt || FDestroying) return;
+  FAppts.Add(Appt);
 }
 
-void TKIRVASched::DisconnectAppt(TKIRVAAppt* Appt) {
-  auto It = std::find_if(FAppts.begin(), FAppts.end(),
-                         [Appt](const TApptEntry& E) { return E.Appt == Appt; });
-  if (It != FAppts.end()) FAppts.erase(It);
-}
+void TKIRVASched::DisconnectAppt(TKIRVAAppt* Appt) { FAppts.Remove(Appt); }
 
 void TKIRVASched::CheckConnections() {
   if (!FServer) return;
@@ -170,7 +161,7 @@ TKIRVAAppt* TKIRVASched::GetLastAppt() const {
 void TKIRVASched::PostAppts() {
   if (!FServer) return;
   std::vector<TLiveRef<TKIRVAAppt>> Copy;
-  for (const TApptEntry& E : FAppts) Copy.emplace_back(E.Appt);
+  for (TKIRVAAppt* A : FAppts) Copy.emplace_back(A);
   TKIRVAServer* Server = FServer;  // a post handler may free this schedule
   for (const auto& Ref : Copy)
     if (TKIRVAAppt* A = Ref.Get()) Server->dbPostAppt(A);
@@ -291,8 +282,10 @@ TDynTimeRangeArray TKIRVASched::GetFreeTime() { return GetFreeUsedTime(true); }
 TDynTimeRangeArray TKIRVASched::GetUsedTime() { return GetFreeUsedTime(false); }
 
 void TKIRVASched::Notify(TObject* Sender, TKIRVAServNotifyCode Code) {
-  auto* Control = dynamic_cast<TKIRVAControl*>(Sender);
-  auto* Component = Control ? nullptr : dynamic_cast<TKIRVAComponent*>(Sender);
+  // Only requests and releases come from clients; every appointment connecting asks too.
+  const bool FromClient = Code == sncRequestSchedule || Code == sncReleaseSchedule;
+  auto* Control = FromClient ? dynamic_cast<TKIRVAControl*>(Sender) : nullptr;
+  auto* Component = FromClient && !Control ? dynamic_cast<TKIRVAComponent*>(Sender) : nullptr;
   switch (Code) {
     case sncRequestSchedule:
       if (Control && !ListContains(FControls, Control)) {

@@ -45,7 +45,7 @@ public:
   /// The appointments connected to this schedule, in the order they connected: their
   /// number, one by index (EListError outside 0..ApptCount()-1), one by ID (nullptr when
   /// absent), and whether one is among them.
-  int ApptCount() const { return static_cast<int>(FAppts.size()); }
+  int ApptCount() const { return static_cast<int>(FAppts.Count()); }
   TKIRVAAppt* GetAppt(int Index) const;
   TKIRVAAppt* ApptByID(const std::string& ID) const;  // nullptr when absent
   bool HasAppt(const TKIRVAAppt* Appt) const;
@@ -154,12 +154,15 @@ public:
   const TSchedKey& Key() const { return FKey; }
 
 private:
+  // One appointment of the list, as a walk over it gives them.
   struct TApptEntry {
-    std::string ID;
+    TApptEntry(TKIRVAAppt* A) : Appt(A) {}  // implicit: a walk over the list gives pointers
     TKIRVAAppt* Appt;
   };
 
-  std::vector<TApptEntry> FAppts;
+  // In connection order; a busy day holds thousands, and a schedule that goes or a view
+  // that closes lets go of them all, so finding and removing one must not walk the list.
+  detail::TSlotList<TKIRVAAppt> FAppts;
   std::vector<TKIRVAControl*> FControls;
   std::vector<TKIRVAComponent*> FComponents;
   std::int32_t FData = 0;

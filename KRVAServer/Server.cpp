@@ -119,8 +119,7 @@ TKIRVAAppt* TKIRVAServer::GetAppt(int Index) const {
 }
 
 TKIRVAAppt* TKIRVAServer::FindAppt(const std::string& ID) const {
-  auto It = FApptByID.find(TextKey(ID));
-  return It == FApptByID.end() || It->second.empty() ? nullptr : It->second.front();
+  return FApptByID.Find(TextKey(ID));
 }
 
 TKIRVASched* TKIRVAServer::GetSchedule(int Index) const {
@@ -164,9 +163,9 @@ void TKIRVAServer::ReindexAppt(TKIRVAAppt* Appt) {
         Appt->FIndexedNames.end())
       continue;
     if (Last - First + 1 > kMaxIndexedSpan) {
-      FLongAppts[Key].push_back(Appt);
+      FLongAppts[Key].Add(Appt);
     } else {
-      for (std::int64_t D = First; D <= Last; ++D) FApptsByDay[TSchedKey{Key, D}].push_back(Appt);
+      for (std::int64_t D = First; D <= Last; ++D) FApptsByDay[TSchedKey{Key, D}].Add(Appt);
     }
     Appt->FIndexedNames.push_back(std::move(Key));
   }
@@ -180,13 +179,13 @@ void TKIRVAServer::UnindexAppt(TKIRVAAppt* Appt) {
     if (Last - First + 1 > kMaxIndexedSpan) {
       auto It = FLongAppts.find(Key);
       if (It == FLongAppts.end()) continue;
-      EraseOne(It->second, Appt);
+      It->second.Remove(Appt);
       if (It->second.empty()) FLongAppts.erase(It);
     } else {
       for (std::int64_t D = First; D <= Last; ++D) {
         auto It = FApptsByDay.find(TSchedKey{Key, D});
         if (It == FApptsByDay.end()) continue;
-        EraseOne(It->second, Appt);
+        It->second.Remove(Appt);
         if (It->second.empty()) FApptsByDay.erase(It);
       }
     }
@@ -208,7 +207,8 @@ std::vector<TKIRVASched*> TKIRVAServer::SchedulesInRange(const std::string& Name
 
 std::vector<TKIRVAAppt*> TKIRVAServer::ApptCandidates(const TSchedKey& Key) const {
   std::vector<TKIRVAAppt*> Out;
-  if (auto It = FApptsByDay.find(Key); It != FApptsByDay.end()) Out = It->second;
+  if (auto It = FApptsByDay.find(Key); It != FApptsByDay.end())
+    Out.assign(It->second.begin(), It->second.end());
   if (auto It = FLongAppts.find(Key.Name); It != FLongAppts.end())
     Out.insert(Out.end(), It->second.begin(), It->second.end());
   std::sort(Out.begin(), Out.end(),
@@ -246,7 +246,9 @@ TKIRVAAppt* TKIRVAServer::dbNewAppt(const std::string& ID) {
 void TKIRVAServer::AddAppt(TKIRVAAppt* Appt) {
   if (!Appt || FAppts.Contains(Appt)) return;
   FAppts.Add(Appt);
-  FApptByID[TextKey(Appt->ID())].push_back(Appt);
+  Appt->FIDKey = TextKey(Appt->ID());
+  // The first one registered under an ID is the one found; the others wait behind it.
+  if (!FApptByID.Add(Appt)) FLaterByID[Appt->FIDKey].push_back(Appt);
   Appt->FRegOrder = FNextRegOrder++;
   ReindexAppt(Appt);
 }
@@ -266,11 +268,21 @@ void TKIRVAServer::RemoveAppt(TKIRVAAppt* Appt) {
   if (!FAppts.Contains(Appt)) return;
   UnindexAppt(Appt);
   FAppts.Remove(Appt);
-  auto It = FApptByID.find(TextKey(Appt->ID()));
-  if (It != FApptByID.end()) {
-    EraseOne(It->second, Appt);
-    if (It->second.empty()) FApptByID.erase(It);
+  const std::string& Key = Appt->FIDKey;
+  TKIRVAAppt* First = FApptByID.Find(Key);
+  if (!First) return;
+  auto Later = FLaterByID.empty() ? FLaterByID.end() : FLaterByID.find(Key);
+  if (First == Appt) {
+    if (Later == FLaterByID.end()) {
+      FApptByID.Remove(Key);
+      return;
+    }
+    FApptByID.Replace(Later->second.front());
+    Later->second.erase(Later->second.begin());
+  } else if (Later != FLaterByID.end()) {
+    EraseOne(Later->second, Appt);
   }
+  if (Later != FLaterByID.end() && Later->second.empty()) FLaterByID.erase(Later);
 }
 
 // ---- schedules ---------------------------------------------------------------------------
@@ -713,7 +725,7 @@ bool TKIRVAServer::FlushObject(TObject* Obj) {
 }
 
 void TKIRVAServer::FlushAppts() {
-  detail::TSlotList<TKIRVAAppt>::TWalk Walk(FAppts);
+  detail::TSlotList<TKIRVAAppt, true>::TWalk Walk(FAppts);
   for (std::size_t I = 0; I < FAppts.SlotCount(); ++I) {
     TKIRVAAppt* A = FAppts.Slot(I);
     if (A && !A->IsDestroying() && A->ConnectionCount() == 0 && !A->Persistent()) FlushObject(A);
@@ -721,7 +733,7 @@ void TKIRVAServer::FlushAppts() {
 }
 
 void TKIRVAServer::FlushSchedules(bool Timed, bool SparePersistent) {
-  detail::TSlotList<TKIRVASched>::TWalk Walk(FScheds);
+  detail::TSlotList<TKIRVASched, true>::TWalk Walk(FScheds);
   std::uint32_t Now = Application().GetTickCount();
   auto Delay = static_cast<std::uint32_t>(FCache->TimedDelay());
   for (std::size_t I = 0; I < FScheds.SlotCount(); ++I) {

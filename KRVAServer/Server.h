@@ -355,15 +355,18 @@ private:
   void FlushBuffer();
 
   bool FAlwaysPost = false;
-  detail::TSlotList<TKIRVAAppt> FAppts;
-  std::unordered_map<std::string, std::vector<TKIRVAAppt*>> FApptByID;
-  detail::TSlotList<TKIRVASched> FScheds;
+  detail::TSlotList<TKIRVAAppt, true> FAppts;
+  // By folded ID: the first registered appointment of each ID, and the rare later ones
+  // (made directly under an ID in use) in registration order.
+  detail::TKeyTable<TKIRVAAppt, &ApptIDKeyOf> FApptByID;
+  std::unordered_map<std::string, std::vector<TKIRVAAppt*>> FLaterByID;
+  detail::TSlotList<TKIRVASched, true> FScheds;
   std::unordered_map<TSchedKey, TKIRVASched*, TSchedKeyHash> FSchedByKey;
   std::unordered_map<std::string, std::map<std::int64_t, TKIRVASched*>> FSchedByName;
   // Appointments by the (folded name, day) of each day they cover; those spanning more days
   // than is worth listing are kept per name instead.
-  std::unordered_map<TSchedKey, std::vector<TKIRVAAppt*>, TSchedKeyHash> FApptsByDay;
-  std::unordered_map<std::string, std::vector<TKIRVAAppt*>> FLongAppts;
+  std::unordered_map<TSchedKey, detail::TPtrBag<TKIRVAAppt>, TSchedKeyHash> FApptsByDay;
+  std::unordered_map<std::string, detail::TPtrBag<TKIRVAAppt>> FLongAppts;
   std::uint64_t FNextRegOrder = 1;
   std::vector<TKIRVAControl*> FControls;
   std::vector<TKIRVAComponent*> FComponents;

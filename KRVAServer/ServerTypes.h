@@ -3,9 +3,11 @@
 // tracking that lets a loop notice that an application handler freed an object under it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +85,9 @@ public:
   // The serial the next tracked object will get: taken before a constructor that fires
   // events, it tells afterwards whether a handler freed the new object.
   static std::uint64_t NextLiveSerial();
+  // The object's place in the one registry that lists it (the server's appointments or
+  // schedules), kept there by that registry (detail::TSlotList with InObject).
+  std::size_t& RegistrySlot() const { return FRegistrySlot; }
 
 protected:
   TKIRVATracked();
@@ -92,6 +97,7 @@ protected:
 
 private:
   std::uint64_t FLiveSerial;
+  mutable std::size_t FRegistrySlot = static_cast<std::size_t>(-1);
 };
 
 template <typename T>
@@ -143,18 +149,30 @@ namespace detail {
 // constant time and reads the n-th entry in logarithmic time. Removed entries leave a hole
 // in place, so a walk over the slots stays valid whatever a handler removes meanwhile; the
 // holes are squeezed out once they outnumber the entries and nobody is walking.
-template <typename T>
+//
+// InObject: the objects belong to this one list only and keep their slot themselves
+// (TKIRVATracked::RegistrySlot), which spares a table of positions; otherwise the list
+// keeps one once it has more than a few slots (a schedule's handful of appointments is
+// searched faster than hashed, and a table for each would be thousands of them).
+template <typename T, bool InObject = false>
 class TSlotList {
 public:
   std::size_t Count() const { return FSlots.size() - FDead; }
   std::size_t SlotCount() const { return FSlots.size(); }
   T* Slot(std::size_t I) const { return I < FSlots.size() ? FSlots[I] : nullptr; }
-  bool Contains(const T* Object) const { return FPos.count(Object) != 0; }
+  bool Contains(const T* Object) const { return PosOf(Object) != kNone; }
 
   void Add(T* Object) {
     if (!Object || Contains(Object)) return;
-    FPos.emplace(Object, FSlots.size());
+    SetPos(Object, FSlots.size());
     FSlots.push_back(Object);
+    if constexpr (!InObject) {
+      if (!FHashed && FSlots.size() > kSearchedUpTo) {
+        FHashed = true;
+        for (std::size_t I = 0; I < FSlots.size(); ++I)
+          if (FSlots[I]) FPos[FSlots[I]] = I;
+      }
+    }
     FTree.push_back(0);
     std::size_t I = FTree.size();  // 1-based Fenwick index of the new slot
     // A Fenwick node covers (I - lowbit(I), I]: one plus the nodes below it.
@@ -165,10 +183,9 @@ public:
   }
 
   bool Remove(const T* Object) {
-    auto It = FPos.find(Object);
-    if (It == FPos.end()) return false;
-    std::size_t Slot = It->second;
-    FPos.erase(It);
+    const std::size_t Slot = PosOf(Object);
+    if (Slot == kNone) return false;
+    DropPos(Object);
     FSlots[Slot] = nullptr;
     ++FDead;
     for (std::size_t I = Slot + 1; I <= FTree.size(); I += I & (~I + 1)) --FTree[I - 1];
@@ -201,12 +218,45 @@ public:
 
   // The live index of Object, or -1.
   std::ptrdiff_t IndexOf(const T* Object) const {
-    auto It = FPos.find(Object);
-    if (It == FPos.end()) return -1;
+    const std::size_t Slot = PosOf(Object);
+    if (Slot == kNone) return -1;
     std::int64_t Sum = 0;
-    for (std::size_t I = It->second + 1; I; I -= I & (~I + 1)) Sum += FTree[I - 1];
+    for (std::size_t I = Slot + 1; I; I -= I & (~I + 1)) Sum += FTree[I - 1];
     return static_cast<std::ptrdiff_t>(Sum - 1);
   }
+
+  bool empty() const { return Count() == 0; }
+
+  // The live entries in order, holes skipped. Nothing may be removed while one is in use
+  // unless a TWalk holds the slots in place.
+  class const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = T* const*;
+    using reference = T*;
+    const_iterator(const std::vector<T*>& Slots, std::size_t I) : FSlots(&Slots), FI(I) {
+      Skip();
+    }
+    T* operator*() const { return (*FSlots)[FI]; }
+    const_iterator& operator++() {
+      ++FI;
+      Skip();
+      return *this;
+    }
+    bool operator==(const const_iterator& Other) const { return FI == Other.FI; }
+    bool operator!=(const const_iterator& Other) const { return FI != Other.FI; }
+
+  private:
+    void Skip() {
+      while (FI < FSlots->size() && !(*FSlots)[FI]) ++FI;
+    }
+    const std::vector<T*>* FSlots;
+    std::size_t FI;
+  };
+  const_iterator begin() const { return const_iterator(FSlots, FHead); }
+  const_iterator end() const { return const_iterator(FSlots, FSlots.size()); }
 
   std::vector<T*> Snapshot() const {
     std::vector<T*> Out;
@@ -232,6 +282,38 @@ public:
   };
 
 private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kSearchedUpTo = 16;
+
+  std::size_t PosOf(const T* Object) const {
+    if (!Object) return kNone;
+    if constexpr (InObject) {
+      const std::size_t I = Object->RegistrySlot();
+      return I < FSlots.size() && FSlots[I] == Object ? I : kNone;
+    } else if (!FHashed) {
+      for (std::size_t I = 0; I < FSlots.size(); ++I)
+        if (FSlots[I] == Object) return I;
+      return kNone;
+    } else {
+      auto It = FPos.find(Object);
+      return It == FPos.end() ? kNone : It->second;
+    }
+  }
+  void SetPos(const T* Object, std::size_t I) {
+    if constexpr (InObject) {
+      Object->RegistrySlot() = I;
+    } else if (FHashed) {
+      FPos[Object] = I;
+    }
+  }
+  void DropPos(const T* Object) {
+    if constexpr (InObject) {
+      Object->RegistrySlot() = kNone;
+    } else if (FHashed) {
+      FPos.erase(Object);
+    }
+  }
+
   void MaybeCompact() {
     if (FWalkers > 0 || FDead < 64 || FDead * 2 < FSlots.size()) return;
     std::vector<T*> Live;
@@ -247,15 +329,157 @@ private:
       std::size_t Parent = I + (I & (~I + 1));
       if (Parent <= FTree.size()) FTree[Parent - 1] += FTree[I - 1];
     }
-    for (std::size_t I = 0; I < FSlots.size(); ++I) FPos[FSlots[I]] = I;
+    for (std::size_t I = 0; I < FSlots.size(); ++I) SetPos(FSlots[I], I);
   }
 
   std::vector<T*> FSlots;
   std::vector<std::int64_t> FTree;  // Fenwick sums of live slots
-  std::unordered_map<const T*, std::size_t> FPos;
+  std::unordered_map<const T*, std::size_t> FPos;  // once FHashed (never InObject)
+  bool FHashed = false;
   std::size_t FDead = 0;
   std::size_t FHead = 0;
   int FWalkers = 0;
+};
+
+// An unordered collection of pointers that adds and removes any member in constant time:
+// a plain list while it is small, with the members' positions kept beside it once it is
+// not, so that letting go of every member of a busy day is not quadratic.
+template <typename T>
+class TPtrBag {
+public:
+  std::size_t size() const { return FItems.size(); }
+  bool empty() const { return FItems.empty(); }
+  typename std::vector<T*>::const_iterator begin() const { return FItems.begin(); }
+  typename std::vector<T*>::const_iterator end() const { return FItems.end(); }
+
+  void Add(T* Object) {
+    if (!FPos.empty() || FItems.size() >= kIndexFrom) {
+      if (FPos.empty())
+        for (std::size_t I = 0; I < FItems.size(); ++I) FPos.emplace(FItems[I], I);
+      if (!FPos.emplace(Object, FItems.size()).second) return;
+    } else if (std::find(FItems.begin(), FItems.end(), Object) != FItems.end()) {
+      return;
+    }
+    FItems.push_back(Object);
+  }
+
+  bool Remove(const T* Object) {
+    std::size_t I = 0;
+    if (!FPos.empty()) {
+      auto It = FPos.find(Object);
+      if (It == FPos.end()) return false;
+      I = It->second;
+      FPos.erase(It);
+    } else {
+      auto It = std::find(FItems.begin(), FItems.end(), Object);
+      if (It == FItems.end()) return false;
+      I = static_cast<std::size_t>(It - FItems.begin());
+    }
+    if (I + 1 != FItems.size()) {
+      FItems[I] = FItems.back();
+      if (!FPos.empty()) FPos[FItems[I]] = I;
+    }
+    FItems.pop_back();
+    return true;
+  }
+
+private:
+  static constexpr std::size_t kIndexFrom = 16;
+  std::vector<T*> FItems;
+  std::unordered_map<const T*, std::size_t> FPos;
+};
+
+// Objects by a text key, in one flat table of (hash, object) slots probed in turn: finding
+// one reads one slot and the object's own key, where a table of nodes reads a bucket and a
+// node allocated anywhere. A server of a hundred thousand appointments finds one by its ID
+// for every one it makes and lets go of. KeyOf gives an object's key (it must stay the
+// same while the object is listed). One object per key.
+template <typename T, const std::string& (*KeyOf)(const T*)>
+class TKeyTable {
+public:
+  std::size_t size() const { return FUsed; }
+
+  T* Find(const std::string& Key) const {
+    if (FUsed == 0) return nullptr;
+    const std::uint64_t H = Hash(Key);
+    for (std::size_t I = H & FMask;; I = (I + 1) & FMask) {
+      const TSlot& S = FSlots[I];
+      if (!S.Object) return nullptr;
+      if (S.Object != Gone() && S.Hash == H && KeyOf(S.Object) == Key) return S.Object;
+    }
+  }
+
+  // False (and nothing changed) when Key is listed already.
+  bool Add(T* Object) {
+    const std::string& Key = KeyOf(Object);
+    if (Find(Key)) return false;
+    if ((FUsed + FGone + 1) * 2 > FSlots.size()) Rehash(FUsed + 1);
+    const std::uint64_t H = Hash(Key);
+    std::size_t I = H & FMask;
+    while (FSlots[I].Object && FSlots[I].Object != Gone()) I = (I + 1) & FMask;
+    if (FSlots[I].Object == Gone()) --FGone;
+    FSlots[I] = {H, Object};
+    ++FUsed;
+    return true;
+  }
+
+  // Puts Object in the place of the one listed under its key.
+  void Replace(T* Object) {
+    if (TSlot* S = SlotOf(KeyOf(Object))) S->Object = Object;
+  }
+
+  bool Remove(const std::string& Key) {
+    TSlot* S = SlotOf(Key);
+    if (!S) return false;
+    S->Object = Gone();
+    --FUsed;
+    ++FGone;
+    if (FUsed == 0) {
+      FSlots.clear();
+      FMask = 0;
+      FGone = 0;
+    }
+    return true;
+  }
+
+private:
+  struct TSlot {
+    std::uint64_t Hash = 0;
+    T* Object = nullptr;  // null: never used; Gone(): removed
+  };
+  static T* Gone() { return reinterpret_cast<T*>(alignof(T)); }
+  static std::uint64_t Hash(const std::string& Key) { return std::hash<std::string>()(Key); }
+
+  TSlot* SlotOf(const std::string& Key) {
+    if (FUsed == 0) return nullptr;
+    const std::uint64_t H = Hash(Key);
+    for (std::size_t I = H & FMask;; I = (I + 1) & FMask) {
+      TSlot& S = FSlots[I];
+      if (!S.Object) return nullptr;
+      if (S.Object != Gone() && S.Hash == H && KeyOf(S.Object) == Key) return &S;
+    }
+  }
+
+  // A table of at least twice Needed slots, a power of two, without removed ones.
+  void Rehash(std::size_t Needed) {
+    std::size_t Cap = 16;
+    while (Cap < Needed * 2) Cap *= 2;
+    std::vector<TSlot> Old = std::move(FSlots);
+    FSlots.assign(Cap, TSlot{});
+    FMask = Cap - 1;
+    FGone = 0;
+    for (const TSlot& S : Old) {
+      if (!S.Object || S.Object == Gone()) continue;
+      std::size_t I = S.Hash & FMask;
+      while (FSlots[I].Object) I = (I + 1) & FMask;
+      FSlots[I] = S;
+    }
+  }
+
+  std::vector<TSlot> FSlots;
+  std::size_t FMask = 0;
+  std::size_t FUsed = 0;
+  std::size_t FGone = 0;
 };
 
 }  // namespace detail

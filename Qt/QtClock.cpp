@@ -26,11 +26,34 @@ TQtClock::~TQtClock() {
   FDead.clear();
 }
 
+namespace {
+std::int64_t FloorDiv(std::int64_t A, std::int64_t B) {
+  const std::int64_t Q = A / B;
+  return (A % B != 0 && (A < 0) != (B < 0)) ? Q - 1 : Q;
+}
+}  // namespace
+
 TDateTime TQtClock::Now() {
-  const QDateTime Local = QDateTime::currentDateTime();
-  static const qint64 Epoch = QDate(1899, 12, 30).toJulianDay();
-  const double Days = static_cast<double>(Local.date().toJulianDay() - Epoch);
-  return Days + Local.time().msecsSinceStartOfDay() / 86400000.0;
+  using namespace std::chrono;
+  const std::int64_t UtcMs =
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  // Asking for the local zone reads the system's zone settings (a stat of /etc/localtime
+  // each time), and every new appointment asks for the time. A zone's offset changes only
+  // at whole seconds, so the answer is kept for the second it was asked in: exact at every
+  // change of daylight saving time, and a new zone of the system counts a second later.
+  const std::int64_t Second = FloorDiv(UtcMs, 1000);
+  if (Second != FZoneSecond) {
+    FZoneOffsetMs = static_cast<std::int64_t>(
+                        QDateTime::fromMSecsSinceEpoch(Second * 1000).offsetFromUtc()) *
+                    1000;
+    FZoneSecond = Second;
+  }
+  constexpr std::int64_t MsPerDay = 86400000;
+  constexpr std::int64_t UnixEpoch = 25569;  // 1970-01-01 in days since 1899-12-30
+  const std::int64_t Local = UtcMs + FZoneOffsetMs;
+  const std::int64_t Day = FloorDiv(Local, MsPerDay);
+  return static_cast<double>(UnixEpoch + Day) +
+         static_cast<double>(Local - Day * MsPerDay) / MsPerDay;
 }
 
 std::uint32_t TQtClock::TickCount() {

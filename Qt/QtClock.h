@@ -1,9 +1,12 @@
-// The clock and message queue of the Qt backend: wall time from QDateTime, ticks from the
-// monotonic clock, timers on QTimer, posted work on Qt's event queue.
+// The clock and message queue of the Qt backend: wall time from the system clock in the
+// local zone, ticks from the monotonic clock, timers on QTimer, posted work on Qt's event
+// queue.
 #pragma once
 
 #include <QObject>
 
+#include <climits>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -63,6 +66,9 @@ private:
   std::vector<QTimer*> FDead;
   std::map<TWatchId, QSocketNotifier*> FWatches;
   TWatchId FNextWatchId = 1;
+  // The local zone's offset from UTC as it was in the second FZoneSecond (UTC seconds).
+  std::int64_t FZoneSecond = INT64_MIN;
+  std::int64_t FZoneOffsetMs = 0;
 };
 
 }  // namespace kirva

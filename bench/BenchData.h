@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@ struct TBenchEvent {
   TDateTime Start = 0;
   TDateTime End = 0;
   std::string Title;
+  std::string Resource;  // the resource sets' resource id; empty in the others
 };
 
 inline std::string BenchDataPath(const std::string& Name) {
@@ -52,9 +54,26 @@ inline std::vector<TBenchEvent> LoadBenchEvents(const std::string& Name) {
   while (std::getline(In, Line)) {
     if (Line.find("\"start\"") == std::string::npos) continue;
     Events.push_back({Field(Line, "id"), Stamp(Field(Line, "start")), Stamp(Field(Line, "end")),
-                      Field(Line, "title")});
+                      Field(Line, "title"), Field(Line, "resource")});
   }
   return Events;
+}
+
+// The resource ids of a resource set (res-*.json, clinic-week.json), in file order: the
+// lines of its "resources" block, {"id":"…","title":"…"} each.
+inline std::vector<std::string> LoadBenchResources(const std::string& Name) {
+  std::ifstream In(BenchDataPath(Name));
+  if (!In) throw std::runtime_error("cannot open " + BenchDataPath(Name));
+  std::vector<std::string> Ids;
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (Line.find("\"events\"") != std::string::npos) break;
+    const auto P = Line.find("{\"id\":\"");
+    if (P == std::string::npos) continue;
+    const auto B = P + 7;
+    Ids.push_back(Line.substr(B, Line.find('"', B) - B));
+  }
+  return Ids;
 }
 
 // Serves the events of one resource from OnNeedAppts: every event that touches the
@@ -71,5 +90,29 @@ inline void ServeBenchEvents(TKIRVAServer& Server, const std::vector<TBenchEvent
     }
   };
 }
+
+// Serves a resource set from OnNeedAppts: the events of the requested resource that touch
+// the requested day, found through an index by resource made once.
+class TBenchResourceServer {
+public:
+  TBenchResourceServer(TKIRVAServer& Server, const std::vector<TBenchEvent>& Events) {
+    for (const TBenchEvent& E : Events) FByResource[E.Resource].push_back(&E);
+    Server.OnNeedAppts = [this, &Server](TObject*, TKIRVASched* Schedule) {
+      auto It = FByResource.find(Schedule->SchedName());
+      if (It == FByResource.end()) return;
+      const auto Day = Trunc(Schedule->SchedDate());
+      for (const TBenchEvent* E : It->second) {
+        if (Trunc(E->Start) > Day || Trunc(E->End) < Day) continue;
+        TKIRVAAppt* A = Server.dbNewAppt(E->ID);
+        A->SetStartEnd(Trunc(E->Start), Frac(E->Start), Trunc(E->End), Frac(E->End));
+        A->SetDescription(E->Title);
+        A->AddSchedule(Schedule->SchedName());
+      }
+    };
+  }
+
+private:
+  std::map<std::string, std::vector<const TBenchEvent*>> FByResource;
+};
 
 }  // namespace kirva::bench

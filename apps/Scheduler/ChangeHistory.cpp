@@ -4,6 +4,7 @@
 #include "KRVAServer/Appt.h"
 #include "KRVAServer/Sched.h"
 #include "KRVAServer/Server.h"
+#include "apps/Store/StoreAdapter.h"
 
 namespace kirva {
 
@@ -28,8 +29,15 @@ std::string Named(const std::optional<TStoredAppt>& A, const std::optional<TStor
 
 }  // namespace
 
+TChangeHistory::TChangeHistory(TKIRVAServer& Server, TStoreAdapter& Adapter)
+    : TChangeHistory(Server, Adapter.Store()) {
+  FLoad = [&Adapter](const std::string& ID, TStoredAppt& Row) { return Adapter.LoadAsShown(ID, Row); };
+}
+
 TChangeHistory::TChangeHistory(TKIRVAServer& Server, TSchedulerStore& Store)
-    : FServer(Server), FStore(Store), FSaved(std::make_unique<TSaved>()) {
+    : FServer(Server),
+      FLoad([&Store](const std::string& ID, TStoredAppt& Row) { return Store.LoadAppt(ID, Row); }),
+      FSaved(std::make_unique<TSaved>()) {
   FSaved->NeedAppts = Server.OnNeedAppts;
   FSaved->PostAppt = Server.OnPostAppt;
   FSaved->DeleteAppt = Server.OnDeleteAppt;
@@ -49,7 +57,7 @@ TChangeHistory::TChangeHistory(TKIRVAServer& Server, TSchedulerStore& Store)
     std::optional<TStoredAppt> Before = Known(ID);
     if (!Before) {
       TStoredAppt Stored;
-      if (FStore.LoadAppt(ID, Stored)) Before = Stored;
+      if (FLoad(ID, Stored)) Before = Stored;
     }
     if (FSaved->PostAppt) FSaved->PostAppt(Sender, Appt);
     TKIRVAAppt* Still = FServer.FindAppt(ID);
@@ -131,7 +139,7 @@ void TChangeHistory::Forget(const std::string& ID) {
 
 std::optional<TStoredAppt> TChangeHistory::Current(const std::string& ID) const {
   TStoredAppt Stored;
-  const bool InStore = FStore.LoadAppt(ID, Stored);
+  const bool InStore = FLoad(ID, Stored);
   if (TKIRVAAppt* Appt = FServer.FindAppt(ID)) {
     // A deleted appointment stays with the server until the cache frees it: gone all the
     // same (neither stored nor written since).

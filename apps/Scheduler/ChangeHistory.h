@@ -34,6 +34,9 @@ public:
   // Watches the server's events from now on, in front of the handlers already there (the
   // adapter's); the destructor puts them back.
   TChangeHistory(TKIRVAServer& Server, TSchedulerStore& Store);
+  // Reading the store through the adapter: rows as the server shows them (in the display
+  // zone; an occurrence of a series, which has no row of its own, as its series makes it).
+  TChangeHistory(TKIRVAServer& Server, TStoreAdapter& Adapter);
   ~TChangeHistory();
   TChangeHistory(const TChangeHistory&) = delete;
   TChangeHistory& operator=(const TChangeHistory&) = delete;
@@ -67,7 +70,7 @@ private:
   void Remember(const TKIRVAAppt& Appt);
 
   TKIRVAServer& FServer;
-  TSchedulerStore& FStore;
+  std::function<bool(const std::string& ID, TStoredAppt& Row)> FLoad;
   struct TSaved;
   std::unique_ptr<TSaved> FSaved;  // the handlers in front of which the history sits
   std::map<std::string, TStoredAppt> FKnown;  // by TextKey of the ID

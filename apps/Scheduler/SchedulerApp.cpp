@@ -10,6 +10,7 @@
 
 #include "Framework/Metafile.h"
 #include "Framework/Printers.h"
+#include "apps/Calendar/CalendarTime.h"
 #include "apps/Scheduler/Seed.h"
 #include "apps/Store/OpenStore.h"
 
@@ -35,6 +36,15 @@ std::string SchedulerUsage() {
          "                     a PostgreSQL address (postgresql://user@host/db) that\n"
          "                     several desks share\n"
          "  --read-only        open the database without changing it\n"
+         "  --tz ZONE          show times in ZONE of the zone database (Europe/Berlin, UTC;\n"
+         "                     default: the system's)\n"
+         "  --import FILE.ics  add the events of an iCalendar file to the store and exit\n"
+         "  --export FILE.ics  write the store's appointments to an iCalendar file and exit;\n"
+         "                     --from DATE and --to DATE (YYYY-MM-DD) limit it to those days\n"
+         "  --resource NAME    import into (or export only) that resource\n"
+         "  --agenda FROM TO   print the occurrences of the days FROM to TO (YYYY-MM-DD) and\n"
+         "                     exit: a line \"DATE HH:MM-HH:MM<tab>resource<tab>description\"\n"
+         "                     each, in the display zone (--tz)\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
          "  --version          the program's version\n"
@@ -93,6 +103,29 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
       O.DbPath = TakeValue();
       if (O.DbPath.empty())
         throw EUsageError("Option --db needs a file name or a postgresql:// address");
+      // ---- the calendar ----
+    } else if (Name == "--tz") {
+      O.TimeZone = TakeValue();
+      if (!TTimeZone::Find(O.TimeZone))
+        throw EUsageError("Unknown time zone \"" + O.TimeZone +
+                          "\": expected a name of the zone database, such as Europe/Berlin or UTC");
+    } else if (Name == "--import" || Name == "--export") {
+      (Name == "--import" ? O.ImportFile : O.ExportFile) = TakeValue();
+      if ((Name == "--import" ? O.ImportFile : O.ExportFile).empty())
+        throw EUsageError("Option " + Name + " needs a file name");
+    } else if (Name == "--from" || Name == "--to") {
+      (Name == "--from" ? O.From : O.To) = ParseIsoDate(TakeValue());
+      (Name == "--from" ? O.HasFrom : O.HasTo) = true;
+    } else if (Name == "--resource") {
+      O.Resource = TakeValue();
+      if (O.Resource.empty()) throw EUsageError("Option --resource needs a resource name");
+    } else if (Name == "--agenda") {
+      if (HasValue) throw EUsageError("Option --agenda takes two dates: --agenda FROM TO");
+      if (I + 2 >= Args.size())
+        throw EUsageError("Option --agenda needs two dates: --agenda FROM TO");
+      O.AgendaFrom = ParseIsoDate(Args[++I]);
+      O.AgendaTo = ParseIsoDate(Args[++I]);
+      O.Agenda = true;
     } else {
       throw EUsageError("Unknown option \"" + A + "\"");
     }
@@ -100,6 +133,17 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
                      Name == "--headless" || Name == "--read-only"))
       throw EUsageError("Option " + Name + " takes no value");
   }
+  // ---- the calendar ----
+  if ((!O.ImportFile.empty()) + (!O.ExportFile.empty()) + O.Agenda > 1)
+    throw EUsageError("Options --import, --export and --agenda cannot be given together");
+  if ((O.HasFrom || O.HasTo) && O.ExportFile.empty())
+    throw EUsageError("Options --from and --to belong to --export");
+  if (O.HasFrom && O.HasTo && O.To < O.From)
+    throw EUsageError("Option --to names a day before --from");
+  if (!O.Resource.empty() && O.ImportFile.empty() && O.ExportFile.empty())
+    throw EUsageError("Option --resource belongs to --import or --export");
+  if (O.Agenda && O.AgendaTo < O.AgendaFrom)
+    throw EUsageError("Option --agenda: TO names a day before FROM");
   return O;
 }
 
@@ -160,6 +204,7 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FResources = FStore->Resources();
   FServer = std::make_unique<TKIRVAServer>();
   FAdapter = std::make_unique<TStoreAdapter>(*FStore);
+  if (!Options.TimeZone.empty()) FAdapter->SetDisplayZone(Options.TimeZone);
   FAdapter->AttachServer(FServer.get());
 
   FDays = std::make_unique<TKIRVADays>();
@@ -330,6 +375,12 @@ void TSchedulerApp::SetResourceShown(const std::string& Name, bool Shown) {
       }
       if (!ShowingWeek()) ApplyResources();
     }
+}
+
+void TSchedulerApp::ReloadFromStore() {
+  FResources = FStore->Resources();
+  if (!ShowingWeek()) ApplyResources();
+  FServer->dbRefreshAll();
 }
 
 void TSchedulerApp::ApplyResources() {

@@ -31,6 +31,18 @@ struct TSchedulerOptions {
   std::string DbPath;  // empty: the user's own (DefaultStorePath)
   bool ReadOnly = false;
 
+  // ---- the calendar ----
+  std::string TimeZone;  // --tz: the display zone (empty: the system's)
+  std::string ImportFile;  // --import FILE.ics
+  std::string ExportFile;  // --export FILE.ics
+  bool HasFrom = false, HasTo = false;  // --from DATE --to DATE, of --export
+  TDate From = 0, To = 0;
+  std::string Resource;  // --resource NAME, of --import and --export
+  bool Agenda = false;   // --agenda FROM TO
+  TDate AgendaFrom = 0, AgendaTo = 0;
+  // One of --import, --export and --agenda: the program does that and exits.
+  bool CalendarCommand() const { return !ImportFile.empty() || !ExportFile.empty() || Agenda; }
+
   // Raises EUsageError for an unknown option, a missing value or a bad date.
   static TSchedulerOptions Parse(const std::vector<std::string>& Args);
   std::string DatabasePath() const;
@@ -84,6 +96,9 @@ public:
   // Shows or hides a resource's column and remembers it in the store (a refused write is
   // reported through the adapter; the view changes all the same).
   void SetResourceShown(const std::string& Name, bool Shown);
+  // Reads the resources and every appointment shown again (after an import wrote to the
+  // store behind the server's back).
+  void ReloadFromStore();
 
   // The shown resources side by side on one day.
   void ShowDay(TDate Date);

@@ -14,6 +14,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -41,7 +42,10 @@
 #include "Framework/Metafile.h"
 #include "Framework/Printers.h"
 #include "Qt/KIRVAQt.h"
+#include "apps/Scheduler/CalendarFiles.h"
 #include "apps/Scheduler/LocaleFormats.h"
+#include "apps/Scheduler/ReminderPanel.h"
+#include "apps/Scheduler/SeriesQuestion.h"
 
 namespace kirva {
 
@@ -175,7 +179,9 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
 
   TKIRVADays& Days = App.Days();
   ApplyQtLocale();
-  FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Store());
+  FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Adapter());
+  InstallSeriesQuestion(this, App.Adapter());
+  new TReminderPanel(App, this);  // reminders fire while the window is open; a child, it goes with it
   FHistory->OnStep = [this](const TChangeHistory::TStep& Step) { StepDone(Step); };
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };
   Days.OnInsertAppt = [this](TObject*) { InsertAppt(); };
@@ -282,6 +288,7 @@ TSchedulerWindow::~TSchedulerWindow() {
   FApp.Days().Editor()->OnKeyPress = nullptr;
   if (FUndo) FUndo->clear();
   FHistory.reset();
+  FApp.Adapter().OnSeriesScope = nullptr;
   FApp.Adapter().OnError = nullptr;
   FApp.Adapter().OnPendingChanged = nullptr;
   FApp.Adapter().OnAllWritten = nullptr;
@@ -436,6 +443,22 @@ void TSchedulerWindow::BuildMenus() {
     std::string Stem = Name.toStdString();
     if (Stem.size() > 4 && Stem.substr(Stem.size() - 4) == ".emf") Stem.resize(Stem.size() - 4);
     ExportEmf(Stem);
+  });
+  File->addSeparator();
+  File->addSeparator();
+  File->addAction("&Import calendar...", [this] {
+    const QString Name = QFileDialog::getOpenFileName(this, "Import calendar", QString(),
+                                                      "iCalendar files (*.ics);;All files (*)");
+    if (!Name.isEmpty()) ImportCalendar(Name.toStdString());
+  });
+  File->addAction("Export &calendar...", [this] {
+    const QString Name = QFileDialog::getSaveFileName(this, "Export calendar", "schedule.ics",
+                                                      "iCalendar files (*.ics)");
+    if (Name.isEmpty()) return;
+    const auto Answer = QMessageBox::question(this, "Export calendar", "Export only the days shown?",
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                              QMessageBox::No);
+    if (Answer != QMessageBox::Cancel) ExportCalendar(Name.toStdString(), Answer == QMessageBox::Yes);
   });
   File->addSeparator();
   File->addAction("&Save now", QKeySequence::Save, [this] {
@@ -1001,6 +1024,31 @@ bool TSchedulerWindow::ExportEmf(const std::string& Stem) {
                                " pages to " + Stem + "_N.emf"),
         6000);
   return Ok;
+}
+
+bool TSchedulerWindow::ImportCalendar(const std::string& FileName) {
+  TCalendarFileResult R = ImportCalendarFile(FApp, FileName);
+  if (R.NeedsResource && !FApp.Resources().empty()) {
+    QStringList Names;
+    for (const TStoredResource& Res : FApp.Resources()) Names << QString::fromStdString(Res.Name);
+    bool Chosen = false;
+    const QString Name = QInputDialog::getItem(this, "Import calendar",
+                                               "Some events name no resource. Put them on:", Names, 0,
+                                               false, &Chosen);
+    if (Chosen) R = ImportCalendarFile(FApp, FileName, Name.toStdString());
+  }
+  ShowMessage(R.Message, !R.Ok);
+  if (R.Ok) {
+    BuildResources();
+    SyncControls();
+  }
+  return R.Ok;
+}
+
+bool TSchedulerWindow::ExportCalendar(const std::string& FileName, bool ShownDaysOnly) {
+  const TCalendarFileResult R = ExportCalendarFile(FApp, FileName, ShownDaysOnly);
+  ShowMessage(R.Message, !R.Ok);
+  return R.Ok;
 }
 
 void TSchedulerWindow::RenderPreview(QPrinter* Target) {

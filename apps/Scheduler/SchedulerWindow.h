@@ -47,6 +47,11 @@ public:
   // cancelled or refused (the reason shown).
   bool ExportPdf(const std::string& FileName);
   bool ExportEmf(const std::string& Stem);
+  // File > Import calendar and Export calendar without their file dialogs: an iCalendar
+  // file into the store (asking for a resource when events name none), the store or the
+  // days shown into one; false when refused (the reason shown).
+  bool ImportCalendar(const std::string& FileName);
+  bool ExportCalendar(const std::string& FileName, bool ShownDaysOnly);
   void PrintPreview();
   void Print();
   // The details dialog; false when cancelled (or the appointment went meanwhile).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/Scheduler/CalendarCommands.h"
 #include "apps/Scheduler/Headless.h"
 #include "apps/Scheduler/QtScheduler.h"
 #include "apps/Scheduler/SchedulerApp.h"
@@ -41,6 +42,16 @@ int main(int Argc, char** Argv) {
     if (Options.Version) {
       std::cout << "kirva-scheduler " KIRVA_VERSION_STRING "\n";
       return 0;
+    }
+    // The display zone is the process's local time: the clock, "today" and Qt all follow it.
+    if (!Options.TimeZone.empty()) {
+      setenv("TZ", Options.TimeZone.c_str(), 1);
+      tzset();
+    }
+    if (Options.CalendarCommand()) {
+      using namespace std::chrono;
+      const auto Ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+      return RunCalendarCommand(Options, std::cout, std::cerr, 25569 * MsPerDay + Ms);
     }
     const bool Headless = Options.Headless || !HasDisplay();
 #ifdef KIRVA_SCHEDULER_WITH_QT

@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <charconv>
+#include <optional>
 #include <functional>
 #include <chrono>
 #include <random>
@@ -76,36 +77,71 @@ std::vector<std::string> SplitNames(const char* Joined, bool IsNull) {
   " WHERE n.appt_key = a.id_key)"
 #define KIRVA_APPT_COLUMNS                                                                 \
   "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"      \
-  " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.version, " KIRVA_NAMES
+  " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.version, " KIRVA_NAMES        \
+  ", a.tzid, a.all_day, a.rrule, a.rdates, a.exdates, a.series_id, a.recurrence_id,"      \
+  " a.sequence, a.last_modified, a.extra"
+// An earlier layout (opened read-only) is read as it is: its rows are what the migration
+// would make of them.
+#define KIRVA_APPT_COLUMNS_2                                                               \
+  "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"      \
+  " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.version, " KIRVA_NAMES        \
+  ", '', false, '', '', '', '', '', 0, '', ''"
+#define KIRVA_APPTS_OF(COLUMNS)                                                            \
+  "SELECT " COLUMNS " FROM appointments a"                                                 \
+  " JOIN appointment_schedules s ON s.appt_key = a.id_key"                                 \
+  " WHERE s.name_key = $1 AND ((a.start_day <= $2::bigint AND a.end_day >= $2::bigint)"    \
+  /* One that ends before it starts covers no day: it is read on both of its days, so */   \
+  /* that it is named rather than lost from sight. */                                      \
+  " OR (a.end_day < a.start_day AND $2::bigint IN (a.start_day, a.end_day)))"              \
+  " ORDER BY a.start_day, a.start_time, a.id_key"
+#define KIRVA_APPTS_SPAN(COLUMNS, SPAN_END)                                                 \
+  "SELECT " COLUMNS " FROM appointments a"                                                 \
+  " JOIN appointment_schedules s ON s.appt_key = a.id_key"                                 \
+  " WHERE s.name_key = $1 AND ((a.start_day <= $3::bigint AND " SPAN_END " >= $2::bigint)" \
+  " OR (a.end_day < a.start_day AND (a.start_day BETWEEN $2::bigint AND $3::bigint"         \
+  " OR a.end_day BETWEEN $2::bigint AND $3::bigint)))"                                     \
+  " ORDER BY a.start_day, a.start_time, a.id_key"
+#define KIRVA_LAYOUT_STATEMENTS(COLUMNS, SPAN_END)                                         \
+  {"appt", "SELECT " COLUMNS " FROM appointments a WHERE a.id_key = $1"},                  \
+  {"appts_by_id", "SELECT " COLUMNS " FROM appointments a WHERE a.id_key = ANY ($1::text[])"}, \
+  {"appt_lock", "SELECT " COLUMNS " FROM appointments a WHERE a.id_key = $1 FOR UPDATE OF a"}, \
+  {"appts_of", KIRVA_APPTS_OF(COLUMNS)},                                                   \
+  {"appts_span", KIRVA_APPTS_SPAN(COLUMNS, SPAN_END)},                                     \
+  {"all_appts", "SELECT " COLUMNS " FROM appointments a ORDER BY a.start_day, a.start_time, a.id_key"}
 
 struct TStatementSpec {
   const char* Name;
   const char* Sql;
 };
 
+// The statements that read rows, for a layout before the calendar's data: prepared under
+// their name and "@2", beside those of the current layout.
+const TStatementSpec EarlierLayoutStatements[] = {
+    KIRVA_LAYOUT_STATEMENTS(KIRVA_APPT_COLUMNS_2, "a.end_day"),
+};
+
 const TStatementSpec Statements[] = {
-    {"appt", "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1"},
-    {"appts_by_id", "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = ANY ($1::text[])"},
-    {"appt_lock",
-     "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.id_key = $1 FOR UPDATE OF a"},
-    {"appts_of",
-     "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a"
-     " JOIN appointment_schedules s ON s.appt_key = a.id_key"
-     " WHERE s.name_key = $1 AND ((a.start_day <= $2::bigint AND a.end_day >= $2::bigint)"
-     // One that ends before it starts covers no day: it is read on both of its days, so
-     // that it is named rather than lost from sight.
-     " OR (a.end_day < a.start_day AND $2::bigint IN (a.start_day, a.end_day)))"
+    // A row another program wrote may lack its span: its own days still count.
+    KIRVA_LAYOUT_STATEMENTS(KIRVA_APPT_COLUMNS, "GREATEST(a.end_day, a.span_end_day)"),
+    {"overrides",
+     "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a WHERE a.series_key = $1"
      " ORDER BY a.start_day, a.start_time, a.id_key"},
     {"insert_appt",
      "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
-     " description, color, bar_color, alarm_enabled, alarm_advance, data, version)"
-     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, 1)"
+     " description, color, bar_color, alarm_enabled, alarm_advance, data, tzid, all_day,"
+     " rrule, rdates, exdates, series_id, series_key, recurrence_id, span_end_day, sequence,"
+     " last_modified, extra, version)"
+     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17,"
+     " $18, $19, $20, $21, $22, $23, $24, 1)"
      " ON CONFLICT (id_key) DO NOTHING RETURNING version"},
     {"update_appt",
      "UPDATE appointments SET id = $2, start_day = $3, start_time = $4, end_day = $5,"
      " end_time = $6, description = $7, color = $8, bar_color = $9, alarm_enabled = $10,"
-     " alarm_advance = $11, data = $12, version = version + 1"
-     " WHERE id_key = $1 AND version = $13 RETURNING version"},
+     " alarm_advance = $11, data = $12, tzid = $13, all_day = $14, rrule = $15, rdates = $16,"
+     " exdates = $17, series_id = $18, series_key = $19, recurrence_id = $20,"
+     " span_end_day = $21, sequence = $22, last_modified = $23, extra = $24,"
+     " version = version + 1"
+     " WHERE id_key = $1 AND version = $25 RETURNING version"},
     {"delete_appt", "DELETE FROM appointments WHERE id_key = $1 AND version = $2"},
     {"delete_names", "DELETE FROM appointment_schedules WHERE appt_key = $1"},
     {"insert_name",
@@ -146,10 +182,22 @@ const TStatementSpec Statements[] = {
      "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)"},
 };
 
+#undef KIRVA_LAYOUT_STATEMENTS
+#undef KIRVA_APPTS_SPAN
+#undef KIRVA_APPTS_OF
+#undef KIRVA_APPT_COLUMNS_2
 #undef KIRVA_APPT_COLUMNS
 #undef KIRVA_NAMES
 
-const char* SqlOf(const char* Name) {
+// The text of statement Name for the layout Version, and the name it is prepared under.
+const char* SqlOf(const char* Name, int Version, std::string& Prepared) {
+  Prepared = Name;
+  if (Version < 3)
+    for (const TStatementSpec& S : EarlierLayoutStatements)
+      if (std::string_view(S.Name) == Name) {
+        Prepared += "@2";
+        return S.Sql;
+      }
   for (const TStatementSpec& S : Statements)
     if (std::string_view(S.Name) == Name) return S.Sql;
   return nullptr;
@@ -182,6 +230,27 @@ constexpr const char* CreateTables[] = {
     "CREATE TABLE store_meta (key text PRIMARY KEY, value text NOT NULL)",
 };
 
+// Layout 3 adds the calendar's data to the appointments, as the migration adds it: every
+// earlier row floating, on its own days, with no series.
+constexpr const char* CalendarColumns[] = {
+    "ALTER TABLE appointments ADD COLUMN tzid text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN all_day boolean NOT NULL DEFAULT false",
+    "ALTER TABLE appointments ADD COLUMN rrule text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN rdates text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN exdates text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN series_id text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN series_key text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN recurrence_id text NOT NULL DEFAULT ''",
+    // The last day any occurrence reaches (StoredSpanEnd): a day's load finds the series
+    // that may show on it without expanding any.
+    "ALTER TABLE appointments ADD COLUMN span_end_day bigint NOT NULL DEFAULT 0",
+    "ALTER TABLE appointments ADD COLUMN sequence integer NOT NULL DEFAULT 0",
+    "ALTER TABLE appointments ADD COLUMN last_modified text NOT NULL DEFAULT ''",
+    "ALTER TABLE appointments ADD COLUMN extra text NOT NULL DEFAULT ''",
+    "UPDATE appointments SET span_end_day = end_day",
+    "CREATE INDEX appointments_by_series ON appointments (series_key) WHERE series_key <> ''",
+};
+
 struct TColumn {
   const char* Name;
   const char* Type;  // as information_schema names it
@@ -204,6 +273,12 @@ const TTableColumns Layout[] = {
     {"resources",
      {{"name_key", "text"}, {"name", "text"}, {"position", "integer"}, {"shown", "boolean"}}},
 };
+// What layout 3 adds.
+const TTableColumns CalendarLayout = {
+    "appointments",
+    {{"tzid", "text"}, {"all_day", "boolean"}, {"rrule", "text"}, {"rdates", "text"},
+     {"exdates", "text"}, {"series_id", "text"}, {"series_key", "text"}, {"recurrence_id", "text"},
+     {"span_end_day", "bigint"}, {"sequence", "integer"}, {"last_modified", "text"}, {"extra", "text"}}};
 
 // Layout versions are small numbers; anything else in their place is shown, cut short.
 constexpr std::int64_t MaxLayoutVersion = 9999;
@@ -290,7 +365,7 @@ TStoreChange::TPlace PlaceOf(const TStoredAppt& A) {
   TStoreChange::TPlace P;
   P.Schedules = A.Schedules;
   P.StartDay = A.StartDay;
-  P.EndDay = A.EndDay;
+  P.EndDay = StoredSpanEnd(A);
   return P;
 }
 
@@ -570,19 +645,21 @@ void TPgStore::RunCommand(const char* Sql) {
 }
 
 TPgStore::TResult TPgStore::Run(const char* Name, const std::vector<std::string>& Params) {
-  if (!FPrepared.count(Name)) {
+  std::string Prepared;
+  const char* Sql = SqlOf(Name, FVersion, Prepared);
+  if (!FPrepared.count(Prepared)) {
     try {
-      Exchange([&] { return PQsendPrepare(FConn, Name, SqlOf(Name), 0, nullptr); });
+      Exchange([&] { return PQsendPrepare(FConn, Prepared.c_str(), Sql, 0, nullptr); });
     } catch (const EStoreError&) {
       // Prepared already when the answer came late: that is what was asked for.
       if (!FDuplicatePrepare) throw;
     }
-    FPrepared.insert(Name);
+    FPrepared.insert(Prepared);
   }
   std::vector<const char*> Values;
   for (const std::string& P : Params) Values.push_back(P.c_str());
   return Exchange([&] {
-    return PQsendQueryPrepared(FConn, Name, static_cast<int>(Values.size()), Values.data(),
+    return PQsendQueryPrepared(FConn, Prepared.c_str(), static_cast<int>(Values.size()), Values.data(),
                                nullptr, nullptr, 0);
   });
 }
@@ -695,6 +772,7 @@ void TPgStore::CheckOrCreateSchema() {
     try {
       TTransaction T(*this);
       for (const char* Sql : CreateTables) RunCommand(Sql);
+      for (const char* Sql : CalendarColumns) RunCommand(Sql);
       Run("put_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
       Run("put_meta", {"channel", RandomHex(32)});
       T.Commit();
@@ -720,6 +798,7 @@ void TPgStore::CheckLayout() {
   if (!Have.count("store_meta") && !Have.empty())
     throw EStoreError(Named() + " is not a scheduler database: schema \"" + FSchema +
                       "\" holds a table \"" + Have.begin()->first + "\" of its own");
+  std::int64_t Layout_ = SchemaVersion;
   for (const TTableColumns& Table : Layout) {
     const auto T = Have.find(Table.Table);
     if (T == Have.end()) throw NotOurs("table \"" + std::string(Table.Table) + "\" is missing");
@@ -752,9 +831,12 @@ void TPgStore::CheckLayout() {
       throw EStoreError(Named() + " was written by a newer version of the scheduler (layout " +
                         Num(V) + "; this version knows up to " + Num(std::int64_t(SchemaVersion)) +
                         "); it is left unchanged");
+    Layout_ = V;
     if (V < SchemaVersion) {
       if (ReadOnly()) {
-        FChannel = OldChannel;  // nothing may be changed: listen where such a store's desks talk
+        // Nothing may be changed: read it as it is, listen where such a store's desks talk.
+        if (V < 2) FChannel = OldChannel;
+        else if (Secret.size() == 32) FChannel = "kirva_" + Secret;
         continue;
       }
       Migrate(static_cast<int>(V));
@@ -764,17 +846,32 @@ void TPgStore::CheckLayout() {
       throw NotOurs("its channel secret is not one this version makes");
     FChannel = "kirva_" + Secret;
   }
+  if (Layout_ >= 3) {
+    const auto T = Have.find(CalendarLayout.Table);
+    for (const TColumn& C : CalendarLayout.Columns) {
+      const auto Col = T->second.find(C.Name);
+      if (Col == T->second.end())
+        throw NotOurs("table \"" + std::string(CalendarLayout.Table) + "\" lacks the column \"" + C.Name + "\"");
+      if (Col->second != C.Type)
+        throw NotOurs("table \"" + std::string(CalendarLayout.Table) + "\" has the column \"" + C.Name +
+                      "\" of type " + Col->second + ", not " + C.Type);
+    }
+  }
+  FVersion = static_cast<int>(Layout_);
 }
 
 // Layout 1 to 2: a secret names the channel, so that roles that may not read the schema
-// cannot listen to its announcements. Done by the first desk of this version to open it.
+// cannot listen to its announcements. Layout 2 to 3: the calendar's columns
+// (CalendarColumns). Done by the first desk of this version to open it, in one transaction.
 void TPgStore::Migrate(int From) {
   TAbout About(*this, {}, "cannot be brought up to date");
   TTransaction T(*this);
   // Another desk of this version may be at it too: the first one does it.
   const TResult Now = Run("lock_version", {});
   if (Now.Rows() == 1 && Int(Now.Text(0, 0)) == From) {
-    Run("put_meta", {"channel", RandomHex(32)});
+    if (From < 2) Run("put_meta", {"channel", RandomHex(32)});
+    if (From < 3)
+      for (const char* Sql : CalendarColumns) RunCommand(Sql);
     Run("set_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
   }
   T.Commit();
@@ -916,6 +1013,16 @@ TStoredAppt RowAt(const PGresult* R, int Row) {
   A.Data = static_cast<std::int32_t>(Int(Text(10)));
   A.Version = Int(Text(11));
   A.Schedules = SplitNames(Text(12), PQgetisnull(R, Row, 12) != 0);
+  A.TZID = Text(13);
+  A.AllDay = Text(14)[0] == 't';
+  A.RRule = Text(15);
+  A.RDates = Text(16);
+  A.ExDates = Text(17);
+  A.SeriesID = Text(18);
+  A.RecurrenceID = Text(19);
+  A.Sequence = static_cast<int>(Int(Text(20)));
+  A.LastModified = Text(21);
+  A.Extra = Text(22);
   return A;
 }
 
@@ -937,6 +1044,40 @@ std::vector<TStoredAppt> TPgStore::LoadAppts(const std::string& Name, TDate Date
     Result.push_back(std::move(A));
   }
   return Result;
+}
+
+std::vector<TStoredAppt> TPgStore::Rows(const char* Statement, const std::vector<std::string>& Params,
+                                        std::vector<TStoreProblem>& Problems) {
+  const TResult R = Run(Statement, Params);
+  std::vector<TStoredAppt> Result;
+  for (int I = 0; I < R.Rows(); ++I) {
+    TStoredAppt A = RowAt(R.Raw(), I);
+    if (const std::string Why = A.Problem(); !Why.empty()) {
+      Problems.push_back({A.ID, Named() + ": appointment \"" + A.ID + "\" is not shown: " + Why});
+      continue;
+    }
+    Result.push_back(std::move(A));
+  }
+  return Result;
+}
+
+std::vector<TStoredAppt> TPgStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                            std::int64_t LastDay,
+                                            std::vector<TStoreProblem>& Problems) {
+  TAbout About(*this, "the appointments of " + ResourceSubject(Name), "cannot be read");
+  return Rows("appts_span", {TextKey(Name), Num(FirstDay), Num(LastDay)}, Problems);
+}
+
+std::vector<TStoredAppt> TPgStore::LoadOverrides(const std::string& SeriesID) {
+  if (FVersion < 3) return {};
+  TAbout About(*this, "the changed occurrences of " + ApptSubject(SeriesID), "cannot be read");
+  std::vector<TStoreProblem> Problems;  // an unreadable override leaves its occurrence as it was
+  return Rows("overrides", {TextKey(SeriesID)}, Problems);
+}
+
+std::vector<TStoredAppt> TPgStore::LoadAll(std::vector<TStoreProblem>& Problems) {
+  TAbout About(*this, "the appointments", "cannot be read");
+  return Rows("all_appts", {}, Problems);
 }
 
 bool TPgStore::ReadRow(const std::string& Key, TStoredAppt& Appt, bool Lock) {
@@ -1023,7 +1164,19 @@ std::vector<std::string> RowParams(const std::string& Key, const TStoredAppt& A)
           Num(static_cast<std::int64_t>(A.BarColor)),
           A.AlarmEnabled ? "true" : "false",
           Num(static_cast<std::int64_t>(A.AlarmAdvance)),
-          Num(static_cast<std::int64_t>(A.Data))};
+          Num(static_cast<std::int64_t>(A.Data)),
+          A.TZID,
+          A.AllDay ? "true" : "false",
+          A.RRule,
+          A.RDates,
+          A.ExDates,
+          A.SeriesID,
+          A.SeriesID.empty() ? std::string() : TextKey(A.SeriesID),
+          A.RecurrenceID,
+          Num(StoredSpanEnd(A)),
+          Num(static_cast<std::int64_t>(A.Sequence)),
+          A.LastModified,
+          A.Extra};
 }
 
 std::string Join(const std::vector<std::string>& Words) {
@@ -1054,6 +1207,90 @@ void TPgStore::WriteNames(const std::string& Key, const TStoredAppt& Appt) {
   }
 }
 
+// One row written inside the open transaction, over version Known (nullptr: none known);
+// false when the row was as wanted already and nothing was written. Version gets the row's
+// version after it.
+bool TPgStore::WriteRow(const TStoredAppt& Appt, const std::int64_t* Known, bool Announce,
+                        std::int64_t& Version) {
+  const std::string Key = TextKey(Appt.ID);
+  TStoredAppt Now;
+  const bool Exists = ReadRow(Key, Now, true);
+  const std::string Named_ = Named() + ": appointment \"" + Appt.ID + "\"";
+  if (Exists && (!Known || Now.Version != *Known)) {
+    // Already as wanted (a write whose answer the lost connection swallowed, or the
+    // same change made twice): nothing to do.
+    if (Now.SameContent(Appt)) {
+      Version = Now.Version;
+      return false;
+    }
+    throw EStoreConflict(Named_ + (!Known ? " exists already, made on another desk"
+                                          : " was changed on another desk meanwhile") +
+                             " (" + Join(Now.ChangedFields(Appt)) +
+                             (Now.ChangedFields(Appt).size() == 1 ? " differs" : " differ") +
+                             " from this change); it is not saved",
+                         Appt.ID, false, Now);
+  }
+  if (!Exists && Known)
+    throw EStoreConflict(Named_ + " was deleted on another desk meanwhile; this change is not saved",
+                         Appt.ID, true, TStoredAppt());
+  std::vector<std::string> Params = RowParams(Key, Appt);
+  if (Exists) {
+    Params.push_back(Num(*Known));
+    const TResult R = Run("update_appt", Params);
+    // The row is locked at that version: nothing else can have changed it.
+    if (R.Rows() != 1) throw EStoreError(Say(FWhat, "the row changed while it was written"));
+    Version = R.Int(0, 0);
+  } else {
+    const TResult R = Run("insert_appt", Params);
+    if (R.Rows() != 1) {
+      // Made by another desk between the look and the insert.
+      TStoredAppt Theirs;
+      ReadRow(Key, Theirs, false);
+      throw EStoreConflict(Named_ + " exists already, made on another desk; it is not saved",
+                           Appt.ID, false, Theirs);
+    }
+    Version = R.Int(0, 0);
+  }
+  WriteNames(Key, Appt);
+  if (Announce) {
+    TStoreChange Change;
+    Change.Kind = TStoreChange::ckSaved;
+    Change.ID = Appt.ID;
+    if (Exists) Change.Before = PlaceOf(Now);
+    Change.After = PlaceOf(Appt);
+    Notify(Change);
+  }
+  return true;
+}
+
+// One row deleted inside the open transaction, if it is still at version Known (nullptr:
+// whatever its version); false when it was gone already.
+bool TPgStore::DeleteRow(const std::string& ID, const std::int64_t* Known, bool Announce) {
+  const std::string Key = TextKey(ID);
+  TStoredAppt Now;
+  if (!ReadRow(Key, Now, true)) return false;  // gone already: what was asked for
+  if (Known && Now.Version != *Known)
+    throw EStoreConflict(Named() + ": appointment \"" + ID +
+                             "\" was changed on another desk meanwhile (now \"" +
+                             Now.Description + "\", " + Moment(Now.StartDay, Now.StartTime) +
+                             " to " + Moment(Now.EndDay, Now.EndTime) + "); it is not deleted",
+                         ID, false, Now);
+  Run("delete_appt", {Key, Num(Now.Version)});
+  if (Announce) {
+    TStoreChange Change;
+    Change.Kind = TStoreChange::ckDeleted;
+    Change.ID = Now.ID;
+    Change.Before = PlaceOf(Now);
+    Notify(Change);
+  }
+  return true;
+}
+
+const std::int64_t* TPgStore::Known(const std::string& Key) const {
+  const auto It = FVersions.find(Key);
+  return It == FVersions.end() ? nullptr : &It->second;
+}
+
 void TPgStore::SaveAppt(const TStoredAppt& Appt) {
   if (Appt.ID.empty()) throw EStoreRejected(Named() + ": an appointment without ID cannot be stored");
   TAbout About(*this, ApptSubject(Appt.ID), "cannot be written");
@@ -1061,59 +1298,15 @@ void TPgStore::SaveAppt(const TStoredAppt& Appt) {
     throw EStoreRejected(Say(FWhat, Why), Why);
   CheckWritable();
   const std::string Key = TextKey(Appt.ID);
-  const auto Known = FVersions.find(Key);
   std::int64_t NewVersion = 0;
+  bool Written = false;
   {
     TTransaction T(*this);
-    TStoredAppt Now;
-    const bool Exists = ReadRow(Key, Now, true);
-    const std::string Named_ = Named() + ": appointment \"" + Appt.ID + "\"";
-    if (Exists && (Known == FVersions.end() || Now.Version != Known->second)) {
-      // Already as wanted (a write whose answer the lost connection swallowed, or the
-      // same change made twice): nothing to do.
-      if (Now.SameContent(Appt)) {
-        FVersions[Key] = Now.Version;
-        return;
-      }
-      throw EStoreConflict(Named_ + (Known == FVersions.end()
-                                         ? " exists already, made on another desk"
-                                         : " was changed on another desk meanwhile") +
-                               " (" + Join(Now.ChangedFields(Appt)) +
-                               (Now.ChangedFields(Appt).size() == 1 ? " differs" : " differ") +
-                               " from this change); it is not saved",
-                           Appt.ID, false, Now);
-    }
-    if (!Exists && Known != FVersions.end())
-      throw EStoreConflict(Named_ + " was deleted on another desk meanwhile; this change is not saved",
-                           Appt.ID, true, TStoredAppt());
-    std::vector<std::string> Params = RowParams(Key, Appt);
-    if (Exists) {
-      Params.push_back(Num(Known->second));
-      const TResult R = Run("update_appt", Params);
-      // The row is locked at that version: nothing else can have changed it.
-      if (R.Rows() != 1) throw EStoreError(Say(FWhat, "the row changed while it was written"));
-      NewVersion = R.Int(0, 0);
-    } else {
-      const TResult R = Run("insert_appt", Params);
-      if (R.Rows() != 1) {
-        // Made by another desk between the look and the insert.
-        TStoredAppt Theirs;
-        ReadRow(Key, Theirs, false);
-        throw EStoreConflict(Named_ + " exists already, made on another desk; it is not saved",
-                             Appt.ID, false, Theirs);
-      }
-      NewVersion = R.Int(0, 0);
-    }
-    WriteNames(Key, Appt);
-    TStoreChange Change;
-    Change.Kind = TStoreChange::ckSaved;
-    Change.ID = Appt.ID;
-    if (Exists) Change.Before = PlaceOf(Now);
-    Change.After = PlaceOf(Appt);
-    Notify(Change);
-    T.Commit();
+    Written = WriteRow(Appt, Known(Key), true, NewVersion);
+    if (Written) T.Commit();
   }
-  for (const std::string& Name : Appt.Schedules) FKnownResources.insert(TextKey(Name));
+  if (Written)
+    for (const std::string& Name : Appt.Schedules) FKnownResources.insert(TextKey(Name));
   FVersions[Key] = NewVersion;
 }
 
@@ -1121,30 +1314,59 @@ void TPgStore::DeleteAppt(const std::string& ID) {
   TAbout About(*this, ApptSubject(ID), "cannot be deleted");
   CheckWritable();
   const std::string Key = TextKey(ID);
-  const auto Known = FVersions.find(Key);
   {
     TTransaction T(*this);
-    TStoredAppt Now;
-    if (!ReadRow(Key, Now, true)) {
-      T.Commit();
-      FVersions.erase(Key);
-      return;  // gone already: what was asked for
-    }
-    if (Known != FVersions.end() && Now.Version != Known->second)
-      throw EStoreConflict(Named() + ": appointment \"" + ID +
-                               "\" was changed on another desk meanwhile (now \"" +
-                               Now.Description + "\", " + Moment(Now.StartDay, Now.StartTime) +
-                               " to " + Moment(Now.EndDay, Now.EndTime) + "); it is not deleted",
-                           ID, false, Now);
-    Run("delete_appt", {Key, Num(Now.Version)});
-    TStoreChange Change;
-    Change.Kind = TStoreChange::ckDeleted;
-    Change.ID = Now.ID;
-    Change.Before = PlaceOf(Now);
-    Notify(Change);
+    DeleteRow(ID, Known(Key), true);
     T.Commit();
   }
   FVersions.erase(Key);
+}
+
+void TPgStore::Write(const TStoreBatch& Batch) {
+  TAbout About(*this, "a change of several appointments", "cannot be written");
+  for (const TStoredAppt& A : Batch.Save) {
+    if (A.ID.empty()) throw EStoreRejected(Named() + ": an appointment without ID cannot be stored");
+    if (const std::string Why = A.StoreProblem(); !Why.empty())
+      throw EStoreRejected(Say(FWhat, ApptSubject(A.ID) + ": " + Why), Why);
+  }
+  for (const TStoredResource& R : Batch.Resources)
+    if (const std::string Why = StoreNameProblem(R.Name); !Why.empty())
+      throw EStoreRejected(Say(FWhat, ResourceSubject(R.Name) + ": " + Why), Why);
+  CheckWritable();
+  // What the batch itself did to a row counts as known within it: a row it deleted may be
+  // made anew, one it wrote written again.
+  std::map<std::string, std::optional<std::int64_t>> Overlay;
+  auto KnownNow = [&](const std::string& Key) -> const std::int64_t* {
+    const auto It = Overlay.find(Key);
+    if (It == Overlay.end()) return Known(Key);
+    return It->second ? &*It->second : nullptr;
+  };
+  // Each row is announced, unless there are so many that every desk had better read again.
+  const bool Each = Batch.Save.size() + Batch.Delete.size() <= 50;
+  {
+    TTransaction T(*this);
+    for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown);
+    for (const std::string& ID : Batch.Delete) {
+      DeleteRow(ID, KnownNow(TextKey(ID)), Each);
+      Overlay[TextKey(ID)] = std::nullopt;
+    }
+    for (const TStoredAppt& A : Batch.Save) {
+      std::int64_t Version = 0;
+      WriteRow(A, KnownNow(TextKey(A.ID)), Each, Version);
+      Overlay[TextKey(A.ID)] = Version;
+    }
+    if (!Each) Run("notify", {FChannel, "1\t" + Escape(FDesk) + "\t*"});
+    T.Commit();
+  }
+  for (const TStoredResource& R : Batch.Resources) FKnownResources.insert(TextKey(R.Name));
+  for (const TStoredAppt& A : Batch.Save)
+    for (const std::string& Name : A.Schedules) FKnownResources.insert(TextKey(Name));
+  for (const auto& [Key, Version] : Overlay) {
+    if (Version)
+      FVersions[Key] = *Version;
+    else
+      FVersions.erase(Key);
+  }
 }
 
 void TPgStore::SetResourceShown(const std::string& Name, bool Shown) {

@@ -62,8 +62,8 @@ class TPgStore : public TSchedulerStore {
 public:
   // The layout this version writes, kept in the store's meta table. Version 2 added the
   // channel secret (stores of version 1 announced on one channel of the database, which
-  // every role could listen on).
-  static constexpr int SchemaVersion = 2;
+  // every role could listen on); version 3 the calendar's data (zones, series, overrides).
+  static constexpr int SchemaVersion = 3;
 
   // Connects to Uri ("postgresql://user@host:port/db", or "postgres://…") and makes the
   // tables when the schema has none. EStoreError (with a message for the user, never the
@@ -79,6 +79,8 @@ public:
   const std::string& Channel() const { return FChannel; }
   // The schema the tables live in.
   const std::string& Schema() const { return FSchema; }
+  // The layout the tables have now (an earlier one only when opened read-only).
+  int FileSchemaVersion() const { return FVersion; }
   // The version this desk holds of an appointment (0: none).
   std::int64_t KnownVersion(const std::string& ID) const;
 
@@ -90,6 +92,11 @@ public:
 
   std::vector<TStoredAppt> LoadAppts(const std::string& Name, TDate Date,
                                      std::vector<TStoreProblem>& Problems) override;
+  std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                    std::int64_t LastDay,
+                                    std::vector<TStoreProblem>& Problems) override;
+  std::vector<TStoredAppt> LoadOverrides(const std::string& SeriesID) override;
+  std::vector<TStoredAppt> LoadAll(std::vector<TStoreProblem>& Problems) override;
   bool LoadAppt(const std::string& ID, TStoredAppt& Appt) override;
   std::vector<TStoredAppt> LoadApptsByID(const std::vector<std::string>& IDs) override;
   // EStoreConflict when another desk changed or deleted the row since this desk's version.
@@ -97,6 +104,9 @@ public:
   // EStoreConflict when another desk changed the row since this desk's version; nothing
   // when it is gone already.
   void DeleteAppt(const std::string& ID) override;
+  // Each row checked as SaveAppt and DeleteAppt check it; EStoreConflict (and nothing
+  // written) when one of them meets another desk's change.
+  void Write(const TStoreBatch& Batch) override;
   int ApptCount() override;
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
@@ -160,6 +170,12 @@ private:
   void CheckWritable() const;
   void Notify(const TStoreChange& Change);
   bool ReadRow(const std::string& Key, TStoredAppt& Appt, bool Lock);
+  std::vector<TStoredAppt> Rows(const char* Statement, const std::vector<std::string>& Params,
+                                std::vector<TStoreProblem>& Problems);
+  const std::int64_t* Known(const std::string& Key) const;
+  bool WriteRow(const TStoredAppt& Appt, const std::int64_t* Known, bool Announce,
+                std::int64_t& Version);
+  bool DeleteRow(const std::string& ID, const std::int64_t* Known, bool Announce);
   void WriteNames(const std::string& Key, const TStoredAppt& Appt);
   void AddResource(const std::string& Name, bool Shown);
 
@@ -179,6 +195,7 @@ private:
   std::string FSubject;      // what the running operation is about
   std::string FWhat = "cannot be read";
   std::string FSchema;
+  int FVersion = SchemaVersion;
   std::string FDesk;
   std::string FChannel;
   bool FCreated = false;

@@ -65,7 +65,44 @@ std::vector<std::string> TStoredAppt::ChangedFields(const TStoredAppt& Other) co
   if (AlarmEnabled != Other.AlarmEnabled) Fields.push_back("alarm");
   if (AlarmAdvance != Other.AlarmAdvance) Fields.push_back("alarm advance");
   if (Data != Other.Data) Fields.push_back("data");
+  if (TZID != Other.TZID) Fields.push_back("time zone");
+  if (AllDay != Other.AllDay) Fields.push_back("all-day");
+  if (RRule != Other.RRule || RDates != Other.RDates) Fields.push_back("repetition");
+  if (ExDates != Other.ExDates) Fields.push_back("exceptions");
+  if (SeriesID != Other.SeriesID || RecurrenceID != Other.RecurrenceID) Fields.push_back("series");
+  if (Extra != Other.Extra) Fields.push_back("calendar data");
   return Fields;
+}
+
+namespace {
+
+// The forms a RECURRENCE-ID takes in an occurrence's ID: a UTC date-time, a floating one, a
+// date.
+bool IsRecurrenceText(const std::string& S) {
+  auto Digits = [&](std::size_t From, std::size_t Count) {
+    for (std::size_t I = From; I < From + Count; ++I)
+      if (S[I] < '0' || S[I] > '9') return false;
+    return true;
+  };
+  if (S.size() == 8) return Digits(0, 8);
+  if (S.size() != 15 && S.size() != 16) return false;
+  return Digits(0, 8) && S[8] == 'T' && Digits(9, 6) && (S.size() == 15 || S[15] == 'Z');
+}
+
+}  // namespace
+
+std::string OccurrenceID(const std::string& SeriesID, const std::string& RecurrenceID) {
+  return SeriesID + "#" + RecurrenceID;
+}
+
+bool SplitOccurrenceID(const std::string& ID, std::string& SeriesID, std::string& RecurrenceID) {
+  SeriesID.clear();
+  RecurrenceID.clear();
+  const auto Hash = ID.rfind('#');
+  if (Hash == std::string::npos || Hash == 0 || !IsRecurrenceText(ID.substr(Hash + 1))) return false;
+  SeriesID = ID.substr(0, Hash);
+  RecurrenceID = ID.substr(Hash + 1);
+  return true;
 }
 
 std::string TStoredAppt::Problem() const {

@@ -59,8 +59,14 @@ std::string Shortened(const std::string& Text, std::size_t Chars = 40);
 constexpr std::int64_t StoreFirstDay = -693593;
 constexpr std::int64_t StoreLastDay = 2958465;
 
-// One appointment as stored. Start and end are kept as the appointment reports them (whole
-// day and time of day), so a stored appointment comes back with exactly the same times.
+// One appointment as stored. Start and end are kept as whole day and time of day, so a
+// stored appointment comes back with exactly the same times: the local wall time of a
+// floating appointment (no TZID: shown at that time in any display zone, as every
+// appointment of a layout before 3), or the UTC instant of one that lives in a zone.
+//
+// The calendar's data rides along: a series (RRULE, RDATE, EXDATE) is one row whose times
+// are its first occurrence's; a changed occurrence is a row of its own, an override, named
+// by its series and its RECURRENCE-ID (OccurrenceID below).
 struct TStoredAppt {
   std::string ID;
   std::vector<std::string> Schedules;  // in the appointment's order
@@ -77,6 +83,32 @@ struct TStoredAppt {
   // The row's version in a store that several desks write (0: none known, or a store that
   // keeps none); it follows the row and is not part of what the user changed.
   std::int64_t Version = 0;
+
+  // The zone of the appointment: a name of the system's zone database ("Europe/Berlin",
+  // "UTC"); the times above are then UTC. Empty: floating.
+  std::string TZID;
+  // A whole-day appointment (iCalendar VALUE=DATE): floating, from StartDay to EndDay.
+  bool AllDay = false;
+  // The series: the RRULE value ("FREQ=WEEKLY;COUNT=6"), and the RDATE and EXDATE values as
+  // comma-separated iCalendar texts, UTC ("19970902T130000Z") for an appointment in a zone,
+  // local ("19970902T090000") when floating, dates ("19970902") when all-day. Empty: none.
+  std::string RRule;
+  std::string RDates;
+  std::string ExDates;
+  // An override: the ID of its series and the RECURRENCE-ID of the occurrence it replaces,
+  // in the form of RDates. Empty: not an override.
+  std::string SeriesID;
+  std::string RecurrenceID;
+  // iCalendar's SEQUENCE and LAST-MODIFIED (UTC, "20240101T120000Z"; empty: unknown).
+  int Sequence = 0;
+  std::string LastModified;
+  // What the scheduler does not use of an imported event (unknown properties, alarms it
+  // does not show, categories that name no resource), as iCalendar content lines joined by
+  // "\r\n", written back on export.
+  std::string Extra;
+
+  bool IsSeries() const { return !RRule.empty() || !RDates.empty(); }
+  bool IsOverride() const { return !SeriesID.empty(); }
 
   TDateTime StartDateTime() const { return static_cast<double>(StartDay) + StartTime; }
   TDateTime EndDateTime() const { return static_cast<double>(EndDay) + EndTime; }
@@ -95,11 +127,24 @@ struct TStoredAppt {
   void ApplyTo(TKIRVAAppt& Appt) const;
 
   bool operator==(const TStoredAppt&) const = default;
-  // The user's fields alike (the version aside).
+  // The user's fields alike (the version, SEQUENCE and LAST-MODIFIED aside: they follow a
+  // change and are not one).
   bool SameContent(const TStoredAppt& Other) const;
   // The names of the fields in which Other differs ("description", "start"...), in words.
   std::vector<std::string> ChangedFields(const TStoredAppt& Other) const;
 };
+
+// The ID of one occurrence of series SeriesID: the ID of its override row, and of the
+// appointment that shows the occurrence. RecurrenceID as in TStoredAppt.
+std::string OccurrenceID(const std::string& SeriesID, const std::string& RecurrenceID);
+// Splits an occurrence's ID; false (both empty) when ID does not have that form.
+bool SplitOccurrenceID(const std::string& ID, std::string& SeriesID, std::string& RecurrenceID);
+
+// The last stored day (of StartDay's kind) that any occurrence of Appt may reach: EndDay
+// for an appointment that does not repeat, StoreLastDay for a series without an end; the
+// stores keep it beside the row, so that a day's load finds every series that may show.
+// (StoreSeries.cpp: it follows the series' rule.)
+std::int64_t StoredSpanEnd(const TStoredAppt& Appt);
 
 // A write that found the row changed (or deleted) by another desk since this desk last read
 // or wrote it. The message names the appointment and what differs; nothing was written.
@@ -155,6 +200,15 @@ struct TStoreProblem {
   std::string Message;  // whole, with the store's name: for the user
 };
 
+// A change of several rows made at once (an import, a change to a whole series): all of it,
+// or nothing when the store refuses any part.
+struct TStoreBatch {
+  std::vector<TStoredResource> Resources;  // join the resources at the end, unless known
+  std::vector<std::string> Delete;         // IDs; one that is not there is no error
+  std::vector<TStoredAppt> Save;           // each inserted or replaced, as SaveAppt does
+  bool Empty() const { return Resources.empty() && Delete.empty() && Save.empty(); }
+};
+
 // The store of one application. Reads never write: a store opened on a file the user may
 // not change serves everything and refuses only the writes (ReadOnly).
 class TSchedulerStore {
@@ -174,6 +228,16 @@ public:
   // but added to Problems.
   virtual std::vector<TStoredAppt> LoadAppts(const std::string& Name, TDate Date,
                                              std::vector<TStoreProblem>& Problems) = 0;
+  // The rows of schedule Name that may show on a day from FirstDay to LastDay (stored
+  // days, of StartDay's kind): those whose days meet them, and the series that begin by then
+  // and reach them (StoredSpanEnd). Overrides come by their own days.
+  virtual std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                            std::int64_t LastDay,
+                                            std::vector<TStoreProblem>& Problems) = 0;
+  // The overrides of a series, wherever they lie.
+  virtual std::vector<TStoredAppt> LoadOverrides(const std::string& SeriesID) = 0;
+  // Every row, by start.
+  virtual std::vector<TStoredAppt> LoadAll(std::vector<TStoreProblem>& Problems) = 0;
   // False (Appt untouched) when no appointment has that ID.
   virtual bool LoadAppt(const std::string& ID, TStoredAppt& Appt) = 0;
   // The appointments with these IDs that exist, in any order: a store with a server reads
@@ -189,6 +253,8 @@ public:
   virtual void SaveAppt(const TStoredAppt& Appt) = 0;
   // Nothing when no appointment has that ID.
   virtual void DeleteAppt(const std::string& ID) = 0;
+  // The whole batch in one transaction.
+  virtual void Write(const TStoreBatch& Batch) = 0;
   virtual int ApptCount() = 0;
 
   virtual std::vector<TStoredResource> Resources() = 0;

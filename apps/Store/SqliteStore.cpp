@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace kirva {
@@ -80,13 +81,13 @@ public:
                         "): the change is not saved");
     const int Rc = sqlite3_exec(Store.FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (Rc != SQLITE_OK) Store.Fail("cannot be written", Rc);
-    if (Store.FVersion < SchemaVersion) {
-      try {
-        Store.Migrate();
-      } catch (...) {
-        Rollback();
-        throw;
-      }
+    try {
+      Store.CheckWhole();
+      if (Store.FVersion < SchemaVersion) Store.Migrate();
+      Store.AddDayIndex();
+    } catch (...) {
+      Rollback();
+      throw;
     }
   }
   ~TWrite() {
@@ -102,10 +103,12 @@ private:
   void Rollback() {
     sqlite3_exec(FStore.FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     FStore.FVersion = FOldVersion;
+    FStore.FDayIndexed = FOldDayIndexed;
     FDone = true;
   }
   TSqliteStore& FStore;
   int FOldVersion;
+  bool FOldDayIndexed = FStore.FDayIndexed;
   bool FDone = false;
 };
 
@@ -136,6 +139,32 @@ const TTableSpec ApptTable{"appointments",
                             {"alarm_enabled", false},
                             {"alarm_advance", false},
                             {"data", false}}};
+// Version 3 adds the calendar's data: zones, whole days, series and their overrides.
+const TTableSpec CalendarApptTable{"appointments",
+                                   {{"id_key", true},
+                                    {"id", false},
+                                    {"start_day", false},
+                                    {"start_time", false},
+                                    {"end_day", false},
+                                    {"end_time", false},
+                                    {"description", false},
+                                    {"color", false},
+                                    {"bar_color", false},
+                                    {"alarm_enabled", false},
+                                    {"alarm_advance", false},
+                                    {"data", false},
+                                    {"tzid", false},
+                                    {"all_day", false},
+                                    {"rrule", false},
+                                    {"rdates", false},
+                                    {"exdates", false},
+                                    {"series_id", false},
+                                    {"series_key", false},
+                                    {"recurrence_id", false},
+                                    {"span_end_day", false},
+                                    {"sequence", false},
+                                    {"last_modified", false},
+                                    {"extra", false}}};
 const TTableSpec NamesTable{
     "appointment_schedules", {{"appt_key", true}, {"position", false}, {"name", false}, {"name_key", true}}};
 const TTableSpec MetaTable{"store_meta", {{"key", true}, {"value", false}}};
@@ -147,8 +176,38 @@ const TTableSpec ResourcesTable{
 
 std::vector<const TTableSpec*> Layout(int Version) {
   if (Version == 1) return {&ApptTable, &NamesTable, &ScheduleNamesTable, &MetaTable};
-  return {&ApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+  if (Version == 2) return {&ApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+  return {&CalendarApptTable, &NamesTable, &ResourcesTable, &MetaTable};
 }
+
+// What version 3 adds to the appointments, also as the migration adds it: every earlier row
+// stays floating, on its own days, with no series.
+constexpr const char* CalendarColumns[] = {
+    "tzid TEXT NOT NULL DEFAULT ''",
+    "all_day INTEGER NOT NULL DEFAULT 0",
+    "rrule TEXT NOT NULL DEFAULT ''",
+    "rdates TEXT NOT NULL DEFAULT ''",
+    "exdates TEXT NOT NULL DEFAULT ''",
+    "series_id TEXT NOT NULL DEFAULT ''",
+    "series_key TEXT NOT NULL DEFAULT ''",  // series_id folded, like id_key
+    "recurrence_id TEXT NOT NULL DEFAULT ''",
+    // The last day any occurrence reaches (StoredSpanEnd): a day's load finds the series
+    // that may show on it without expanding any.
+    "span_end_day INTEGER NOT NULL DEFAULT 0",
+    "sequence INTEGER NOT NULL DEFAULT 0",
+    "last_modified TEXT NOT NULL DEFAULT ''",
+    "extra TEXT NOT NULL DEFAULT ''",
+};
+// Series reaching past their own first occurrence's end, by how far: a day's load finds
+// those that began before it without reading the resource's history.
+constexpr const char* SeriesReachIndexSql =
+    "CREATE INDEX appointments_series_reach ON appointments (span_end_day)"
+    " WHERE span_end_day > end_day";
+
+constexpr const char* CalendarIndexes[] = {
+    "CREATE INDEX appointments_by_series ON appointments (series_key) WHERE series_key <> ''",
+    SeriesReachIndexSql,
+};
 
 constexpr const char* CreateTables[] = {
     "CREATE TABLE appointments ("
@@ -173,6 +232,54 @@ constexpr const char* CreateTables[] = {
     "CREATE INDEX appointment_schedules_by_name ON appointment_schedules (name_key)",
     "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
 };
+
+// Finding one resource's appointments of a day. The days are in the appointments, the
+// resources in their names' table, so no single index holds both: the day index finds the
+// appointments of the day (of every resource), and each is checked against the resource by
+// its names' key. An appointment covers day D when it starts at most its span before D,
+// so the index orders the appointments by span class and start: spans up to 63 days
+// exactly, longer ones in classes twice as wide as the one before. For each class, one
+// range of starts holds everything the class has on D, and at worst twice as much: the
+// work follows the appointments of the day, not those stored.
+//
+// Rows another program wrote with days of other kinds, out of the calendar or ending
+// before they start (read on days of their own, see LoadAppts) are not in that order; a
+// small index of their own lists them.
+constexpr int ExactSpans = 63;
+constexpr int SpanClasses = 80;  // 0..63 exact, then 64..79 doubling, up to 2^22 - 1 days
+
+std::string SpanClass(const char* Table) {
+  const std::string Span = std::string("(") + Table + "end_day - " + Table + "start_day)";
+  std::string Sql = "CASE WHEN " + Span + " <= " + std::to_string(ExactSpans) + " THEN " + Span;
+  std::int64_t Hi = 2 * ExactSpans + 1;
+  for (int Class = ExactSpans + 1; Class < SpanClasses; ++Class, Hi = 2 * Hi + 1)
+    Sql += " WHEN " + Span + " <= " + std::to_string(Hi) + " THEN " + std::to_string(Class);
+  return Sql + " ELSE " + std::to_string(SpanClasses) + " END";
+}
+
+// The rows the day index serves: whole days of the calendar, not ending before they start.
+// The unary plus keeps the planner from taking the calendar's bounds for the range of the
+// index to walk.
+std::string UsualRow(const char* Table) {
+  const std::string T = Table;
+  const std::string First = std::to_string(StoreFirstDay), Last = std::to_string(StoreLastDay);
+  return "typeof(" + T + "start_day) = 'integer' AND typeof(" + T + "end_day) = 'integer' AND +" +
+         T + "start_day BETWEEN " + First + " AND " + Last + " AND +" + T + "end_day BETWEEN " +
+         First + " AND " + Last + " AND " + T + "end_day >= " + T + "start_day";
+}
+
+const std::string& DayIndexSql() {
+  static const std::string Sql = "CREATE INDEX appointments_by_day ON appointments (" +
+                                 SpanClass("") + ", start_day, end_day, id_key)";
+  return Sql;
+}
+
+const std::string& UnusualIndexSql() {
+  static const std::string Sql =
+      "CREATE INDEX appointments_unusual ON appointments (start_day) WHERE NOT (" +
+      UsualRow("") + ")";
+  return Sql;
+}
 
 constexpr const char* CreateResources =
     "CREATE TABLE resources (name_key TEXT PRIMARY KEY, name TEXT NOT NULL,"
@@ -286,6 +393,9 @@ TSqliteStore::TSqliteStore(const std::string& Path, const TSqliteStoreOptions& O
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, Options.BusyTimeoutMs);
     Exec("PRAGMA foreign_keys = ON");  // of this connection: nothing is written
+    // Loading a day looks up the names of every appointment of the day once per resource
+    // shown; a cache of 16 MB keeps those pages for the whole view (of this connection).
+    Exec("PRAGMA cache_size = -16384");
     if (Make) CreateSchema();
     Check();
   } catch (...) {
@@ -307,6 +417,9 @@ void TSqliteStore::CreateSchema() {
     if (Tables.Step() && Tables.Int(0) == 0) {
       for (const char* Sql : CreateTables) Exec(Sql);
       Exec(CreateResources);
+      AddCalendarColumns();
+      Exec(DayIndexSql().c_str());
+      Exec(UnusualIndexSql().c_str());
       Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
       Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
     } else {
@@ -325,11 +438,6 @@ void TSqliteStore::Check() {
     TStatement S(*this, Sql);
     return S.Step() ? S.Int(0) : 0;
   };
-  {
-    TStatement Quick(*this, "PRAGMA quick_check(1)");
-    if (Quick.Step() && Quick.Text(0) != "ok")
-      throw EStoreError(Named() + " is damaged (" + Quick.Text(0) + ")");
-  }
   const std::int64_t AppId = Int("PRAGMA application_id");
   const std::int64_t Version = Int("PRAGMA user_version");
   const std::int64_t Tables = Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'");
@@ -373,11 +481,68 @@ void TSqliteStore::Check() {
                           " \"" + C.Name + "\"");
     }
   }
+  // The whole file is checked before the first write (a store of a million appointments
+  // takes a second for it); opening reads the first row of every table, which meets a
+  // damaged page at the top of any of them. A file cut short fails SQLite's first read.
+  for (const TTableSpec* Table : Layout(static_cast<int>(Version))) {
+    // The name comes from the fixed layout above, never from outside.
+    TStatement First(*this, (std::string("SELECT * FROM ") + Table->Name + " LIMIT 1").c_str());
+    First.Run();
+  }
   FVersion = static_cast<int>(Version);
+  FDayIndexed = HasDayIndex();
+}
+
+bool TSqliteStore::HasDayIndex() {
+  TStatement S(*this, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND"
+                      " ((name = 'appointments_by_day' AND sql = ?1) OR"
+                      " (name = 'appointments_unusual' AND sql = ?2))");
+  S.Bind(1, DayIndexSql()).Bind(2, UnusualIndexSql());
+  if (!S.Step() || S.Int(0) != 2) return false;
+  if (FVersion < 3) return true;
+  TStatement Reach(*this, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND"
+                          " name = 'appointments_series_reach' AND sql = ?1");
+  Reach.Bind(1, std::string(SeriesReachIndexSql));
+  return Reach.Step() && Reach.Int(0) == 1;
+}
+
+// Before the first write: the whole file, which opening looked at only in part.
+void TSqliteStore::CheckWhole() {
+  if (FWholeChecked) return;
+  if (!FDamage.empty()) throw EStoreError(Named() + " is damaged (" + FDamage + "): the change is not saved");
+  TStatement Quick(*this, "PRAGMA quick_check(1)");
+  if (Quick.Step() && Quick.Text(0) != "ok") {
+    FDamage = Quick.Text(0);
+    throw EStoreError(Named() + " is damaged (" + FDamage + "): the change is not saved");
+  }
+  FWholeChecked = true;
+}
+
+// Files of versions before the day index get it with their first write (the layout's
+// tables stay as they are, so the layout version does not change).
+void TSqliteStore::AddDayIndex() {
+  if (FDayIndexed) return;
+  Exec("DROP INDEX IF EXISTS appointments_by_day");
+  Exec("DROP INDEX IF EXISTS appointments_unusual");
+  Exec(DayIndexSql().c_str());
+  Exec(UnusualIndexSql().c_str());
+  if (FVersion >= 3) {
+    Exec("DROP INDEX IF EXISTS appointments_series_reach");
+    Exec(SeriesReachIndexSql);
+  }
+  FDayIndexed = true;
+}
+
+void TSqliteStore::AddCalendarColumns() {
+  for (const char* Column : CalendarColumns)
+    Exec((std::string("ALTER TABLE appointments ADD COLUMN ") + Column).c_str());
+  Exec("UPDATE appointments SET span_end_day = end_day");
+  for (const char* Sql : CalendarIndexes) Exec(Sql);
 }
 
 // Version 1 to 2: the resources table takes the place of schedule_names, every resource
 // shown, and the names any appointment uses join those that version 1 listed.
+// Version 2 to 3: the calendar's columns (AddCalendarColumns).
 void TSqliteStore::Migrate() {
   if (FVersion == 1) {
     Exec(CreateResources);
@@ -388,6 +553,7 @@ void TSqliteStore::Migrate() {
          " FROM appointment_schedules GROUP BY name_key ORDER BY MIN(rowid)");
     Exec("DROP TABLE schedule_names");
   }
+  if (FVersion <= 2) AddCalendarColumns();
   Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
   Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
   FVersion = SchemaVersion;
@@ -397,9 +563,16 @@ void TSqliteStore::Migrate() {
 
 namespace {
 
-const char* const ApptColumns =
-    "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"
-    " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.id_key";
+// The calendar's columns read from an earlier layout (read as it is, not migrated) are
+// those its rows would get from the migration.
+std::string ApptColumns(int Version) {
+  return std::string(
+             "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"
+             " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.id_key, ") +
+         (Version >= 3 ? "a.tzid, a.all_day, a.rrule, a.rdates, a.exdates, a.series_id,"
+                         " a.recurrence_id, a.sequence, a.last_modified, a.extra"
+                       : "'', 0, '', '', '', '', '', 0, '', ''");
+}
 
 }  // namespace
 
@@ -416,6 +589,16 @@ TStoredAppt TSqliteStore::ReadRow(TStatement& S) {
   A.AlarmEnabled = S.Int(8) != 0;
   A.AlarmAdvance = static_cast<int>(S.Int(9));
   A.Data = static_cast<std::int32_t>(S.Int(10));
+  A.TZID = S.Text(12);
+  A.AllDay = S.Int(13) != 0;
+  A.RRule = S.Text(14);
+  A.RDates = S.Text(15);
+  A.ExDates = S.Text(16);
+  A.SeriesID = S.Text(17);
+  A.RecurrenceID = S.Text(18);
+  A.Sequence = static_cast<int>(S.Int(19));
+  A.LastModified = S.Text(20);
+  A.Extra = S.Text(21);
   return A;
 }
 
@@ -425,23 +608,11 @@ void TSqliteStore::ReadNames(TStoredAppt& Appt, const std::string& Key) {
   while (S.Step()) Appt.Schedules.push_back(S.Text(0));
 }
 
-std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate Date,
-                                                 std::vector<TStoreProblem>& Problems) {
-  const std::string Sql =
-      std::string("SELECT ") + ApptColumns +
-      " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
-      " WHERE s.name_key = ?1 AND ((a.start_day <= ?2 AND a.end_day >= ?2)"
-      // One that ends before it starts covers no day: it is read on both of its days, so
-      // that it is named rather than lost from sight.
-      " OR (a.end_day < a.start_day AND ?2 IN (a.start_day, a.end_day))"
-      // Nor can one whose days are not whole numbers of the calendar, which no schedule's
-      // date reaches: it is read on every day.
-      " OR typeof(a.start_day) <> 'integer' OR typeof(a.end_day) <> 'integer'"
-      " OR a.start_day NOT BETWEEN ?3 AND ?4 OR a.end_day NOT BETWEEN ?3 AND ?4)"
-      " ORDER BY a.start_day, a.start_time, a.id_key";
+std::vector<TStoredAppt> TSqliteStore::Query(const std::string& Sql,
+                                             const std::function<void(TStatement&)>& Bind,
+                                             std::vector<TStoreProblem>& Problems) {
   TStatement S(*this, Sql.c_str());
-  S.Bind(1, TextKey(Name)).Bind(2, static_cast<std::int64_t>(Trunc(Date)));
-  S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+  Bind(S);
   std::vector<TStoredAppt> Result;
   std::vector<std::string> Keys;
   while (S.Step()) {
@@ -470,9 +641,108 @@ std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate 
   return Result;
 }
 
+namespace {
+
+// Rows no day's load would reach are read on every day, so that they are named rather
+// than lost from sight: one that ends before it starts covers no day (read on both of its
+// days), and one whose days are not whole numbers of the calendar lies on no day at all.
+const char* const Unplaceable =
+    " OR (a.end_day < a.start_day AND (a.start_day BETWEEN ?2 AND ?5 OR a.end_day BETWEEN ?2 AND ?5))"
+    " OR typeof(a.start_day) <> 'integer' OR typeof(a.end_day) <> 'integer'"
+    " OR a.start_day NOT BETWEEN ?3 AND ?4 OR a.end_day NOT BETWEEN ?3 AND ?4";
+
+}  // namespace
+
+std::vector<TStoredAppt> TSqliteStore::LoadAppts(const std::string& Name, TDate Date,
+                                                 std::vector<TStoreProblem>& Problems) {
+  const auto Day = static_cast<std::int64_t>(Trunc(Date));
+  return LoadSpan(Name, Day, Day, Problems, false);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                                std::int64_t LastDay,
+                                                std::vector<TStoreProblem>& Problems) {
+  return LoadSpan(Name, FirstDay, LastDay, Problems, true);
+}
+
+std::string TSqliteStore::LoadSpanSql(bool Series) const {
+  // ?1 the resource's key, ?2 and ?5 the first and last day, ?3 and ?4 the calendar's ends.
+  const std::string Columns = "SELECT " + ApptColumns(FVersion);
+  const bool Reach = Series && FVersion >= 3;
+  if (!FDayIndexed) {
+    // A row another program wrote may lack its span: its own days still count.
+    const char* Reaches = Reach ? "(a.end_day >= ?2 OR a.span_end_day >= ?2)" : "a.end_day >= ?2";
+    return Columns +
+           " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
+           " WHERE s.name_key = ?1 AND ((a.start_day <= ?5 AND " + Reaches + ")" + Unplaceable +
+           ") ORDER BY a.start_day, a.start_time, a.id_key";
+  }
+  // Per span class, the starts from its widest span before the first day up to the last
+  // day; the order of the joins is the plan (CROSS JOIN keeps it). Series that began
+  // before and still repeat come through an index of their reach, and the rows no day can
+  // hold through one of their own: no load reads a resource's whole history.
+  std::string Sql =
+      "WITH RECURSIVE classes(c, hi) AS (SELECT 0, 0 UNION ALL SELECT c + 1,"
+      " CASE WHEN c < " + std::to_string(ExactSpans) + " THEN c + 1 ELSE 2 * hi + 1 END"
+      " FROM classes WHERE c < " + std::to_string(SpanClasses - 1) + ") " +
+      Columns +
+      " FROM classes CROSS JOIN appointments a INDEXED BY appointments_by_day"
+      " CROSS JOIN appointment_schedules s"
+      " WHERE " + SpanClass("a.") + " = classes.c AND a.start_day BETWEEN ?2 - classes.hi AND ?5"
+      " AND a.end_day >= ?2 AND " + UsualRow("a.") +
+      " AND s.appt_key = a.id_key AND s.name_key = ?1"
+      " UNION ALL " + Columns +
+      " FROM appointments a INDEXED BY appointments_unusual CROSS JOIN appointment_schedules s"
+      " WHERE NOT (" + UsualRow("a.") + ") AND ((a.start_day <= ?5 AND a.end_day >= ?2)" +
+      Unplaceable + ") AND s.appt_key = a.id_key AND s.name_key = ?1";
+  if (Reach)
+    Sql += " UNION ALL " + Columns +
+           " FROM appointments a INDEXED BY appointments_series_reach CROSS JOIN appointment_schedules s"
+           " WHERE a.span_end_day > a.end_day AND a.span_end_day >= ?2 AND a.end_day < ?2"
+           " AND a.start_day <= ?5 AND " + UsualRow("a.") +
+           " AND s.appt_key = a.id_key AND s.name_key = ?1";
+  return Sql + " ORDER BY 2, 3, 12";
+}
+
+std::string TSqliteStore::LoadApptsSql() const { return LoadSpanSql(true); }
+
+std::vector<std::string> TSqliteStore::LoadApptsPlan() {
+  TStatement S(*this, ("EXPLAIN QUERY PLAN " + LoadApptsSql()).c_str());
+  S.Bind(1, std::string("plan")).Bind(2, std::int64_t(0)).Bind(5, std::int64_t(0));
+  S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+  std::vector<std::string> Steps;
+  while (S.Step()) Steps.push_back(S.Text(3));
+  return Steps;
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                                std::int64_t LastDay,
+                                                std::vector<TStoreProblem>& Problems,
+                                                bool Series) {
+  return Query(LoadSpanSql(Series), [&](TStatement& S) {
+    S.Bind(1, TextKey(Name)).Bind(2, FirstDay).Bind(5, LastDay);
+    S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+  }, Problems);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadOverrides(const std::string& SeriesID) {
+  if (FVersion < 3) return {};
+  std::vector<TStoreProblem> Problems;  // an unreadable override leaves its occurrence as it was
+  return Query("SELECT " + ApptColumns(FVersion) +
+                   " FROM appointments a WHERE a.series_key = ?1"
+                   " ORDER BY a.start_day, a.start_time, a.id_key",
+               [&](TStatement& S) { S.Bind(1, TextKey(SeriesID)); }, Problems);
+}
+
+std::vector<TStoredAppt> TSqliteStore::LoadAll(std::vector<TStoreProblem>& Problems) {
+  return Query("SELECT " + ApptColumns(FVersion) +
+                   " FROM appointments a ORDER BY a.start_day, a.start_time, a.id_key",
+               [](TStatement&) {}, Problems);
+}
+
 bool TSqliteStore::LoadAppt(const std::string& ID, TStoredAppt& Appt) {
   const std::string Sql =
-      std::string("SELECT ") + ApptColumns + " FROM appointments a WHERE a.id_key = ?1";
+      "SELECT " + ApptColumns(FVersion) + " FROM appointments a WHERE a.id_key = ?1";
   TStatement S(*this, Sql.c_str());
   S.Bind(1, TextKey(ID));
   if (!S.Step()) return false;
@@ -547,14 +817,23 @@ void TSqliteStore::WriteAppt(const TStoredAppt& Appt) {
   const std::string Key = TextKey(Appt.ID);
   TStatement(*this,
              "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
-             " description, color, bar_color, alarm_enabled, alarm_advance, data)"
-             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"
+             " description, color, bar_color, alarm_enabled, alarm_advance, data, tzid, all_day,"
+             " rrule, rdates, exdates, series_id, series_key, recurrence_id, span_end_day,"
+             " sequence, last_modified, extra)"
+             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,"
+             " ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24)"
              " ON CONFLICT (id_key) DO UPDATE SET id = excluded.id,"
              " start_day = excluded.start_day, start_time = excluded.start_time,"
              " end_day = excluded.end_day, end_time = excluded.end_time,"
              " description = excluded.description, color = excluded.color,"
              " bar_color = excluded.bar_color, alarm_enabled = excluded.alarm_enabled,"
-             " alarm_advance = excluded.alarm_advance, data = excluded.data")
+             " alarm_advance = excluded.alarm_advance, data = excluded.data,"
+             " tzid = excluded.tzid, all_day = excluded.all_day, rrule = excluded.rrule,"
+             " rdates = excluded.rdates, exdates = excluded.exdates,"
+             " series_id = excluded.series_id, series_key = excluded.series_key,"
+             " recurrence_id = excluded.recurrence_id, span_end_day = excluded.span_end_day,"
+             " sequence = excluded.sequence, last_modified = excluded.last_modified,"
+             " extra = excluded.extra")
       .Bind(1, Key)
       .Bind(2, Appt.ID)
       .Bind(3, Appt.StartDay)
@@ -567,6 +846,18 @@ void TSqliteStore::WriteAppt(const TStoredAppt& Appt) {
       .Bind(10, static_cast<std::int64_t>(Appt.AlarmEnabled ? 1 : 0))
       .Bind(11, static_cast<std::int64_t>(Appt.AlarmAdvance))
       .Bind(12, static_cast<std::int64_t>(Appt.Data))
+      .Bind(13, Appt.TZID)
+      .Bind(14, static_cast<std::int64_t>(Appt.AllDay ? 1 : 0))
+      .Bind(15, Appt.RRule)
+      .Bind(16, Appt.RDates)
+      .Bind(17, Appt.ExDates)
+      .Bind(18, Appt.SeriesID)
+      .Bind(19, Appt.SeriesID.empty() ? std::string() : TextKey(Appt.SeriesID))
+      .Bind(20, Appt.RecurrenceID)
+      .Bind(21, StoredSpanEnd(Appt))
+      .Bind(22, static_cast<std::int64_t>(Appt.Sequence))
+      .Bind(23, Appt.LastModified)
+      .Bind(24, Appt.Extra)
       .Run();
   TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
   std::int64_t Position = 0;
@@ -589,6 +880,20 @@ void TSqliteStore::DeleteAppt(const std::string& ID) {
   const std::string Key = TextKey(ID);
   TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
   TStatement(*this, "DELETE FROM appointments WHERE id_key = ?1").Bind(1, Key).Run();
+  W.Commit();
+}
+
+void TSqliteStore::Write(const TStoreBatch& Batch) {
+  for (const TStoredAppt& A : Batch.Save)
+    if (A.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  TWrite W(*this);
+  for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown);
+  for (const std::string& ID : Batch.Delete) {
+    const std::string Key = TextKey(ID);
+    TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
+    TStatement(*this, "DELETE FROM appointments WHERE id_key = ?1").Bind(1, Key).Run();
+  }
+  for (const TStoredAppt& A : Batch.Save) WriteAppt(A);
   W.Commit();
 }
 

@@ -2,13 +2,15 @@
 // (resources) each belongs to, and the resources in their order.
 //
 // Opening checks the file and writes nothing: a file the user may not change opens
-// read-only; a damaged, locked, foreign or newer file is refused with a message and left as
-// it is. The layout of an older version is read as it is and brought up to date inside the
+// read-only; a locked, foreign or newer file, or one whose layout or first rows are
+// damaged, is refused with a message and left as it is. The whole file is checked before
+// the first write, which a damage anywhere refuses. The layout of an older version is read as it is and brought up to date inside the
 // first write's transaction, so that it too changes only when the user changes something.
 // Every statement takes its values as bound parameters; names and IDs are found without
 // regard to letter case, with the folding the server uses (TextKey).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +30,7 @@ struct TSqliteStoreOptions {
 class TSqliteStore : public TSchedulerStore {
 public:
   // The layout this version writes, and the application id in the file's header.
-  static constexpr int SchemaVersion = 2;
+  static constexpr int SchemaVersion = 3;
   static constexpr int ApplicationId = 0x4B525641;  // "KRVA"
 
   // Opens Path; a file that does not exist is made, with its folder and the tables.
@@ -49,10 +51,22 @@ public:
 
   std::vector<TStoredAppt> LoadAppts(const std::string& Name, TDate Date,
                                      std::vector<TStoreProblem>& Problems) override;
+  std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                    std::int64_t LastDay,
+                                    std::vector<TStoreProblem>& Problems) override;
+  std::vector<TStoredAppt> LoadOverrides(const std::string& SeriesID) override;
+  std::vector<TStoredAppt> LoadAll(std::vector<TStoreProblem>& Problems) override;
   bool LoadAppt(const std::string& ID, TStoredAppt& Appt) override;
   void SaveAppt(const TStoredAppt& Appt) override;
+  void Write(const TStoreBatch& Batch) override;
   void DeleteAppt(const std::string& ID) override;
   int ApptCount() override;
+  // The steps SQLite plans for LoadAppts (EXPLAIN QUERY PLAN, one line each): what the
+  // tests check the day index by.
+  std::vector<std::string> LoadApptsPlan();
+  // Whether loading a day goes through the day index; a file of an older version gets it
+  // with its first write.
+  bool DayIndexed() const { return FDayIndexed; }
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
   bool Seed(const std::vector<TStoredResource>& Resources,
@@ -69,17 +83,33 @@ private:
   std::string Named() const;
   void Exec(const char* Sql);
   void Check();
+  bool HasDayIndex();
+  void CheckWhole();
+  void AddDayIndex();
+  std::string LoadApptsSql() const;
+  // The day load's statement: with the reach of series that began before (Series).
+  std::string LoadSpanSql(bool Series) const;
   void CreateSchema();
   void Migrate();
+  void AddCalendarColumns();
   void WriteAppt(const TStoredAppt& Appt);
   void AddResource(const std::string& Name, bool Shown);
   TStoredAppt ReadRow(TStatement& S);
+  std::vector<TStoredAppt> Query(const std::string& Sql,
+                                 const std::function<void(TStatement&)>& Bind,
+                                 std::vector<TStoreProblem>& Problems);
+  std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
+                                    std::int64_t LastDay, std::vector<TStoreProblem>& Problems,
+                                    bool Series);
   void ReadNames(TStoredAppt& Appt, const std::string& Key);
 
   std::string FPath;
   sqlite3* FDb = nullptr;
   int FVersion = 0;
   bool FCreated = false;
+  bool FDayIndexed = false;
+  bool FWholeChecked = false;
+  std::string FDamage;  // what the whole check found, once it found something
   std::string FReadOnlyReason;
   // What the running operation is about ("appointment "X""), named in its messages.
   std::string FSubject;

@@ -35,7 +35,9 @@ private:
   TStoreAdapter& FAdapter;
 };
 
-TStoreAdapter::TStoreAdapter(TSchedulerStore& Store) : FStore(Store), FSerial(NextSerial++) {
+TStoreAdapter::TStoreAdapter(TSchedulerStore& Store)
+    : FStore(Store), FSerial(NextSerial++), FDisplay(TTimeZone::Find(TTimeZone::SystemZoneName())) {
+  if (!FDisplay) FDisplay = &TTimeZone::Utc();
   LiveAdapters()[FSerial] = this;
 }
 
@@ -53,6 +55,10 @@ void Later(std::uint64_t Serial, std::function<void(TStoreAdapter&)> Work) {
   });
 }
 }  // namespace
+
+void TStoreAdapter::PostLater(std::function<void(TStoreAdapter&)> Work) {
+  Later(FSerial, std::move(Work));
+}
 
 void TStoreAdapter::AttachServer(TKIRVAServer* Server) {
   DetachServer();
@@ -186,8 +192,7 @@ bool TStoreAdapter::WriteKept() {
 void TStoreAdapter::Written(const TStoredAppt& Change) {
   Later(FSerial, [Change](TStoreAdapter& Self) {
     TKIRVAAppt* Appt = Self.FServer ? Self.FServer->FindAppt(Change.ID) : nullptr;
-    if (!Appt || !Appt->Modified() || Self.IsPending(Change.ID) ||
-        !TStoredAppt::FromAppt(*Appt).SameContent(Change))
+    if (!Appt || !Appt->Modified() || Self.IsPending(Change.ID) || !Self.ToStore(*Appt).SameContent(Change))
       return;
     Appt->Notify(Self.FServer, sncPostAppt);
     Appt->RefreshControls();
@@ -310,11 +315,15 @@ void TStoreAdapter::ShowStored(const std::string& ID, bool Force, const TStoreCh
     }
     return;
   }
-  // Not held: it matters only where it lands in a schedule the server holds.
+  if (ShowSeriesChange(ID, Change)) return;
+  // Not held: it matters only where it lands in a schedule the server holds. Places are
+  // stored days, a UTC day of a zoned row lying within a day of the wall day shown.
   auto Lands = [this](const TStoreChange::TPlace& P) {
     for (int I = 0; I < FServer->ScheduleCount(); ++I) {
       const TKIRVASched* S = FServer->GetSchedule(I);
-      if (P.Covers(S->SchedName(), static_cast<std::int64_t>(Trunc(S->SchedDate())))) return true;
+      const auto Day = static_cast<std::int64_t>(Trunc(S->SchedDate()));
+      for (std::int64_t D = Day - 1; D <= Day + 1; ++D)
+        if (P.Covers(S->SchedName(), D)) return true;
     }
     return false;
   };
@@ -594,9 +603,11 @@ void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
   if (auto It = FPending.find(TextKey(Appt.ID()));
       It != FPending.end() && It->second.Deleted && Appt.ScheduleCount() == 0)
     return;
+  if (PostOccurrence(Appt)) return;
   TPending Change;
   Change.ID = Appt.ID();
-  Change.Appt = TStoredAppt::FromAppt(Appt);
+  Change.Appt = ToStore(Appt);
+  Remember(Change.Appt, false);
   // Refused at once, not kept: it would wait behind the others only to be refused then.
   if (const std::string Why = Change.Appt.StoreProblem(); !Why.empty()) {
     Rejected(Change, EStoreRejected("Scheduler database \"" + FStore.Location() + "\": " +
@@ -610,6 +621,7 @@ void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
 }
 
 void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {
+  if (DeleteOccurrence(Appt)) return;
   TPending Change;
   Change.ID = Appt.ID();
   Change.Deleted = true;
@@ -618,23 +630,7 @@ void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {
 }
 
 std::vector<TStoredAppt> TStoreAdapter::Current(const std::string& Name, TDate Date) {
-  std::vector<TStoreProblem> Problems;
-  std::vector<TStoredAppt> Rows = FStore.LoadAppts(Name, Date, Problems);
-  for (TStoreProblem& P : Problems) {
-    if (!FReported.insert(TextKey(P.ID)).second) continue;
-    Report(P.Message);
-    FProblems.push_back(std::move(P));
-  }
-  if (FPending.empty()) return Rows;
-  std::vector<TStoredAppt> Result;
-  for (TStoredAppt& Row : Rows)
-    if (!IsPending(Row.ID)) Result.push_back(std::move(Row));
-  const auto Day = static_cast<std::int64_t>(Trunc(Date));
-  for (const std::string& Key : FPendingOrder) {
-    const TPending& Change = FPending.at(Key);
-    if (!Change.Deleted && Change.Appt.Covers(Name, Day)) Result.push_back(Change.Appt);
-  }
-  return Result;
+  return ShownRows(Name, Date);
 }
 
 bool TStoreAdapter::Apply(const TStoredAppt& Stored, TKIRVAAppt& Appt) {
@@ -679,7 +675,7 @@ void TStoreAdapter::RefreshAppt(TKIRVAAppt& Appt) {
   TStoredAppt Stored;
   bool Found = false;
   try {
-    Found = LoadStored(Appt.ID(), Stored);
+    Found = LoadShown(Appt.ID(), Stored);
   } catch (const EStoreError& E) {
     if (FStore.Connected()) Report(E.Message());
     return;

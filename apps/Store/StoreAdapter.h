@@ -29,6 +29,12 @@
 // A server that stops answering is treated alike, but said only once it has been silent
 // for NotAnsweringMs (a short pause says nothing); a failed attempt to reconnect says why,
 // once for each new reason.
+//
+// The calendar's data (StoreAdapterSeries.cpp): the server sees plain appointments in the
+// wall time of one display zone. A series becomes its occurrences, expanded for the days the
+// server asks for only; a changed occurrence is written as an override of the series (or,
+// as OnSeriesScope answers, changes the series from it on or all of it), a deleted one as an
+// exception. Each occurrence is an appointment named by OccurrenceID.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +46,7 @@
 #include <vector>
 
 #include "apps/Store/SchedulerStore.h"
+#include "apps/Store/StoreSeries.h"
 
 namespace kirva {
 
@@ -123,6 +130,30 @@ public:
   // Rows skipped while loading, each once.
   const std::vector<TStoreProblem>& Problems() const { return FProblems; }
 
+  // ---- the calendar -------------------------------------------------------------------
+  // The zone whose wall times the server holds: the system's unless set. False (and nothing
+  // changed) for a name the system's zone database lacks. Set it before schedules load.
+  bool SetDisplayZone(const std::string& Name);
+  const TTimeZone& DisplayZone() const { return *FDisplay; }
+  // How much of a series a change or a deletion of one of its occurrences affects.
+  enum TSeriesScope { ssThisOne, ssThisAndFollowing, ssAll };
+  // Asked once per gesture (a drop posts more than once); unassigned: this one.
+  std::function<TSeriesScope(const TKIRVAAppt& Occurrence, bool Deleting)> OnSeriesScope;
+  // A change of one occurrence written as "this one" made to reach further afterwards, as
+  // a window asks once the gesture is over: its override (or, Deleting, its exception)
+  // becomes a change of the series from that occurrence on, or of all of it. False when
+  // there is nothing to extend (not an occurrence changed on this desk, or ssThisOne).
+  bool ExtendSeriesChange(const std::string& OccurrenceID, TSeriesScope Scope, bool Deleting);
+  // The bounds of each expansion of a series.
+  TRecurrenceLimits& Limits() { return FLimits; }
+  // The row an appointment shown stands for (its times as stored), when the adapter has
+  // read it: false for one the server made that is not stored yet.
+  bool ShownRow(const std::string& ID, TStoredAppt& Row) const;
+  // The appointment of that ID as the server would show it, read from the store now: an
+  // occurrence of a series as its series (or override) makes it, times in the display
+  // zone. False when there is none; EStoreError when the store fails.
+  bool LoadAsShown(const std::string& ID, TStoredAppt& Shown) { return LoadShown(ID, Shown); }
+
   // The server's OnNeedAppts.
   void LoadSchedule(TKIRVASched& Schedule);
 
@@ -174,6 +205,34 @@ private:
   // Loads Stored into Appt; a refused value is reported, not raised.
   bool Apply(const TStoredAppt& Stored, TKIRVAAppt& Appt);
   void MarkUnsavedLater(const std::string& ID);
+  // Runs Work at the next message, if the adapter still exists then.
+  void PostLater(std::function<void(TStoreAdapter&)> Work);
+
+  // ---- the calendar (StoreAdapterSeries.cpp) ----
+  // The rows shown in schedule (Name, Date), series expanded, kept changes in place of
+  // their rows, as wall times of the display zone.
+  std::vector<TStoredAppt> ShownRows(const std::string& Name, TDate Date);
+  // The appointment of that ID as shown (an occurrence made from its series when it has no
+  // row of its own); false when there is none. EStoreError when the store fails.
+  bool LoadShown(const std::string& ID, TStoredAppt& Shown);
+  // The row to write for Appt: what the store keeps of it with the appointment's values.
+  TStoredAppt ToStore(const TKIRVAAppt& Appt);
+  void Remember(const TStoredAppt& Stored, bool Generated);
+  void ReportOnce(const std::string& ID, const std::string& Why);
+  // A change or deletion of an occurrence that reaches beyond it; true when handled here.
+  bool PostOccurrence(TKIRVAAppt& Appt);
+  bool DeleteOccurrence(TKIRVAAppt& Appt);
+  struct TChosen;
+  void ChangeSeries(const std::string& Key, const TStoredAppt& Before, const TStoredAppt& After,
+                    TSeriesScope Scope, TChosen& Choice, const std::string& DropOverride);
+  void DeleteFromSeries(TStoredAppt Master, const std::vector<TStoredAppt>& Overrides,
+                        const std::string& Rid, TSeriesScope Scope, const std::string& Override);
+  TSeriesScope ScopeFor(const TKIRVAAppt& Appt, bool Deleting);
+  void WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names);
+  // Another desk changed a series or an override: the schedules it may show in are read
+  // again. True when the change was one.
+  bool ShowSeriesChange(const std::string& ID, const TStoreChange* Change);
+  void RefreshNamesLater(const std::vector<std::string>& Names);
 
   TSchedulerStore& FStore;
   TKIRVAServer* FServer = nullptr;
@@ -207,6 +266,22 @@ private:
   std::unique_ptr<TTimer> FSilence;  // says "not answering" when the wait lasts
   bool FSaidLost = false;            // the outage was said: its end is said too
   std::string FLastProblem;          // the last reason a reconnection failed for
+
+  const TTimeZone* FDisplay;
+  TRecurrenceLimits FLimits;
+  // The stored rows of the appointments shown, by key of the ID (an occurrence's as its
+  // series makes it); FGenerated: the occurrences among them without a row of their own.
+  std::map<std::string, TStoredAppt> FRows;
+  std::set<std::string> FGenerated;
+  // What one gesture chose for an occurrence: the scope, and the series it now belongs to.
+  struct TChosen {
+    TSeriesScope Scope;
+    std::string Series;
+  };
+  std::map<std::string, TChosen> FChosen;
+  bool FChosenClearPosted = false;
+  // Occurrences changed or deleted as "this one", as they were before.
+  std::map<std::string, TStoredAppt> FOriginals;
 };
 
 }  // namespace kirva

@@ -256,5 +256,38 @@ TEST_F(ColsTest, AColumnConnectsToAScheduleAnnouncedUnderAnotherSpelling) {
   EXPECT_FALSE(D->Connected());
 }
 
+// Each connection refreshes the view, which once laid out every column again: adding N
+// columns cost N² layouts, inside BeginUpdate / EndUpdate too. Now a refresh only makes
+// the maps stale, and each is laid out when it is asked.
+TEST_F(ColsTest, AddingColumnsLaysEachOutAboutOnce) {
+  constexpr int N = 300;
+  for (int R = 0; R < N; ++R)
+    for (int D = 0; D < 2; ++D) {
+      Serve("R" + std::to_string(R), D, 9, 0, 10, 0, "a" + std::to_string(R) + "-" + std::to_string(D));
+      Serve("R" + std::to_string(R), D, 9, 30, 10, 30, "b" + std::to_string(R) + "-" + std::to_string(D));
+    }
+  Connect();
+  for (int D = 0; D < 2; ++D) {
+    const bool InUpdate = D == 0;
+    SCOPED_TRACE(InUpdate ? "inside BeginUpdate" : "one by one");
+    Days->Cols()->Clear();
+    Days->EndTimesAsked = 0;
+    if (InUpdate) Days->Cols()->BeginUpdate();
+    for (int R = 0; R < N; ++R) AddCol("R" + std::to_string(R), Day(D));
+    if (InUpdate) Days->Cols()->EndUpdate();
+    // Every column shows its two appointments side by side.
+    for (int R = 0; R < N; ++R) {
+      ASSERT_EQ(Col(R)->LocateMapCol(Appt("b" + std::to_string(R) + "-" + std::to_string(D)), 19), 2);
+      ASSERT_EQ(Col(R)->MapColCount(18), 2);
+    }
+    // 2 N appointments: laid out when connected and once more when asked, not N times.
+    EXPECT_LE(Days->EndTimesAsked, 4 * 2 * N);
+    // Asked again without a change: nothing is laid out again.
+    const int Asked = Days->EndTimesAsked;
+    for (int R = 0; R < N; ++R) ASSERT_EQ(Col(R)->MapColCount(18), 2);
+    EXPECT_EQ(Days->EndTimesAsked, Asked);
+  }
+}
+
 }  // namespace
 }  // namespace kirva::test

@@ -88,6 +88,27 @@ TEST_F(DaysApptPaintTest, TheFrameIsTheOuterRingOrRunsInsideItForWidthTwo) {
   EXPECT_EQ(L[2], "fill (2,2)-(7,38) brush 800000");
 }
 
+// A box no wider or no taller than two pixels is drawn as one fill of the frame's colour:
+// the pixels of its fill and its frame, and the tools those leave behind.
+TEST_F(DaysApptPaintTest, BoxesOfOneOrTwoPixelsAreAllFrame) {
+  Days->ApptAttr()->SetFrameColor(clRed);
+  for (const TPoint Size : {Point(1, 30), Point(2, 30), Point(30, 1), Point(30, 2), Point(1, 1),
+                            Point(2, 2), Point(3, 3)}) {
+    SCOPED_TRACE(std::to_string(Size.X) + "x" + std::to_string(Size.Y));
+    const TRect Box{0, 0, Size.X, Size.Y};
+    TBitmap Drawn(Size.X, Size.Y), Plain(Size.X, Size.Y);
+    Days->DrawApptDetail(Drawn.Canvas(), Box, A1, false, 0, 18, 19);
+    TCanvas* C = Plain.Canvas();
+    C->Brush()->SetColor(clLime);
+    C->FillRect(Box);
+    C->Pen()->SetColor(clRed);
+    C->Polyline({{0, 0}, {Size.X - 1, 0}, {Size.X - 1, Size.Y - 1}, {0, Size.Y - 1}, {0, 0}});
+    EXPECT_EQ(Drawn.ReadPixels().Pixels, Plain.ReadPixels().Pixels);
+    EXPECT_EQ(Drawn.Canvas()->Brush()->Color(), clLime);
+    EXPECT_EQ(Drawn.Canvas()->Pen()->Color(), clRed);
+  }
+}
+
 TEST_F(DaysApptPaintTest, BoxesNoLargerThanTheDetailThresholdShowFillAndFrameOnly) {
   int Fired = 0;
   Days->OnDrawAppt = [&](TObject*, TCanvas*, TRect R, TKIRVAAppt* A, bool Sel) {
@@ -395,23 +416,98 @@ TEST_F(DaysApptPaintTest, AnAppointmentScrolledUnderTheHeadersKeepsItsLayoutAndI
   ASSERT_NE(Early, nullptr);
   const TRect R = Days->GetApptRect(1, Early);
   ASSERT_EQ(R, Rect(275, -20, 470, 130));
-  TRect Whole;
-  Days->OnDrawAppt = [&](TObject*, TCanvas*, TRect Box, TKIRVAAppt* A, bool) {
-    if (A == Early) Whole = Box;
+  TRect Whole, Shown;
+  Days->OnDrawAppt = [&](TObject*, TCanvas* C, TRect Box, TKIRVAAppt* A, bool) {
+    if (A != Early) return;
+    Whole = Box;
+    Shown = C->ClipRect();
   };
   HeadlessWindows().PaintNow(Days.get());
+  // The handler sees the whole box at (0, 0), and what shows of it below the headers.
   EXPECT_EQ(Whole, Rect(0, 0, 195, 150));
-  const TMetaRecord* Copy = nullptr;
-  for (const TMetaRecord& M : BufferPicture(*Days).Records())
-    if (M.Kind == mrBitmap && M.Image.Width == 195) Copy = &M;
-  ASSERT_NE(Copy, nullptr);
-  EXPECT_EQ(Copy->Rect, Rect(275, 30, 470, 130));
-  EXPECT_EQ(Copy->Image.Height, 100);
+  EXPECT_EQ(Shown, Rect(0, 50, 195, 150));
+  // Drawn on the buffer itself: the box's fill reaches above the headers and is clipped
+  // to what shows; no picture of the box is made.
+  const TMetaRecord* Fill = nullptr;
+  for (const TMetaRecord& M : BufferPicture(*Days).Records()) {
+    EXPECT_FALSE(M.Kind == mrBitmap && M.Rect.Width() == 195) << M.Describe();
+    if (M.Kind == mrFillRect && M.Rect == Rect(275, -20, 470, 130)) Fill = &M;
+  }
+  ASSERT_NE(Fill, nullptr);
+  EXPECT_TRUE(Fill->State.Clipped);
+  EXPECT_EQ(Fill->State.Clip, Rect(275, 30, 470, 130));
   // The headers stay on top; below them the box goes on, its text scrolled away with it.
   const TPixelImage Px = Days->PaintBuffer()->ReadPixels();
   EXPECT_EQ(ColorFromPixel(Px.At(460, 20)), ColorToRGB(clBtnFace));
   EXPECT_EQ(ColorFromPixel(Px.At(460, 40)), clLime);
   EXPECT_EQ(ColorFromPixel(Px.At(460, 129)), clBlack);  // the frame's bottom
+}
+
+// A box far larger than the view (tall rows, a wide column): what a paint holds at once
+// follows the view, not the box. Drawn into a bitmap of its own, this box alone took 160 MB.
+TEST_F(DaysApptPaintTest, APaintHoldsNoMoreThanTheViewWhateverTheBoxesSize) {
+  Days->Cols()->Clear();
+  Serve("Big", 0, 0, 0, 23, 0, "big");
+  Days->SetGranularity(60);
+  SetClientSize(1900, 1000);
+  AddCol("Big", Day(0));
+  Days->SetRowHeight(1000);
+  Days->SetTopRow(3);
+  const TRect R = Days->GetApptRect(0, Appt("big"));
+  ASSERT_GT(static_cast<double>(R.Width()) * R.Height(), 1800.0 * 20000);
+  std::size_t Largest = 0;
+  {
+    TAllocationProbe Probe;
+    HeadlessWindows().PaintNow(Days.get());
+    Largest = Probe.Largest();
+  }
+  const std::size_t View = std::size_t{1900} * 1000 * sizeof(TPixel);
+  EXPECT_LE(Largest, View) << "a paint asked for " << Largest << " bytes at once";
+  // And the part that shows is the box: its fill across the view.
+  const TPixelImage Px = Days->PaintBuffer()->ReadPixels();
+  EXPECT_EQ(ColorFromPixel(Px.At(R.Left + R.Width() / 2, 100)), clLime);
+  EXPECT_EQ(ColorFromPixel(Px.At(R.Left + R.Width() / 2, 990)), clLime);
+}
+
+// Drawing a box on the view gives the pixels its own bitmap gave, copied in part: boxes
+// whole, under the headers and cut by the view's edge, with pictures, bar and text.
+TEST_F(DaysApptPaintTest, BoxesShowThePixelsOfAPictureOfTheirOwn) {
+  WithPictures();
+  Serve("P", 0, 6, 40, 8, 20, "early");  // above the top row: cut by the headers
+  Serve("P", 0, 9, 30, 16, 0, "long");   // beyond the bottom of the view
+  Serve("P", 0, 11, 0, 11, 30, "short");
+  Days->Cols()->Clear();
+  AddCol("P", Day(0));
+  AddCol("P", Day(0));
+  Appt("long")->CustomImageMap()->Add("x", 1);
+  Days->SetSelAppt(Appt("short"));
+  Days->SetTopRow(14);
+  Days->ApptBar()->SetTimeStampStyle(tssFullI);
+  HeadlessWindows().PaintNow(Days.get());
+  const TPixelImage Px = Days->PaintBuffer()->ReadPixels();
+  const TRect Visible{kRowHdrWidth, kColHdrHeight, kClientWidth, kClientHeight};
+  int Compared = 0;
+  for (int Col = 0; Col < 2; ++Col) {
+    TKIRVASched* S = Days->Cols()->Items(Col)->Schedule();
+    for (int I = 0; I < S->ApptCount(); ++I) {
+      TKIRVAAppt* A = S->GetAppt(I);
+      int SR = 0, ER = 0;
+      Days->CalcStartEndRows(A, SR, ER, Day(0));
+      const TRect R = Days->GetApptRect(Col, A);
+      TRect V;
+      if (!IntersectRect(V, R, Visible)) continue;
+      TBitmap Own(R.Width(), R.Height());
+      Days->DrawApptDetail(Own.Canvas(), TRect{0, 0, R.Width(), R.Height()}, A,
+                           A == Days->SelAppt(), Col, SR, ER);
+      const TPixelImage Box = Own.ReadPixels();
+      for (int Y = V.Top; Y < V.Bottom; ++Y)
+        for (int X = V.Left; X < V.Right; ++X)
+          ASSERT_EQ(Px.At(X, Y), Box.At(X - R.Left, Y - R.Top))
+              << A->ID() << " at " << X << "," << Y;
+      ++Compared;
+    }
+  }
+  EXPECT_GE(Compared, 6);
 }
 
 TEST_F(DaysApptPaintTest, OnlyAppointmentsOfTheVisibleRowsAreDrawnUnlessAllAreAsked) {

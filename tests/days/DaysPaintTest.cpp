@@ -75,9 +75,11 @@ TEST_F(DaysPaintTest, PaintDrawsEveryElementInOrderAndEachEventFollowsItsElement
   std::vector<TPoint> Cells;
   std::vector<std::string> NotAfter;
   TCanvas* BufferCanvas = Days->PaintBuffer()->Canvas();
-  const auto Note = [&](const std::string& What, TCanvas* C, const TRect& R) {
+  const auto Note = [&](const std::string& What, TCanvas* C, TRect R) {
     if (Order.empty() || Order.back() != What) Order.push_back(What);
-    // The element was drawn before its event: its last primitive lies in its rectangle.
+    // The element was drawn before its event: its last primitive lies in its rectangle
+    // (recorded where the canvas's origin puts it).
+    R = C->ToDevice(R);
     const TMetaRecord* Last = LastRecord(C);
     TRect I;
     const bool Inside = Last && (Last->Points.empty() ? IntersectRect(I, Last->Rect, R)
@@ -106,9 +108,13 @@ TEST_F(DaysPaintTest, PaintDrawsEveryElementInOrderAndEachEventFollowsItsElement
       C->FillRect(R);
     }
   };
-  Days->OnDrawAppt = [&](TObject*, TCanvas* C, TRect R, TKIRVAAppt*, bool) {
-    EXPECT_NE(C, BufferCanvas);  // the appointment's own bitmap
+  Days->OnDrawAppt = [&](TObject*, TCanvas* C, TRect R, TKIRVAAppt* A, bool) {
+    // The buffer itself, its origin at the box and its clip on what shows of it: the box
+    // is at (0, 0) as on a picture of its own.
+    EXPECT_EQ(C, BufferCanvas);
     EXPECT_EQ(R.TopLeft(), Point(0, 0));
+    EXPECT_EQ(C->ViewportOrg(), Days->GetApptRect(0, A).TopLeft());
+    EXPECT_TRUE(C->HasClip());
     Note("appt", C, R);
   };
   PaintView();

@@ -20,6 +20,30 @@ std::vector<const TMetaRecord*> RecordsOf(const TMetafile& M, TMetaRecordKind Ki
   return R;
 }
 
+// An appointment's box as a page records it: drawing, its fill clipped to the page's grid
+// (the grid's own fills are not clipped). Whole is the box, Shown what of it is on the page.
+struct TBoxOnPage {
+  TRect Whole;
+  TRect Shown;
+};
+std::vector<TBoxOnPage> BoxesOf(const TMetafile& M, TColor Fill) {
+  std::vector<TBoxOnPage> Boxes;
+  for (const TMetaRecord* R : RecordsOf(M, mrFillRect)) {
+    if (R->State.Brush.Color != Fill || !R->State.Clipped) continue;
+    TRect Shown;
+    if (!IntersectRect(Shown, R->Rect, R->State.Clip)) Shown = TRect{};
+    Boxes.push_back({R->Rect, Shown});
+  }
+  return Boxes;
+}
+
+// The pixels of Area of a recorded page.
+TPixelImage Render(const TMetafile& M, const TRect& Area) {
+  TBitmap B(Area.Width(), Area.Height());
+  M.PlayOnDevice(B.Surface().Device(), Point(-Area.Left, -Area.Top));
+  return B.ReadPixels();
+}
+
 // 48 rows of 30 minutes, 20 rows a page with the headers on every page: a row band is
 // 4700 / 20 = 235 pixels high below a 100-pixel column header; the row header is 200
 // pixels wide and one column fills the remaining 2800.
@@ -55,19 +79,114 @@ TEST_F(DaysPrinterDrawTest, AnAppointmentOverTwoPagesIsDrawnAndCountedOnBoth) {
   ASSERT_EQ(Printer->GetPageCount(), 3);
   EXPECT_EQ(Progress, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}}));
 
-  // Page 1: rows 18 and 19, running to the bottom of the grid.
-  auto Boxes = RecordsOf(*Printer->GetPage(0), mrBitmap);
+  // Page 1: the whole box, rows 18 to 21, of which rows 18 and 19 show, running to the
+  // bottom of the grid.
+  const TColor Fill = Printer->ApptAttr()->Color();
+  auto Boxes = BoxesOf(*Printer->GetPage(0), Fill);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0]->Rect, OnPage(200, 100 + 18 * 235, 3000, 100 + 20 * 235));
+  EXPECT_EQ(Boxes[0].Whole, OnPage(200, 100 + 18 * 235, 3000, 100 + 22 * 235));
+  EXPECT_EQ(Boxes[0].Shown, OnPage(200, 100 + 18 * 235, 3000, 100 + 20 * 235));
   // Page 2: rows 20 and 21 from the top of the grid; the box's bottom part.
-  Boxes = RecordsOf(*Printer->GetPage(1), mrBitmap);
+  Boxes = BoxesOf(*Printer->GetPage(1), Fill);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0]->Rect, OnPage(200, 100, 3000, 100 + 2 * 235));
+  EXPECT_EQ(Boxes[0].Whole, OnPage(200, 100 - 2 * 235, 3000, 100 + 2 * 235));
+  EXPECT_EQ(Boxes[0].Shown, OnPage(200, 100, 3000, 100 + 2 * 235));
   // Its frame closes at the bottom of what is shown, not at the top.
-  const TPixelImage& Part = Boxes[0]->Image;
+  const TPixelImage Part = Render(*Printer->GetPage(1), Boxes[0].Shown);
   EXPECT_EQ(Part.At(Part.Width / 2, Part.Height - 1), PixelFromColor(clBlack));
-  EXPECT_EQ(Part.At(Part.Width / 2, 0), PixelFromColor(Printer->ApptAttr()->Color()));
-  EXPECT_TRUE(RecordsOf(*Printer->GetPage(2), mrBitmap).empty());
+  EXPECT_EQ(Part.At(Part.Width / 2, 0), PixelFromColor(Fill));
+  EXPECT_TRUE(BoxesOf(*Printer->GetPage(2), Fill).empty());
+  // No page holds a picture of it.
+  for (int I = 0; I < 3; ++I) EXPECT_TRUE(RecordsOf(*Printer->GetPage(I), mrBitmap).empty());
+}
+
+// An appointment of a whole day at 600 dpi, one row a page: each page draws the part of
+// the box on it, as a few records, and nothing of the box's size is ever held. Drawn into
+// a bitmap of its own, the box took 166 MB on a page of all rows, 3.9 GB at one a page.
+TEST_F(DaysPrinterDrawTest, EachPageHoldsOnlyWhatShowsOfABox) {
+  Serve("Ann", 0, 0, 0, 23, 0, "Day");
+  Printer->SetGranularity(60);
+  Printer->PageLayout()->SetRowsPerPage(1);
+  AddPrinterCol("Ann", kMonday);
+  int Drawn = 0;
+  Printer->OnDrawAppt = [&](TObject*, TCanvas* C, TRect R, TKIRVAAppt*, bool) {
+    ++Drawn;
+    // The whole box at (0, 0), on the page's canvas, clipped to the page's row.
+    EXPECT_EQ(R.TopLeft(), Point(0, 0));
+    EXPECT_GT(R.Height(), 20 * 4000);
+    EXPECT_LE(C->ClipRect().Height(), 4800);
+  };
+  std::size_t Largest = 0;
+  {
+    TAllocationProbe Probe;
+    Printer->Prepare();
+    Largest = Probe.Largest();
+  }
+  ASSERT_EQ(Printer->GetPageCount(), 24);
+  EXPECT_EQ(Drawn, 23);  // 00:00 to 23:00: on every page but the last
+  EXPECT_LE(Largest, std::size_t{4} << 20) << "Prepare asked for " << Largest << " bytes at once";
+  for (int I = 0; I < 24; ++I) {
+    const TMetafile& Page = *Printer->GetPage(I);
+    EXPECT_TRUE(RecordsOf(Page, mrBitmap).empty()) << I;
+    EXPECT_LE(Page.RecordCount(), 60) << I;
+    EXPECT_LE(Page.SaveToBytes().size(), std::size_t{16} << 10) << I;
+  }
+}
+
+// The pages show the pixels that each box drawn into a bitmap of its own at the printer's
+// resolution and copied in part gave: boxes split over pages, side by side, with bar,
+// time stamp, pictures and text.
+TEST_F(DaysPrinterDrawTest, BoxesPrintThePixelsOfAPictureOfTheirOwn) {
+  TImageList Images;
+  Images.SetSize(16, 16);
+  Images.Add(TPixelImage{16, 16, std::vector<TPixel>(256, PixelFromColor(clRed))});
+  Server->SetCustomImages(&Images);
+  UseSheet(1600, 2400, 300);
+  Serve("Ann", 0, 8, 10, 10, 40, "A");
+  Serve("Ann", 0, 9, 0, 9, 50, "B");
+  Serve("Ann", 0, 9, 20, 13, 0, "C");
+  Serve("Ann", 1, 7, 0, 11, 0, "D");
+  AddPrinterCol("Ann", kMonday);
+  AddPrinterCol("Ann", kMonday + 1);
+  Appt("C")->CustomImageMap()->Add("pic", 0);
+  Printer->SetShowPics(true);
+  Printer->ApptBar()->SetTimeStampStyle(tssBlock);
+  Printer->PageLayout()->SetRowsPerPage(6);
+  Printer->Prepare();
+  ASSERT_GE(Printer->GetPageCount(), 8);
+  int Compared = 0;
+  for (int PageNum = 1; PageNum <= Printer->PageInfoCount(); ++PageNum) {
+    const TKIRVADaysPageInfo& P = *Printer->GetPageInfo(PageNum);
+    const TMetafile& Page = *Printer->GetPage(PageNum - 1);
+    for (int Col = P.StartCol; Col <= P.EndCol; ++Col) {
+      TKIRVASched* S = Printer->Cols()->Items(Col)->Schedule();
+      for (int I = 0; I < S->ApptCount(); ++I) {
+        TKIRVAAppt* A = S->GetAppt(I);
+        int SR = 0, ER = 0;
+        Printer->CalcStartEndRows(A, Printer->Cols()->Items(Col)->SchedDate(), SR, ER);
+        if (SR > P.EndRow || ER < P.StartRow) continue;
+        const TRect R = Printer->GetApptRect(Col, A, P);
+        TRect V;
+        if (!IntersectRect(V, R, Printer->PageGridRect(P))) continue;
+        TBitmap Own(R.Width(), R.Height());
+        Own.Canvas()->Font()->SetPixelsPerInch(300);
+        Printer->SetMeasure(pmPixels);
+        Printer->DrawApptDetail(Own.Canvas(), TRect{0, 0, R.Width(), R.Height()}, A, Col, SR, ER);
+        const TPixelImage Box = Own.ReadPixels();
+        TRect OnSheet = V;
+        OffsetRect(OnSheet, Printer->GetBodyLeft(), Printer->GetBodyTop());
+        const TPixelImage Printed = Render(Page, OnSheet);
+        for (int Y = 0; Y < V.Height(); ++Y)
+          for (int X = 0; X < V.Width(); ++X)
+            ASSERT_EQ(Printed.At(X, Y), Box.At(V.Left - R.Left + X, V.Top - R.Top + Y))
+                << A->ID() << " on page " << PageNum << " at " << X << "," << Y;
+        ++Compared;
+      }
+    }
+  }
+  // A, C and D over two pages each, B on one.
+  EXPECT_EQ(Compared, 7);
+  Server->SetCustomImages(nullptr);
 }
 
 // On paper nothing is selected or grabbed: no grab handles, no room kept for them, and
@@ -97,7 +216,7 @@ TEST_F(DaysPrinterDrawTest, PagesShowNoSelectionPlainPrimeTimeAndNoGrabHandles) 
       EXPECT_EQ(R->Rect.Width(), 2800);
     }
   EXPECT_EQ(PrimeFills, 4);  // rows 16 to 19 of the first page
-  EXPECT_TRUE(RecordsOf(Page, mrBitmap).size() == 1) << "only the appointment is a bitmap";
+  EXPECT_TRUE(RecordsOf(Page, mrBitmap).empty()) << "the appointment is drawing, no picture";
 
   // The right grid line of a cell stops a pixel above its bottom.
   bool SawRightLine = false;
@@ -110,10 +229,12 @@ TEST_F(DaysPrinterDrawTest, PagesShowNoSelectionPlainPrimeTimeAndNoGrabHandles) 
   EXPECT_TRUE(SawRightLine);
 
   // The box: its fill right below the frame, where a grab handle would be on screen.
-  const TMetaRecord* Box = RecordsOf(Page, mrBitmap).front();
+  const auto Boxes = BoxesOf(Page, clLime);
+  ASSERT_EQ(Boxes.size(), 1u);
+  const TPixelImage Box = Render(Page, Boxes[0].Shown);
   const TPixel Fill = PixelFromColor(clLime);
-  EXPECT_EQ(Box->Image.At(Box->Image.Width / 2, 2), Fill);
-  EXPECT_EQ(Box->Image.At(Box->Image.Width / 2, Box->Image.Height - 3), Fill);
+  EXPECT_EQ(Box.At(Box.Width / 2, 2), Fill);
+  EXPECT_EQ(Box.At(Box.Width / 2, Box.Height - 3), Fill);
   // The description starts two pixels inside the frame, not below a handle's room.
   Printer->FreeDoc();
   TMetafile M;
@@ -266,8 +387,9 @@ TEST_F(DaysPrinterDrawTest, AbortStopsDrawingAndTheRestOfThePreparation) {
   Printer->Prepare();
   EXPECT_EQ(Printer->DocState(), spsFinished);
   EXPECT_EQ(Printer->GetPageCount(), 3);
-  EXPECT_EQ(RecordsOf(*Printer->GetPage(0), mrBitmap).size(), 2u);  // 08:00 to 10:00
-  EXPECT_EQ(RecordsOf(*Printer->GetPage(1), mrBitmap).size(), 2u);
+  const TColor Fill = Printer->ApptAttr()->Color();
+  EXPECT_EQ(BoxesOf(*Printer->GetPage(0), Fill).size(), 2u);  // 08:00 to 10:00
+  EXPECT_EQ(BoxesOf(*Printer->GetPage(1), Fill).size(), 2u);
 }
 
 TEST_F(DaysPrinterDrawTest, AFailingPageDiscardsTheDocumentAndRestoresTheMeasure) {
@@ -302,11 +424,11 @@ TEST_F(DaysPrinterDrawTest, AppointmentsAddedAfterConnectingArePrinted) {
   ExpectDaysError([&] { Printer->GetApptRect(0, Late, P); }, "Map col not found for appointment");
 
   Printer->Prepare();
-  const auto Boxes = RecordsOf(*Printer->GetPage(0), mrBitmap);
+  const auto Boxes = BoxesOf(*Printer->GetPage(0), Printer->ApptAttr()->Color());
   ASSERT_EQ(Boxes.size(), 2u);
   // Side by side: the two overlap, each in half of the column.
-  EXPECT_EQ(Boxes[0]->Rect.Width(), 1400);
-  EXPECT_EQ(Boxes[1]->Rect.Left, Boxes[0]->Rect.Right);
+  EXPECT_EQ(Boxes[0].Whole.Width(), 1400);
+  EXPECT_EQ(Boxes[1].Whole.Left, Boxes[0].Whole.Right);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,18 @@
 #include "KRVAServer/KRVAServer.h"
 
 namespace kirva::test {
+
+// The largest single allocation made while a probe lives (every operator new of the
+// process counts: the test program replaces it, DaysTestSupport.cpp). What a drawing
+// holds at once, for the tests of work bounded by what shows.
+class TAllocationProbe {
+public:
+  TAllocationProbe();
+  ~TAllocationProbe();
+  TAllocationProbe(const TAllocationProbe&) = delete;
+  TAllocationProbe& operator=(const TAllocationProbe&) = delete;
+  std::size_t Largest() const;
+};
 
 // Monday 3 January 2000 and the days around it.
 inline const TDateTime kMonday = EncodeDate(2000, 1, 3);
@@ -63,7 +76,14 @@ public:
   using TKIRVADays::Loaded;
   using TKIRVADays::Resize;
   using TKIRVADays::DblClick;
+  // Asked once for each appointment of a column that a map lays out on its end day: the
+  // measure of how much layout work a change costs.
+  TDateTime AdjustEndTime(TDateTime Time) override {
+    ++EndTimesAsked;
+    return TKIRVADays::AdjustEndTime(Time);
+  }
   int Invalidates = 0;
+  int EndTimesAsked = 0;
 };
 
 // One appointment the server hands out when its schedule is first requested.

@@ -114,7 +114,7 @@ grep -q "libkirvaframework1 (>= $version)" <<<"$(depends libkirvaserver-r50-1)" 
   fail "libkirvaserver-r50-1 does not depend on libkirvaframework1 (>= $version)"
 grep -q "libkirvadays-r50-1 (= $version)" <<<"$(depends libkirva-dev)" ||
   fail "libkirva-dev does not depend on exactly its libkirvadays-r50-1"
-for d in libkirvadays-r50-1 libkirvaqt1 libqt6widgets6 libsqlite3-0; do
+for d in libkirvadays-r50-1 libkirvaqt1 libqt6widgets6 libsqlite3-0 libical3; do
   grep -q "$d" <<<"$(depends kirva-scheduler)" || fail "kirva-scheduler does not depend on $d"
 done
 

@@ -136,6 +136,40 @@ TEST_F(DaysPrinterQtTest, SavedPagesRenderWithTheGridAndTheAppointments) {
   EXPECT_TRUE(Near(At(Next), clAqua)) << std::hex << At(Next);
 }
 
+// Drawn through Qt, a printed box shows, pixel for pixel, what the box drawn into a bitmap
+// of its own and copied to the page showed.
+TEST_F(DaysPrinterQtTest, PrintedBoxesShowThePixelsOfPicturesOfTheirOwn) {
+  Printer->Prepare();
+  int Compared = 0;
+  for (int PageNum = 1; PageNum <= Printer->PageInfoCount(); ++PageNum) {
+    const TKIRVADaysPageInfo& P = *Printer->GetPageInfo(PageNum);
+    const TMetafile& Page = *Printer->GetPage(PageNum - 1);
+    for (int Col = P.StartCol; Col <= P.EndCol; ++Col) {
+      TKIRVAAppt* A = Printer->Cols()->Items(Col)->Schedule()->GetAppt(0);
+      int SR = 0, ER = 0;
+      Printer->CalcStartEndRows(A, Printer->Cols()->Items(Col)->SchedDate(), SR, ER);
+      const TRect R = Printer->GetApptRect(Col, A, P);
+      TBitmap Own(R.Width(), R.Height());
+      Own.Canvas()->Font()->SetPixelsPerInch(Target->GetDeviceCaps(LOGPIXELSX));
+      Printer->DrawApptDetail(Own.Canvas(), TRect{0, 0, R.Width(), R.Height()}, A, Col, SR, ER);
+      TRect OnSheet = R;
+      OffsetRect(OnSheet, Printer->GetBodyLeft(), Printer->GetBodyTop());
+      TBitmap Printed(R.Width(), R.Height());
+      Page.PlayOnDevice(Printed.Surface().Device(), TPoint{-OnSheet.Left, -OnSheet.Top});
+      if (auto* D = dynamic_cast<TQtPainterDevice*>(&Printed.Surface().Device())) D->Flush();
+      if (auto* D = dynamic_cast<TQtPainterDevice*>(&Own.Surface().Device())) D->Flush();
+      const TPixelImage X = Printed.ReadPixels(), Y = Own.ReadPixels();
+      ASSERT_EQ(X.Width, Y.Width);
+      int Differ = 0;
+      for (int I = 0; I < X.Width * X.Height; ++I)
+        if (X.Pixels[static_cast<std::size_t>(I)] != Y.Pixels[static_cast<std::size_t>(I)]) ++Differ;
+      EXPECT_EQ(Differ, 0) << A->ID() << " on page " << PageNum;
+      ++Compared;
+    }
+  }
+  EXPECT_EQ(Compared, 7);
+}
+
 TEST_F(DaysPrinterQtTest, DocumentPrintsAsPdfPagesOfThePrintersPaper) {
   Printer->SetTitle("KIRVA week");
   Printer->Prepare();
@@ -156,6 +190,9 @@ TEST_F(DaysPrinterQtTest, DocumentPrintsAsPdfPagesOfThePrintersPaper) {
   // The column titles reached the paper: Monday's on the first page, Sunday's on the second.
   EXPECT_NE(All.find("Room"), std::string::npos) << All;
   EXPECT_NE(All.find("\f"), std::string::npos);
+  // So did the appointments' own text: boxes are drawing on the page, not pictures of it.
+  for (int Day = 0; Day < 7; ++Day)
+    EXPECT_NE(All.find("Review " + std::to_string(Day)), std::string::npos) << All;
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +35,34 @@ TEST_F(QtClockTest, IsTheClockInForceAndTellsLocalTime) {
   EXPECT_NEAR(N, Expected, 2.0 / 86400);  // within two seconds
   const std::uint32_t T0 = Application().GetTickCount();
   ASSERT_TRUE(test::WaitUntil([&] { return Application().GetTickCount() - T0 >= 30; }, 2000));
+}
+
+// The zone's offset is kept for a second at a time (every new appointment asks for the
+// time); a change of the system's zone still counts within the next second.
+TEST_F(QtClockTest, LocalTimeFollowsAChangeOfTheZone) {
+  const char* Old = std::getenv("TZ");
+  const std::string Saved = Old ? Old : "";
+  const auto UtcNow = [] {
+    const QDateTime U = QDateTime::currentDateTimeUtc();
+    return QDate(1899, 12, 30).daysTo(U.date()) + U.time().msecsSinceStartOfDay() / 86400000.0;
+  };
+  const auto OffsetHours = [&] { return (Application().Now() - UtcNow()) * 24; };
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  EXPECT_TRUE(test::WaitUntil([&] { return std::abs(OffsetHours()) < 0.01; }, 3000));
+  // Five and a half hours east, a zone without daylight saving time.
+  setenv("TZ", "IST-5:30", 1);
+  tzset();
+  EXPECT_TRUE(test::WaitUntil([&] { return std::abs(OffsetHours() - 5.5) < 0.01; }, 3000))
+      << OffsetHours();
+  // Many readings in a row agree with the zone too.
+  for (int I = 0; I < 1000; ++I) ASSERT_NEAR(OffsetHours(), 5.5, 0.01);
+  if (Old) {
+    setenv("TZ", Saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST_F(QtClockTest, TimersRepeatAndMayStopThemselves) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "ServerTestSupport.h"
 
@@ -104,35 +106,146 @@ TEST_F(ServerRegistryTest, RegistryKeepsCreationOrderThroughRemovals) {
   EXPECT_EQ(Server->GetAppt(100), All.back());
 }
 
+// An entry of a list that keeps its place in the entry itself.
+struct TSlotted {
+  std::size_t& RegistrySlot() const { return Slot; }
+  mutable std::size_t Slot = static_cast<std::size_t>(-1);
+};
+
 // The ordered registry behind the server's lists, against a plain vector: random appends
-// and removals, some while a walk holds the slots in place.
-TEST(SlotListTest, KeepsOrderAndPositionsThroughRandomChanges) {
+// and removals, some while a walk holds the slots in place; positions kept beside the list
+// or in the entries.
+template <typename T, bool InObject>
+void SlotListAgreesWithAVector() {
   std::mt19937 Rng(3);
-  std::vector<int> Pool(2000);
-  detail::TSlotList<int> List;
-  std::vector<int*> Ref;
-  std::unique_ptr<detail::TSlotList<int>::TWalk> Walk;
+  std::vector<T> Pool(2000);
+  detail::TSlotList<T, InObject> List;
+  std::vector<T*> Ref;
+  std::unique_ptr<typename detail::TSlotList<T, InObject>::TWalk> Walk;
   for (int Step = 0; Step < 6000; ++Step) {
-    int* P = &Pool[Rng() % Pool.size()];
+    T* P = &Pool[Rng() % Pool.size()];
     if (Rng() % 3 != 0) {
       if (std::find(Ref.begin(), Ref.end(), P) == Ref.end()) Ref.push_back(P);
       List.Add(P);
     } else if (!Ref.empty()) {
-      int* Gone = Ref[Rng() % Ref.size()];
+      T* Gone = Ref[Rng() % Ref.size()];
       Ref.erase(std::find(Ref.begin(), Ref.end(), Gone));
       EXPECT_TRUE(List.Remove(Gone));
+      EXPECT_FALSE(List.Remove(Gone));
+      EXPECT_FALSE(List.Contains(Gone));
     }
-    if (Step % 500 == 0) Walk.reset(Walk ? nullptr : new detail::TSlotList<int>::TWalk(List));
+    if (Step % 500 == 0)
+      Walk.reset(Walk ? nullptr : new typename detail::TSlotList<T, InObject>::TWalk(List));
     ASSERT_EQ(List.Count(), Ref.size());
     if (Step % 97 == 0) {
       for (std::size_t I = 0; I < Ref.size(); ++I) {
         ASSERT_EQ(List.At(I), Ref[I]) << Step;
         ASSERT_EQ(List.IndexOf(Ref[I]), static_cast<std::ptrdiff_t>(I));
+        ASSERT_TRUE(List.Contains(Ref[I]));
       }
+      // A walk in order gives the live entries only.
+      std::vector<T*> Walked(List.begin(), List.end());
+      ASSERT_EQ(Walked, Ref) << Step;
       ASSERT_EQ(List.First(), Ref.empty() ? nullptr : Ref.front());
     }
   }
   EXPECT_EQ(List.At(Ref.size()), nullptr);
+  EXPECT_EQ(List.empty(), Ref.empty());
+}
+
+TEST(SlotListTest, KeepsOrderAndPositionsThroughRandomChanges) {
+  SlotListAgreesWithAVector<int, false>();
+  SlotListAgreesWithAVector<TSlotted, true>();
+}
+
+// The unordered sets of the server's day index, against a multiset of the same members,
+// small and large (the large ones keep their members' positions).
+TEST(PtrBagTest, AddsAndRemovesAnyMemberOnce) {
+  std::mt19937 Rng(11);
+  for (int Size : {8, 40, 3000}) {
+    std::vector<int> Pool(static_cast<std::size_t>(Size));
+    detail::TPtrBag<int> Bag;
+    std::set<int*> Ref;
+    for (int Step = 0; Step < 20 * Size; ++Step) {
+      int* P = &Pool[Rng() % Pool.size()];
+      if (Rng() % 2 == 0) {
+        Bag.Add(P);
+        Ref.insert(P);
+      } else {
+        EXPECT_EQ(Bag.Remove(P), Ref.erase(P) == 1);
+      }
+      ASSERT_EQ(Bag.size(), Ref.size());
+    }
+    EXPECT_EQ(std::set<int*>(Bag.begin(), Bag.end()), Ref) << Size;
+  }
+}
+
+// An object of the key table: its key is fixed while it is listed.
+struct TKeyed {
+  std::string Key;
+};
+const std::string& KeyedKey(const TKeyed* K) { return K->Key; }
+
+// The flat table of the server's IDs against a map: adding, finding, replacing and
+// removing at random, long enough for removed slots to pile up and the table to be rebuilt.
+TEST(KeyTableTest, AgreesWithAMapThroughRandomChanges) {
+  std::mt19937 Rng(17);
+  std::vector<TKeyed> Pool(3000);
+  for (std::size_t I = 0; I < Pool.size(); ++I) Pool[I].Key = "id" + std::to_string(I % 1500);
+  detail::TKeyTable<TKeyed, &KeyedKey> Table;
+  std::map<std::string, TKeyed*> Ref;
+  for (int Step = 0; Step < 40000; ++Step) {
+    TKeyed* K = &Pool[Rng() % Pool.size()];
+    switch (Rng() % 4) {
+      case 0:
+      case 1: {
+        const bool Added = Ref.emplace(K->Key, K).second;
+        ASSERT_EQ(Table.Add(K), Added) << Step;
+        break;
+      }
+      case 2:
+        ASSERT_EQ(Table.Remove(K->Key), Ref.erase(K->Key) == 1) << Step;
+        break;
+      case 3:
+        // Another object of the same key takes the place of the listed one.
+        if (auto It = Ref.find(K->Key); It != Ref.end()) {
+          It->second = K;
+          Table.Replace(K);
+        }
+        break;
+    }
+    ASSERT_EQ(Table.size(), Ref.size());
+    const std::string Probe = "id" + std::to_string(Rng() % 1600);
+    const auto It = Ref.find(Probe);
+    ASSERT_EQ(Table.Find(Probe), It == Ref.end() ? nullptr : It->second) << Step;
+  }
+}
+
+// A ref taken on an object tells once it is gone, also when the next object takes its
+// place (its address or its slot of the liveness table).
+TEST(LiveRefTest, AFreedObjectStaysDeadWhenItsPlaceIsTakenAgain) {
+  TKIRVAServer Server;
+  for (int Round = 0; Round < 3; ++Round) {
+    std::vector<TLiveRef<TKIRVAAppt>> Refs;
+    for (int I = 0; I < 50; ++I) Refs.emplace_back(Server.dbNewAppt(""));
+    std::vector<TKIRVAAppt*> Kept;
+    for (int I = 0; I < 50; ++I) {
+      if (I % 2 == 0) {
+        delete Refs[static_cast<std::size_t>(I)].Get();
+      } else {
+        Kept.push_back(Refs[static_cast<std::size_t>(I)].Get());
+      }
+    }
+    const std::uint64_t Next = TKIRVATracked::NextLiveSerial();
+    TKIRVAAppt* Fresh = Server.dbNewAppt("");
+    EXPECT_EQ(Fresh->LiveSerial(), Next);
+    for (int I = 0; I < 50; ++I)
+      EXPECT_EQ(static_cast<bool>(Refs[static_cast<std::size_t>(I)]), I % 2 == 1) << I;
+    EXPECT_TRUE(TLiveRef<TKIRVAAppt>(Fresh));
+    for (TKIRVAAppt* A : Kept) delete A;
+    delete Fresh;
+    EXPECT_FALSE(TKIRVATracked::IsLive(Fresh, Next));
+  }
 }
 
 TEST_F(ServerRegistryTest, VersionIsOneTwoZero) {

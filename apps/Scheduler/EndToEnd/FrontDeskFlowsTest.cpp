@@ -207,8 +207,9 @@ TEST_F(FrontDeskFlows, ALockedStoreIsRetriedUntilWritten) {
   sqlite3_close(Other);
   ASSERT_TRUE(WaitUntil([&] { return FApp->Adapter().PendingCount() == 0; }, 20000))
       << "nothing was written after the lock went";
-  EXPECT_TRUE(Stored("Locked out").has_value());
-  EXPECT_TRUE(StatusText().contains("Everything is saved")) << StatusText().toStdString();
+  // The text typed meanwhile follows the kept change it waited behind.
+  EXPECT_TRUE(WaitUntil([&] { return Stored("Locked out").has_value(); }));
+  EXPECT_TRUE(WaitUntil([&] { return StatusText().contains("Everything is saved"); })) << StatusText().toStdString();
   EXPECT_FALSE(Label().contains("unsaved"));
 }
 

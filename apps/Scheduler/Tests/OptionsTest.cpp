@@ -30,6 +30,34 @@ TEST(SchedulerOptions, ParsesTheCommandLine) {
     EXPECT_THROW(TSchedulerOptions::Parse(Args), EUsageError) << Args[0];
 }
 
+TEST(SchedulerOptions, ParsesTheCalendarsOptions) {
+  auto O = TSchedulerOptions::Parse({"--db", "x.db", "--agenda", "2024-03-29", "2024-04-01", "--tz", "UTC"});
+  EXPECT_TRUE(O.Agenda);
+  EXPECT_EQ(O.AgendaFrom, EncodeDate(2024, 3, 29));
+  EXPECT_EQ(O.AgendaTo, EncodeDate(2024, 4, 1));
+  EXPECT_EQ(O.TimeZone, "UTC");
+  EXPECT_TRUE(O.CalendarCommand());
+  O = TSchedulerOptions::Parse({"--export", "out.ics", "--from", "2024-01-01", "--to=2024-01-31",
+                                "--resource", "Room A", "--tz=America/New_York"});
+  EXPECT_EQ(O.ExportFile, "out.ics");
+  EXPECT_TRUE(O.HasFrom && O.HasTo);
+  EXPECT_EQ(O.To, EncodeDate(2024, 1, 31));
+  EXPECT_EQ(O.Resource, "Room A");
+  O = TSchedulerOptions::Parse({"--import", "in.ics"});
+  EXPECT_EQ(O.ImportFile, "in.ics");
+  EXPECT_FALSE(TSchedulerOptions::Parse({"--tz", "Asia/Tokyo"}).CalendarCommand());
+
+  const std::vector<std::vector<std::string>> Bad = {
+      {"--tz", "Mars/Olympus"}, {"--tz", "../etc/passwd"}, {"--tz"},
+      {"--agenda"}, {"--agenda", "2024-01-01"}, {"--agenda", "2024-01-02", "2024-01-01"},
+      {"--agenda", "2024-01-01", "someday"}, {"--agenda=2024-01-01", "2024-01-02"},
+      {"--import", "a.ics", "--export", "b.ics"}, {"--import", "a.ics", "--agenda", "2024-01-01", "2024-01-01"},
+      {"--from", "2024-01-01"}, {"--export", "b.ics", "--from", "2024-02-01", "--to", "2024-01-01"},
+      {"--resource", "Room"}, {"--import", ""}, {"--import", "a.ics", "--resource", ""}};
+  for (const auto& Args : Bad)
+    EXPECT_THROW(TSchedulerOptions::Parse(Args), EUsageError) << Args[0] << " " << Args.size();
+}
+
 TEST(SchedulerFiles, WeeksStartOnMonday) {
   // 2026-03-09 is a Monday.
   for (int Offset = 0; Offset < 7; ++Offset)

@@ -199,7 +199,11 @@ TEST_F(PgStoreTest, HostileTextIsStoredAndAnnouncedAsItIs) {
   ASSERT_TRUE(WaitUntil([&] { return B->Shown(Other, Day).size() == 1; }));
   TStoredAppt Stored;
   ASSERT_TRUE(B->Store->LoadAppt(X->ID(), Stored));
-  EXPECT_TRUE(Stored.SameContent(TStoredAppt::FromAppt(*X)))
+  // Stored as instants of the zone it was made in: shown there, it is what A made.
+  TStoredAppt Shown = ShownIn(Stored, A->Adapter->DisplayZone());
+  EXPECT_EQ(Shown.TZID, A->Adapter->DisplayZone().Name());
+  Shown.TZID.clear();
+  EXPECT_TRUE(Shown.SameContent(TStoredAppt::FromAppt(*X)))
       << Stored.Description << " / " << Stored.Schedules.size();
   EXPECT_EQ(B->Shown(Room, Day).size(), 1u);
   EXPECT_EQ(B->Server->FindAppt(X->ID())->Description(), X->Description());
@@ -396,7 +400,8 @@ TEST_F(PgStoreTest, TheSchemaIsMadeOnceAndCheckedBeforeAnythingIsWritten) {
     EXPECT_FALSE(First.Seed({{"Other", true}}, {}));
     EXPECT_EQ(First.Resources(), (std::vector<TStoredResource>{{"Room", true}, {"Hidden", false}}));
   }
-  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "2");
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"),
+            std::to_string(TPgStore::SchemaVersion));
   // The store's role is no more than the owner of its schema.
   EXPECT_EQ(Sql("SELECT rolsuper OR rolcreatedb OR rolcreaterole FROM pg_roles"
                 " WHERE rolname = 'kirva_desk'"),
@@ -412,6 +417,139 @@ TEST_F(PgStoreTest, TheSchemaIsMadeOnceAndCheckedBeforeAnythingIsWritten) {
         << E.what();
   }
   EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "7");
+}
+
+// The first layout, as the scheduler made it before the calendar's data, with a row of it:
+// read as it is by a desk that may not change it, brought up to date by the first that may.
+TEST_F(PgStoreTest, AnEarlierLayoutIsReadAsItIsOrBroughtUpToDateWithEveryRow) {
+  Sql("SET ROLE kirva_desk;"
+      "CREATE TABLE kirva_desk.appointments (id_key text PRIMARY KEY, id text NOT NULL,"
+      " start_day bigint NOT NULL, start_time double precision NOT NULL, end_day bigint NOT NULL,"
+      " end_time double precision NOT NULL, description text NOT NULL DEFAULT '',"
+      " color bigint NOT NULL, bar_color bigint NOT NULL,"
+      " alarm_enabled boolean NOT NULL DEFAULT false, alarm_advance integer NOT NULL DEFAULT 0,"
+      " data integer NOT NULL DEFAULT 0, version bigint NOT NULL DEFAULT 1);"
+      "CREATE TABLE kirva_desk.appointment_schedules (appt_key text NOT NULL REFERENCES"
+      " kirva_desk.appointments(id_key) ON DELETE CASCADE, position integer NOT NULL,"
+      " name text NOT NULL, name_key text NOT NULL, PRIMARY KEY (appt_key, name_key));"
+      "CREATE TABLE kirva_desk.resources (name_key text PRIMARY KEY, name text NOT NULL,"
+      " position integer NOT NULL, shown boolean NOT NULL DEFAULT true);"
+      "CREATE TABLE kirva_desk.store_meta (key text PRIMARY KEY, value text NOT NULL);"
+      "INSERT INTO kirva_desk.store_meta VALUES ('schema_version', '1');"
+      "INSERT INTO kirva_desk.appointments VALUES ('W1', 'W1', 46000, 0.375, 46001, 0.4375,"
+      " 'Planning', 12345, 536870912, true, 15, 3, 4);"
+      "INSERT INTO kirva_desk.appointment_schedules VALUES ('W1', 0, 'Room A', 'ROOM A');"
+      "INSERT INTO kirva_desk.resources VALUES ('ROOM A', 'Room A', 1, true);");
+  TStoredAppt Want;
+  Want.ID = "W1";
+  Want.Schedules = {"Room A"};
+  Want.StartDay = 46000;
+  Want.StartTime = 0.375;
+  Want.EndDay = 46001;
+  Want.EndTime = 0.4375;
+  Want.Description = "Planning";
+  Want.Color = 12345;
+  Want.BarColor = 536870912;
+  Want.AlarmEnabled = true;
+  Want.AlarmAdvance = 15;
+  Want.Data = 3;
+  Want.Version = 4;
+  {
+    TPgStoreOptions ReadOnly;
+    ReadOnly.ReadOnly = true;
+    TPgStore Store(FUri, ReadOnly);
+    EXPECT_EQ(Store.FileSchemaVersion(), 1);
+    std::vector<TStoreProblem> P;
+    auto Found = Store.LoadSpan("room a", 46000, 46002, P);
+    ASSERT_EQ(Found.size(), 1u);
+    EXPECT_EQ(Found[0], Want);
+    EXPECT_TRUE(Store.LoadOverrides("W1").empty());
+    EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "1");
+  }
+  TPgStore Store(FUri);
+  EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "3");
+  TStoredAppt Back;
+  ASSERT_TRUE(Store.LoadAppt("W1", Back));
+  EXPECT_EQ(Back, Want);
+  EXPECT_EQ(Sql("SELECT span_end_day FROM kirva_desk.appointments WHERE id = 'W1'"), "46001");
+
+  TStoredAppt Series = Want;
+  Series.ID = "S1";
+  Series.TZID = "Europe/Berlin";
+  Series.RRule = "FREQ=DAILY;COUNT=4";
+  Series.ExDates = "20251210T083000Z";
+  Series.Extra = "X-ONE:1";
+  Series.Version = 0;
+  Store.SaveAppt(Series);
+  ASSERT_TRUE(Store.LoadAppt("S1", Back));
+  Series.Version = 1;
+  EXPECT_EQ(Back, Series);
+
+  // The next desk finds it up to date.
+  TPgStore Later(FUri);
+  EXPECT_EQ(Later.FileSchemaVersion(), 3);
+}
+
+// A series written at once, one occurrence moved, then the whole series removed: every
+// desk showing its days follows; a batch built on what another desk changed meanwhile is
+// refused whole.
+TEST_F(PgStoreTest, SeriesAndTheirOccurrencesReachEveryDesk) {
+  auto A = Desk(), B = Desk();
+  for (TDesk* D : {A.get(), B.get()}) {
+    ASSERT_TRUE(D->Adapter->SetDisplayZone("Europe/Berlin"));
+    for (int I = 0; I < 3; ++I) D->Show("Room", Day + I);
+  }
+  TStoredAppt S;
+  S.ID = "Series";
+  S.Schedules = {"Room"};
+  S.Description = "Daily";
+  S.TZID = "Europe/Berlin";
+  S.RRule = "FREQ=DAILY;COUNT=5";
+  S.StartDay = S.EndDay = Day;
+  S.StartTime = EncodeTime(8, 0, 0, 0);  // UTC: 09:00 in Berlin in winter
+  S.EndTime = EncodeTime(9, 0, 0, 0);
+  TStoreBatch Batch;
+  Batch.Save = {S};
+  A->Store->Write(Batch);
+  A->Server->dbRefreshAll();  // the writer's own view reads it again, as after an import
+  ASSERT_TRUE(WaitUntil([&] { return B->Shown("Room", Day + 1).size() == 1; }));
+  EXPECT_EQ(B->Shown("Room", Day + 2)[0].first, OccurrenceID("Series", "20251211T080000Z"));
+
+  // A moves the second one: an override, which B shows in its place.
+  TKIRVAAppt* Second = A->Server->FindAppt(OccurrenceID("Series", "20251210T080000Z"));
+  ASSERT_NE(Second, nullptr);
+  Second->SetDescription("Daily, later");
+  Second->SetStartEnd(Day + 1, EncodeTime(11, 0, 0, 0), Day + 1, EncodeTime(12, 0, 0, 0));
+  A->Server->dbPostAppt(Second);
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto Shown = B->Shown("Room", Day + 1);
+    return Shown.size() == 1 && Shown[0].second == "Daily, later";
+  }));
+  EXPECT_EQ(B->Server->FindAppt(OccurrenceID("Series", "20251210T080000Z"))->StartTime(), EncodeTime(11, 0, 0, 0));
+
+  // B builds on the series as it read it; A changes it meanwhile: B's batch is refused whole.
+  TStoredAppt Stale;
+  ASSERT_TRUE(B->Store->LoadAppt("Series", Stale));
+  B->Store->Adopt(Stale);
+  TStoredAppt Newer = Stale;
+  Newer.Description = "A's text";
+  A->Store->SaveAppt(Newer);
+  TStoreBatch Late;
+  Stale.Description = "B's text";
+  Late.Save = {Stale};
+  Late.Delete = {OccurrenceID("Series", "20251210T080000Z")};
+  EXPECT_THROW(B->Store->Write(Late), EStoreConflict);
+  EXPECT_EQ(A->Store->LoadOverrides("Series").size(), 1u);
+
+  // A deletes all of it.
+  A->Adapter->OnSeriesScope = [](const TKIRVAAppt&, bool) { return TStoreAdapter::ssAll; };
+  A->Server->dbDeleteAppt(A->Server->FindAppt(OccurrenceID("Series", "20251211T080000Z")));
+  ASSERT_TRUE(WaitUntil([&] {
+    return B->Shown("Room", Day).empty() && B->Shown("Room", Day + 1).empty() && B->Shown("Room", Day + 2).empty();
+  }));
+  EXPECT_EQ(Sql("SELECT count(*) FROM kirva_desk.appointments"), "0");
+  EXPECT_TRUE(A->Errors.empty()) << A->Errors[0];
 }
 
 TEST_F(PgStoreTest, StoresThatCannotBeUsedSayWhyWithoutThePassword) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "Framework/Forms.h"
 #include "Framework/Graphics.h"
@@ -63,6 +64,22 @@ const char* const Version1Layout =
     " position INTEGER NOT NULL);"
     "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "PRAGMA user_version = 1;";
+
+// The layout before the calendar's data, exactly as the scheduler made it.
+const char* const Version2Layout =
+    "CREATE TABLE appointments (id_key TEXT PRIMARY KEY, id TEXT NOT NULL,"
+    " start_day INTEGER NOT NULL, start_time REAL NOT NULL, end_day INTEGER NOT NULL,"
+    " end_time REAL NOT NULL, description TEXT NOT NULL DEFAULT '', color INTEGER NOT NULL,"
+    " bar_color INTEGER NOT NULL, alarm_enabled INTEGER NOT NULL DEFAULT 0,"
+    " alarm_advance INTEGER NOT NULL DEFAULT 0, data INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE appointment_schedules (appt_key TEXT NOT NULL REFERENCES"
+    " appointments(id_key) ON DELETE CASCADE, position INTEGER NOT NULL, name TEXT NOT NULL,"
+    " name_key TEXT NOT NULL, PRIMARY KEY (appt_key, name_key));"
+    "CREATE INDEX appointment_schedules_by_name ON appointment_schedules (name_key);"
+    "CREATE TABLE store_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE resources (name_key TEXT PRIMARY KEY, name TEXT NOT NULL,"
+    " position INTEGER NOT NULL, shown INTEGER NOT NULL DEFAULT 1);"
+    "PRAGMA application_id = 1263687233; PRAGMA user_version = 2;";
 
 std::string Bytes(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
@@ -143,6 +160,70 @@ TEST_F(StoreTest, RoundTripKeepsEveryFieldAndTextIsNeverSql) {
   EXPECT_FALSE(Store.LoadAppt("Id-2", C));
   EXPECT_EQ(Store.ApptCount(), 1);
   EXPECT_TRUE(Problems.empty());
+}
+
+TEST_F(StoreTest, TheCalendarsDataComesBackAsItWasStored) {
+  TStoredAppt Series = Appt("Standup@example.com", {"Room A"}, Day, Day);
+  Series.TZID = "America/New_York";
+  Series.RRule = "FREQ=WEEKLY;INTERVAL=2;WKST=SU;COUNT=6";
+  Series.RDates = "20251210T140000Z,20251211T140000Z";
+  Series.ExDates = "20251223T140000Z";
+  Series.Sequence = 4;
+  Series.LastModified = "20251201T101500Z";
+  Series.Extra = "X-GOOGLE-CONFERENCE:https://meet.example/abc\r\nATTENDEE;CN=\"A, B\":mailto:a@b.c";
+  TStoredAppt Override = Appt(OccurrenceID(Series.ID, "20251223T140000Z"), {"Room B"}, Day + 14, Day + 14);
+  Override.TZID = Series.TZID;
+  Override.SeriesID = Series.ID;
+  Override.RecurrenceID = "20251223T140000Z";
+  TStoredAppt Holiday = Appt("Holiday", {"Room A"}, Day + 1, Day + 2);
+  Holiday.AllDay = true;
+  Holiday.StartTime = Holiday.EndTime = 0;
+  {
+    TSqliteStore Store(DbPath());
+    for (const TStoredAppt& A : {Series, Override, Holiday}) Store.SaveAppt(A);
+  }
+  TSqliteStore Store(DbPath());
+  for (const TStoredAppt& A : {Series, Override, Holiday}) {
+    TStoredAppt Back;
+    ASSERT_TRUE(Store.LoadAppt(A.ID, Back)) << A.ID;
+    EXPECT_EQ(Back, A) << A.ID;
+  }
+  // A series' span reaches its last occurrence (the sixth, ten weeks on), one without an
+  // end every later day; the others keep their own days.
+  TRawDb Raw(DbPath());
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Standup@example.com'"), Day + 70);
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Holiday'"), Day + 2);
+  EXPECT_EQ(Raw.Int("SELECT COUNT(*) FROM appointments WHERE series_key = 'STANDUP@EXAMPLE.COM'"), 1);
+  Series.RRule = "FREQ=WEEKLY";
+  Store.SaveAppt(Series);
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'Standup@example.com'"),
+            StoreLastDay);
+}
+
+TEST_F(StoreTest, AnOccurrencesIDNamesItsSeriesAndItsRecurrence) {
+  const struct {
+    std::string ID;
+    bool Occurrence;
+    std::string Series, Recurrence;
+  } Cases[] = {
+      {"S1#20240329T013000Z", true, "S1", "20240329T013000Z"},
+      {"a#b@host#19970902T090000", true, "a#b@host", "19970902T090000"},
+      {"Day#20240101", true, "Day", "20240101"},
+      {"Plain", false, "", ""},
+      {"#20240101", false, "", ""},
+      {"S#2024010", false, "", ""},
+      {"S#20240101T0130Z", false, "", ""},
+      {"S#20240101X013000", false, "", ""},
+  };
+  for (const auto& C : Cases) {
+    std::string Series = "x", Recurrence = "y";
+    EXPECT_EQ(SplitOccurrenceID(C.ID, Series, Recurrence), C.Occurrence) << C.ID;
+    EXPECT_EQ(Series, C.Series) << C.ID;
+    EXPECT_EQ(Recurrence, C.Recurrence) << C.ID;
+    if (C.Occurrence) {
+      EXPECT_EQ(OccurrenceID(Series, Recurrence), C.ID);
+    }
+  }
 }
 
 TEST_F(StoreTest, AnAppointmentBelongsToEveryDayOfItsSpan) {
@@ -244,8 +325,8 @@ TEST_F(StoreTest, UnusableFilesAreRefusedWithAClearMessageAndLeftAsTheyWere) {
        "is not a scheduler database (it holds other tables)"},
       {"other program", Sqlite(std::string(Version1Layout) + "PRAGMA application_id = 7;"),
        "belongs to another program"},
-      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = 3;"),
-       "was written by a newer version of the scheduler (layout 3; this version knows up to 2)"},
+      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = 4;"),
+       "was written by a newer version of the scheduler (layout 4; this version knows up to 3)"},
       // The meta table is right, the appointments lack their end.
       {"wrong columns",
        Sqlite("CREATE TABLE appointments (id_key TEXT PRIMARY KEY, id TEXT, start_day INTEGER,"
@@ -296,6 +377,57 @@ TEST_F(StoreTest, ADamagedFileIsRefused) {
   const std::string Message = OpenError(Path);
   EXPECT_NE(Message.find("is damaged"), std::string::npos) << Message;
   EXPECT_EQ(Bytes(Path), Before);
+}
+
+TEST_F(StoreTest, AFileCutShortIsRefused) {
+  const std::string Path = File("short.db");
+  {
+    TSqliteStore Store(Path);
+    std::vector<TStoredAppt> Many;
+    for (int I = 0; I < 300; ++I)
+      Many.push_back(Appt("A" + std::to_string(I), {"Room " + std::to_string(I % 7)}, Day, Day));
+    ASSERT_TRUE(Store.Seed({}, Many));
+  }
+  fs::resize_file(Path, fs::file_size(Path) - 3 * 4096);
+  const std::string Before = Bytes(Path);
+  const std::string Message = OpenError(Path);
+  EXPECT_NE(Message.find("is damaged"), std::string::npos) << Message;
+  EXPECT_EQ(Bytes(Path), Before);
+}
+
+// Opening looks at the layout and the first rows only; a page damaged further in is found
+// by the whole check before the first write, which it refuses, and every later one.
+TEST_F(StoreTest, DamageFurtherInIsFoundBeforeTheFirstWrite) {
+  const std::string Path = File("deep.db");
+  {
+    TSqliteStore Store(Path);
+    std::vector<TStoredAppt> Many;
+    for (int I = 0; I < 3000; ++I)
+      Many.push_back(Appt("A" + std::to_string(I), {"Room " + std::to_string(I % 7)}, Day, Day));
+    ASSERT_TRUE(Store.Seed({}, Many));
+  }
+  {
+    // The last pages hold the end of an index: no read of the first rows meets them.
+    std::fstream F(Path, std::ios::in | std::ios::out | std::ios::binary);
+    F.seekp(static_cast<std::streamoff>(fs::file_size(Path) - 2 * 4096 + 8));
+    const std::string Junk(4000, '\x5A');
+    F.write(Junk.data(), static_cast<std::streamsize>(Junk.size()));
+  }
+  const std::string Before = Bytes(Path);
+  TSqliteStore Store(Path);
+  EXPECT_EQ(Store.ApptCount() > 0, true);
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    try {
+      Store.SaveAppt(Appt("New", {"Room 1"}, Day, Day));
+      ADD_FAILURE() << "a damaged file was written";
+    } catch (const EStoreError& E) {
+      EXPECT_NE(E.Message().find("Scheduler database \"" + Path + "\" is damaged ("),
+                std::string::npos) << E.Message();
+      EXPECT_NE(E.Message().find("the change is not saved"), std::string::npos) << E.Message();
+    }
+  }
+  EXPECT_EQ(Bytes(Path), Before);
+  EXPECT_FALSE(fs::exists(Path + "-journal"));
 }
 
 TEST_F(StoreTest, ALockedFileIsRefusedAndOpensOnceTheLockIsGone) {
@@ -464,6 +596,124 @@ TEST_F(StoreTest, AnEmptyFileIsMadeANewStore) {
   EXPECT_EQ(Store.ApptCount(), 0);
 }
 
+// ---- finding a day's appointments --------------------------------------------------------
+
+// The plan of a day's load: the day index finds the appointments of the day, the names'
+// key checks each against the resource, and the few rows no day holds come from their own
+// index; nothing walks every appointment of the resource or of the store.
+TEST_F(StoreTest, ADaysLoadGoesThroughTheDayIndex) {
+  TSqliteStore Store(DbPath());
+  ASSERT_TRUE(Store.DayIndexed());
+  const std::vector<std::string> Plan = Store.LoadApptsPlan();
+  std::string All;
+  for (const std::string& Step : Plan) All += Step + "\n";
+  EXPECT_NE(All.find("SEARCH a USING INDEX appointments_by_day"), std::string::npos) << All;
+  EXPECT_NE(All.find("USING INDEX appointments_unusual"), std::string::npos) << All;
+  EXPECT_NE(All.find("SEARCH s USING COVERING INDEX sqlite_autoindex_appointment_schedules_1 "
+                     "(appt_key=? AND name_key=?)"),
+            std::string::npos)
+      << All;
+  for (const std::string& Step : Plan) {
+    EXPECT_EQ(Step.find("appointment_schedules_by_name"), std::string::npos) << All;
+    if (Step.rfind("SCAN a", 0) == 0) {
+      EXPECT_EQ(Step, "SCAN a USING INDEX appointments_unusual") << All;
+    }
+    EXPECT_NE(Step, "SCAN s") << All;
+  }
+}
+
+// The day index against the plain reading of the rule, on one file: appointments of every
+// span class and at the classes' edges, and rows no day holds, loaded for many days, give
+// what a load without the index gives, and what the rule says.
+TEST_F(StoreTest, TheDayIndexFindsWhatTheRuleSays) {
+  std::mt19937 Rng(5);
+  const std::vector<int> Spans{0, 1, 2, 62, 63, 64, 65, 127, 128, 129, 255, 256, 1000, 4000, 40000};
+  std::vector<TStoredAppt> All;
+  for (int I = 0; I < 600; ++I) {
+    const int Span = Spans[Rng() % Spans.size()];
+    const int Start = Day - 300 + static_cast<int>(Rng() % 600) - (Span > 1000 ? Span / 2 : 0);
+    All.push_back(Appt("S" + std::to_string(I), {I % 3 == 0 ? "Room" : "Van"}, Start, Start + Span));
+  }
+  {
+    TSqliteStore Store(DbPath());
+    ASSERT_TRUE(Store.Seed({}, All));
+  }
+  {
+    // Rows of another program that no day holds, read on days of their own.
+    TRawDb Raw(DbPath());
+    Raw.Exec("UPDATE appointments SET end_day = start_day - 3 WHERE id = 'S0'");
+    Raw.Exec("UPDATE appointments SET start_day = start_day + 0.5 WHERE id = 'S3'");
+    Raw.Exec("UPDATE appointments SET end_day = 4000000 WHERE id = 'S6'");
+  }
+  const fs::path Plain = FDir / "plain.db";
+  fs::copy_file(DbPath(), Plain);
+  TRawDb(Plain.string()).Exec("DROP INDEX appointments_by_day; DROP INDEX appointments_unusual");
+  TSqliteStoreOptions ReadOnly;
+  ReadOnly.ReadOnly = true;
+  TSqliteStore Indexed(DbPath(), ReadOnly);
+  TSqliteStore Unindexed(Plain.string(), ReadOnly);
+  ASSERT_TRUE(Indexed.DayIndexed());
+  ASSERT_FALSE(Unindexed.DayIndexed());
+  const auto Ids = [](const std::vector<TStoredAppt>& L, const std::vector<TStoreProblem>& P) {
+    std::vector<std::string> R;
+    for (const TStoredAppt& A : L) R.push_back(A.ID);
+    for (const TStoreProblem& Q : P) R.push_back("problem " + Q.ID);
+    return R;
+  };
+  int Met = 0;
+  for (int D = Day - 700; D <= Day + 700; D += 7) {
+    for (const char* Name : {"Room", "VAN"}) {
+      std::vector<TStoreProblem> PI, PU;
+      const auto FromIndex = Indexed.LoadAppts(Name, D, PI);
+      const auto FromPlain = Unindexed.LoadAppts(Name, D, PU);
+      ASSERT_EQ(Ids(FromIndex, PI), Ids(FromPlain, PU)) << Name << " " << D;
+      std::vector<std::string> Want;
+      for (std::size_t I = 0; I < All.size(); ++I) {
+        const TStoredAppt& A = All[I];
+        const bool Odd = A.ID == "S0" || A.ID == "S3" || A.ID == "S6";
+        if (!Odd && SameText(A.Schedules[0], Name) && A.StartDay <= D && D <= A.EndDay)
+          Want.push_back(A.ID);
+      }
+      std::vector<std::string> Got;
+      for (const TStoredAppt& A : FromIndex) Got.push_back(A.ID);
+      std::sort(Want.begin(), Want.end());
+      std::sort(Got.begin(), Got.end());
+      ASSERT_EQ(Got, Want) << Name << " " << D;
+      Met += static_cast<int>(Got.size());
+    }
+  }
+  EXPECT_GT(Met, 1000);
+}
+
+// A file of the version before the day index is read as it is, and gets the index with its
+// first write.
+TEST_F(StoreTest, AFileWithoutTheDayIndexGetsItWithTheFirstWrite) {
+  {
+    TSqliteStore Store(DbPath());
+    Store.SaveAppt(Appt("A", {"Room"}, Day, Day + 1));
+  }
+  TRawDb(DbPath()).Exec(
+      "DROP INDEX appointments_by_day; DROP INDEX appointments_unusual; DROP INDEX appointments_series_reach");
+  const std::string Before = Bytes(DbPath());
+  {
+    TSqliteStore Store(DbPath());
+    EXPECT_FALSE(Store.DayIndexed());
+    std::vector<TStoreProblem> P;
+    EXPECT_EQ(Store.LoadAppts("room", Day + 1, P).size(), 1u);
+  }
+  EXPECT_EQ(Bytes(DbPath()), Before);
+  TSqliteStore Store(DbPath());
+  Store.SaveAppt(Appt("B", {"Room"}, Day, Day));
+  EXPECT_TRUE(Store.DayIndexed());
+  std::vector<TStoreProblem> P;
+  EXPECT_EQ(Store.LoadAppts("room", Day, P).size(), 2u);
+  EXPECT_EQ(TRawDb(DbPath()).Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                 "('appointments_by_day', 'appointments_unusual', 'appointments_series_reach')"),
+            3);
+  // The index is no new layout: the version stays what it was.
+  EXPECT_EQ(TRawDb(DbPath()).Int("PRAGMA user_version"), 3);
+}
+
 // ---- the layout of the earlier scheduler ----------------------------------------------------
 
 TEST_F(StoreTest, AnEarlierSchedulersFileIsReadAsItIsAndMigratedByTheFirstWrite) {
@@ -507,18 +757,66 @@ TEST_F(StoreTest, AnEarlierSchedulersFileIsReadAsItIsAndMigratedByTheFirstWrite)
   {
     TSqliteStore Store(Path);
     Store.SetResourceShown("Room A", false);  // the first change migrates
-    EXPECT_EQ(Store.FileSchemaVersion(), 2);
+    EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
     EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{
                                      {"Dr. Berger", true}, {"Room A", false}, {"Van 1", true}}));
   }
   TRawDb Raw(Path);
-  EXPECT_EQ(Raw.Int("PRAGMA user_version"), 2);
+  EXPECT_EQ(Raw.Int("PRAGMA user_version"), TSqliteStore::SchemaVersion);
   EXPECT_EQ(Raw.Int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'schedule_names'"), 0);
   TSqliteStore Store(Path);
-  EXPECT_EQ(Store.FileSchemaVersion(), 2);
+  EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
   EXPECT_EQ(Store.ApptCount(), 2);
   std::vector<TStoreProblem> P;
   EXPECT_EQ(Store.LoadAppts("Van 1", 46002, P).size(), 1u);
+}
+
+TEST_F(StoreTest, AFileWithoutTheCalendarsDataKeepsEveryRowFloatingAndUnrepeated) {
+  const std::string Path = File("v2.db");
+  {
+    TRawDb Demo(Path);
+    Demo.Exec(Version2Layout);
+    Demo.Exec("INSERT INTO appointments VALUES ('W1', 'W1', 46000, 0.375, 46001, 0.4375,"
+              " 'Planning', 12345, 536870912, 1, 15, 3);"
+              "INSERT INTO appointment_schedules VALUES ('W1', 0, 'Room A', 'ROOM A');"
+              "INSERT INTO resources VALUES ('ROOM A', 'Room A', 1, 0);");
+  }
+  TStoredAppt Want;
+  Want.ID = "W1";
+  Want.Schedules = {"Room A"};
+  Want.StartDay = 46000;
+  Want.StartTime = 0.375;
+  Want.EndDay = 46001;
+  Want.EndTime = 0.4375;
+  Want.Description = "Planning";
+  Want.Color = 12345;
+  Want.BarColor = 536870912;
+  Want.AlarmEnabled = true;
+  Want.AlarmAdvance = 15;
+  Want.Data = 3;
+  const std::string Before = Bytes(Path);
+  {
+    TSqliteStore Store(Path);
+    EXPECT_EQ(Store.FileSchemaVersion(), 2);
+    std::vector<TStoreProblem> P;
+    const auto Found = Store.LoadAppts("Room A", 46001, P);
+    ASSERT_EQ(Found.size(), 1u);
+    EXPECT_EQ(Found[0], Want);
+  }
+  EXPECT_EQ(Bytes(Path), Before) << "reading an earlier file changed it";
+  {
+    TSqliteStore Store(Path);
+    Store.SaveAppt(Appt("New", {"Room B"}, Day, Day));  // the first change migrates
+    EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  }
+  TSqliteStore Store(Path);
+  EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  TStoredAppt Back;
+  ASSERT_TRUE(Store.LoadAppt("w1", Back));
+  EXPECT_EQ(Back, Want);
+  EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{{"Room A", false}, {"Room B", true}}));
+  TRawDb Raw(Path);
+  EXPECT_EQ(Raw.Int("SELECT span_end_day FROM appointments WHERE id = 'W1'"), 46001);
 }
 
 TEST_F(StoreTest, AMigrationThatCannotBeWrittenLeavesTheEarlierLayout) {
@@ -534,7 +832,7 @@ TEST_F(StoreTest, AMigrationThatCannotBeWrittenLeavesTheEarlierLayout) {
   EXPECT_TRUE(Store.Resources().empty());  // still read from the earlier layout
   Other.Exec("ROLLBACK");
   Store.SaveAppt(Appt("A", {"Room"}, Day, Day));
-  EXPECT_EQ(Store.FileSchemaVersion(), 2);
+  EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
   EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{{"Room", true}}));
 }
 

@@ -127,7 +127,13 @@ TEST_F(StoreAdapterTest, PostedAndDeletedAppointmentsReachTheStoreWithEveryField
   Old->SetData(42);
   Old->SetStartEnd(Day + 1, EncodeTime(14, 0, 0, 0), Day + 2, EncodeTime(1, 0, 0, 0));
   Old->AddSchedule("B");  // adding a schedule posts
-  EXPECT_EQ(Stored("Old"), TStoredAppt::FromAppt(*Old));
+  TStoredAppt Row = Stored("Old");
+  // Its times changed: a newer version of the event, as other calendars tell it.
+  EXPECT_EQ(Row.Sequence, 1);
+  EXPECT_EQ(Row.LastModified.size(), 16u);
+  Row.Sequence = 0;
+  Row.LastModified.clear();
+  EXPECT_EQ(Row, TStoredAppt::FromAppt(*Old));
   EXPECT_EQ(Stored("Old").Schedules, (std::vector<std::string>{"A", "B"}));
 
   Old->Delete();
@@ -177,7 +183,9 @@ TEST_F(StoreAdapterTest, RowsThatCannotBeShownAreSkippedAndNamedOnce) {
     for (const TBad& B : Bad) {
       const std::string Key = TextKey(B.ID);
       const std::string Sql =
-          "INSERT INTO appointments VALUES ('" + Key + "', '" + B.ID + "', " + B.Sql +
+          "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
+          " description, color, bar_color, alarm_enabled, alarm_advance, data) VALUES ('" +
+          Key + "', '" + B.ID + "', " + B.Sql +
           ", '', 0, 0, 0, 0, 0); INSERT INTO appointment_schedules VALUES ('" + Key +
           "', 0, 'A', 'A');";
       ASSERT_EQ(sqlite3_exec(Db, Sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << Sql;

@@ -122,17 +122,28 @@ std::string StartXvfb(TChildProcess& Server) {
   namespace fs = std::filesystem;
   const std::string Xvfb = FindProgram("Xvfb");
   if (Xvfb.empty()) return "";
-  for (int N = 91; N < 140; ++N) {
+  // Tests of one run start their servers at the same moment: each begins its search at a
+  // place of its own, so that they seldom reach for the same display.
+  const int First = 91 + static_cast<int>(getpid() % 49);
+  for (int Step = 0; Step < 49; ++Step) {
+    const int N = 91 + (First - 91 + Step) % 49;
     const std::string Socket = "/tmp/.X11-unix/X" + std::to_string(N);
     const std::string Lock = "/tmp/.X" + std::to_string(N) + "-lock";
     if (fs::exists(Socket) || fs::exists(Lock)) continue;
     const std::string Display = ":" + std::to_string(N);
     if (!Server.Start(Xvfb, {Display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) return "";
-    for (int I = 0; I < 500 && Server.Running(); ++I) {  // five seconds
-      if (fs::exists(Socket)) return Display;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool Up = false;
+    for (int I = 0; I < 500 && Server.Running() && !Up; ++I) {  // five seconds
+      Up = fs::exists(Socket);
+      if (!Up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    Server.Stop();  // another server took the display first: try the next one
+    // The socket may be another server's that took the display first: ours then stops at
+    // once ("already active"), and the next display is tried.
+    if (Up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (Server.Running()) return Display;
+    }
+    Server.Stop();
   }
   return "";
 }

@@ -1,0 +1,45 @@
+// Only built with the Qt backend.
+#ifdef KIRVA_SCHEDULER_WITH_QT
+
+#include "apps/Scheduler/SeriesQuestion.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "KRVAServer/Appt.h"
+
+namespace kirva {
+
+TStoreAdapter::TSeriesScope AskSeriesScope(QWidget* Parent, const std::string& Description, bool Deleting) {
+  QMessageBox Box(Parent);
+  Box.setIcon(QMessageBox::Question);
+  Box.setWindowTitle(Deleting ? "Delete a repeating appointment" : "Change a repeating appointment");
+  const QString Text =
+      QString::fromStdString(Description.empty() ? std::string("This appointment") : "\"" + Description + "\"");
+  Box.setText(Text + (Deleting ? " repeats. Delete only this one, this and the following ones, or all of them?"
+                               : " repeats. Change only this one, this and the following ones, or all of them?"));
+  QPushButton* One = Box.addButton("&This one", QMessageBox::AcceptRole);
+  QPushButton* Following = Box.addButton("This and &following", QMessageBox::AcceptRole);
+  QPushButton* All = Box.addButton("&All", QMessageBox::AcceptRole);
+  Box.setDefaultButton(One);
+  Box.setEscapeButton(One);
+  Box.exec();
+  if (Box.clickedButton() == Following) return TStoreAdapter::ssThisAndFollowing;
+  if (Box.clickedButton() == All) return TStoreAdapter::ssAll;
+  return TStoreAdapter::ssThisOne;
+}
+
+void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter) {
+  Adapter.OnSeriesScope = [Window, &Adapter](const TKIRVAAppt& Occurrence, bool Deleting) {
+    QTimer::singleShot(0, Window, [Window, &Adapter, ID = Occurrence.ID(), Text = Occurrence.Description(), Deleting] {
+      const TStoreAdapter::TSeriesScope Scope = AskSeriesScope(Window, Text, Deleting);
+      if (Scope != TStoreAdapter::ssThisOne) Adapter.ExtendSeriesChange(ID, Scope, Deleting);
+    });
+    return TStoreAdapter::ssThisOne;
+  };
+}
+
+}  // namespace kirva
+
+#endif
