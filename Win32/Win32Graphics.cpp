@@ -355,6 +355,32 @@ TColor TGdiDevice::GetPixel(const TPoint& P) const {
   return C == CLR_INVALID ? clNone : static_cast<TColor>(C & 0xFFFFFF);
 }
 
+namespace {
+
+// Chars at P with one advance per code point, as ExtTextOutW takes them: per UTF-16 unit,
+// a surrogate pair's advance on its first unit.
+void DrawUnits(HDC DC, const TPoint& P, const std::u32string& Chars, const std::vector<int>& Adv,
+               const TRect* TextClip, UINT Options) {
+  std::wstring W;
+  std::vector<INT> Units;
+  for (std::size_t I = 0; I < Chars.size(); ++I) {
+    const std::wstring One = WideFromUtf8(EncodeUtf8(std::u32string(1, Chars[I])));
+    for (std::size_t U = 0; U < One.size(); ++U) {
+      W.push_back(One[U]);
+      Units.push_back(U == 0 ? Adv[I] : 0);
+    }
+  }
+  RECT Rc{};
+  if (TextClip) {
+    Rc = GdiRect(*TextClip);
+    Options |= ETO_CLIPPED;
+  }
+  ExtTextOutW(DC, P.X, P.Y, Options, TextClip ? &Rc : nullptr, W.c_str(),
+              static_cast<UINT>(W.size()), Units.data());
+}
+
+}  // namespace
+
 void TGdiDevice::TextOut(const TPoint& P, std::string_view Text, const std::vector<int>& Dx,
                          const TRect* TextClip, const TRect* Opaque, const TDeviceState& S) {
   if (S.Clipped && IsRectEmpty(S.Clip)) return;
@@ -386,23 +412,7 @@ void TGdiDevice::TextOut(const TPoint& P, std::string_view Text, const std::vect
     FFonts.Advances(DC, S.Font, Text, Own);
     Adv = &Own;
   }
-  std::wstring W;
-  std::vector<INT> Units;
-  for (std::size_t I = 0; I < Chars.size(); ++I) {
-    const std::wstring One = WideFromUtf8(EncodeUtf8(std::u32string(1, Chars[I])));
-    for (std::size_t U = 0; U < One.size(); ++U) {
-      W.push_back(One[U]);
-      Units.push_back(U == 0 ? (*Adv)[I] : 0);
-    }
-  }
-  RECT Rc{};
-  UINT Options = 0;
-  if (TextClip) {
-    Rc = GdiRect(*TextClip);
-    Options |= ETO_CLIPPED;
-  }
-  ExtTextOutW(DC, P.X, P.Y, Options, TextClip ? &Rc : nullptr, W.c_str(),
-              static_cast<UINT>(W.size()), Units.data());
+  DrawUnits(DC, P, Chars, *Adv, TextClip, 0);
 }
 
 void TGdiDevice::TextRun(const TPoint& P, std::string_view Text, bool RightToLeft,
@@ -432,23 +442,7 @@ void TGdiDevice::TextRun(const TPoint& P, std::string_view Text, bool RightToLef
     FFonts.RunAdvances(DC, S.Font, Text, Own);
     Adv = &Own;
   }
-  std::wstring W;
-  std::vector<INT> Units;
-  for (std::size_t I = 0; I < Chars.size(); ++I) {
-    const std::wstring One = WideFromUtf8(EncodeUtf8(std::u32string(1, Chars[I])));
-    for (std::size_t U = 0; U < One.size(); ++U) {
-      W.push_back(One[U]);
-      Units.push_back(U == 0 ? (*Adv)[I] : 0);
-    }
-  }
-  RECT Rc{};
-  UINT Options = RightToLeft ? ETO_RTLREADING : 0;
-  if (TextClip) {
-    Rc = GdiRect(*TextClip);
-    Options |= ETO_CLIPPED;
-  }
-  ExtTextOutW(DC, P.X, P.Y, Options, TextClip ? &Rc : nullptr, W.c_str(),
-              static_cast<UINT>(W.size()), Units.data());
+  DrawUnits(DC, P, Chars, *Adv, TextClip, RightToLeft ? ETO_RTLREADING : 0);
 }
 
 void TGdiDevice::DrawBitmap(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,

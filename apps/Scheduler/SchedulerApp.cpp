@@ -319,8 +319,11 @@ std::string TSchedulerApp::DateTitle(TDate Date, int Width) const {
 
 void TSchedulerApp::UpdateTitles() {
   if (!FDays) return;
-  for (int I = 0; I < FDays->Cols()->Count(); ++I) FDays->Cols()->Items(I)->UpdateTitles();
-  FDays->SetGrouping(ShowingWeek() ? grResource : grDate);
+  const TKIRVADaysGrouping Grouping = ShowingWeek() ? grResource : grDate;
+  if (FDays->Grouping() != Grouping)
+    FDays->SetGrouping(Grouping);  // which makes the titles again
+  else
+    FDays->Cols()->UpdateTitles();
   FDays->Invalidate();
 }
 

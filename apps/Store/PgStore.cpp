@@ -1033,17 +1033,7 @@ std::vector<TStoredAppt> TPgStore::LoadAppts(const std::string& Name, TDate Date
   TAbout About(*this, "the appointments of " + ResourceSubject(Name) + " on " +
                           FormatDateTime("yyyy-mm-dd", Trunc(Date)),
                "cannot be read");
-  const TResult R = Run("appts_of", {TextKey(Name), Num(static_cast<std::int64_t>(Trunc(Date)))});
-  std::vector<TStoredAppt> Result;
-  for (int I = 0; I < R.Rows(); ++I) {
-    TStoredAppt A = RowAt(R.Raw(), I);
-    if (const std::string Why = A.Problem(); !Why.empty()) {
-      Problems.push_back({A.ID, Named() + ": appointment \"" + A.ID + "\" is not shown: " + Why});
-      continue;
-    }
-    Result.push_back(std::move(A));
-  }
-  return Result;
+  return Rows("appts_of", {TextKey(Name), Num(static_cast<std::int64_t>(Trunc(Date)))}, Problems);
 }
 
 std::vector<TStoredAppt> TPgStore::Rows(const char* Statement, const std::vector<std::string>& Params,

@@ -140,31 +140,15 @@ const TTableSpec ApptTable{"appointments",
                             {"alarm_advance", false},
                             {"data", false}}};
 // Version 3 adds the calendar's data: zones, whole days, series and their overrides.
-const TTableSpec CalendarApptTable{"appointments",
-                                   {{"id_key", true},
-                                    {"id", false},
-                                    {"start_day", false},
-                                    {"start_time", false},
-                                    {"end_day", false},
-                                    {"end_time", false},
-                                    {"description", false},
-                                    {"color", false},
-                                    {"bar_color", false},
-                                    {"alarm_enabled", false},
-                                    {"alarm_advance", false},
-                                    {"data", false},
-                                    {"tzid", false},
-                                    {"all_day", false},
-                                    {"rrule", false},
-                                    {"rdates", false},
-                                    {"exdates", false},
-                                    {"series_id", false},
-                                    {"series_key", false},
-                                    {"recurrence_id", false},
-                                    {"span_end_day", false},
-                                    {"sequence", false},
-                                    {"last_modified", false},
-                                    {"extra", false}}};
+TTableSpec WithColumns(TTableSpec Table, std::initializer_list<TColumnSpec> More) {
+  Table.Columns.insert(Table.Columns.end(), More);
+  return Table;
+}
+const TTableSpec CalendarApptTable = WithColumns(
+    ApptTable, {{"tzid", false}, {"all_day", false}, {"rrule", false}, {"rdates", false},
+                {"exdates", false}, {"series_id", false}, {"series_key", false},
+                {"recurrence_id", false}, {"span_end_day", false}, {"sequence", false},
+                {"last_modified", false}, {"extra", false}});
 const TTableSpec NamesTable{
     "appointment_schedules", {{"appt_key", true}, {"position", false}, {"name", false}, {"name_key", true}}};
 const TTableSpec MetaTable{"store_meta", {{"key", true}, {"value", false}}};
