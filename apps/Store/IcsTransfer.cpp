@@ -136,6 +136,54 @@ TCalEvent EventOf(const TStoredAppt& Row) {
   return E;
 }
 
+std::vector<TStoredAppt> RowsOfEvent(const std::vector<TCalEvent>& Events, const std::vector<std::string>& Names,
+                                     const std::string& ID) {
+  if (Events.empty()) throw EImportRefused("it holds no event");
+  const TCalEvent* Master = nullptr;
+  for (const TCalEvent& E : Events) {
+    if (E.UID != Events.front().UID)
+      throw EImportRefused("line " + std::to_string(E.Line) + ": it holds events of more than one UID");
+    if (E.RecurrenceID.empty()) Master = &E;
+  }
+  auto Checked = [](TStoredAppt Row, const TCalEvent& E) {
+    std::string Why = Row.Problem();
+    if (Why.empty() && Row.IsSeries()) Why = SeriesProblem(SeriesOf(Row));
+    if (!Why.empty())
+      throw EImportRefused("line " + std::to_string(E.Line) + ": the event \"" + E.Summary + "\" cannot be stored: " + Why);
+    return Row;
+  };
+  // Categories other programs gave the event travel back with it.
+  auto KeepCategories = [](TStoredAppt& Row, const TCalEvent& E) {
+    if (E.Categories.empty()) return;
+    std::string Line = "CATEGORIES:";
+    for (std::size_t I = 0; I < E.Categories.size(); ++I) Line += (I ? "," : "") + EscapeText(E.Categories[I]);
+    Row.Extra += (Row.Extra.empty() ? "" : "\r\n") + Line;
+  };
+  TStoredAppt Series;
+  if (Master) {
+    TCalEvent Own = *Master;
+    Own.UID = ID;
+    Series = RowOf(Own, Names);
+    KeepCategories(Series, *Master);
+  }
+  std::vector<TStoredAppt> Rows;
+  for (const TCalEvent& O : Events) {
+    if (&O == Master) continue;
+    TCalEvent Own = O;
+    Own.UID = ID;
+    if (Master) Own.RecurrenceID = RecurrenceIn(O.RecurrenceID, *Master);
+    if (O.Cancelled && Master) {
+      Series.ExDates += (Series.ExDates.empty() ? "" : ",") + Own.RecurrenceID;
+      continue;
+    }
+    TStoredAppt Row = RowOf(Own, Names);
+    KeepCategories(Row, O);
+    Rows.push_back(Checked(Row, O));
+  }
+  if (Master) Rows.insert(Rows.begin(), Checked(Series, *Master));
+  return Rows;
+}
+
 // ---- import -----------------------------------------------------------------------------------
 
 TImportResult ImportCalendar(TSchedulerStore& Store, const std::string& Text, const TImportOptions& Options) {

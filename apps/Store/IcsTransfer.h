@@ -69,4 +69,12 @@ std::vector<std::string> AgendaLines(TSchedulerStore& Store, TDate First, TDate 
 // The event a stored row is in a file, and back.
 TCalEvent EventOf(const TStoredAppt& Row);
 
+// The rows of one event as a calendar server keeps it (Events: its series or single event
+// and its overrides, one UID), stored as appointment ID for the resources Names, the way an
+// import stores them: a cancelled occurrence becomes an exception of the series. The
+// categories are not read: the collection decides the resource. EImportRefused when the
+// events are not one event or one of them cannot be stored.
+std::vector<TStoredAppt> RowsOfEvent(const std::vector<TCalEvent>& Events, const std::vector<std::string>& Names,
+                                     const std::string& ID);
+
 }  // namespace kirva

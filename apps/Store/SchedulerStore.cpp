@@ -207,4 +207,13 @@ void TSchedulerStore::SetForbidsOverlaps(const std::string& Resource, bool) {
   throw EStoreError(Location() + ": the rule for " + Resource + " cannot be kept in this store");
 }
 
+void TSchedulerStore::SetCalDavLink(const TCalDavLink& Link) {
+  throw EStoreError(Location() + ": the link of " + ResourceSubject(Link.Resource) +
+                    " to a calendar server cannot be kept in this store");
+}
+
+void TSchedulerStore::WriteCalDav(const TCalDavWrite&) {
+  throw EStoreError(Location() + ": links to calendar servers cannot be kept in this store");
+}
+
 }  // namespace kirva

@@ -209,6 +209,72 @@ struct TStoreBatch {
   bool Empty() const { return Resources.empty() && Delete.empty() && Save.empty(); }
 };
 
+// ---- links to calendar servers ------------------------------------------------------------
+// A resource kept as a two-way copy of one calendar collection of a CalDAV server. The
+// store keeps the link, what was last synced of each event, the changes waiting to be sent
+// and the conflicts; the password never (see apps/CalDav).
+struct TCalDavLink {
+  std::string Resource;  // as the store spells it
+  std::string Url;       // the collection, absolute, ending in "/"
+  std::string User;      // empty: none (the password then from ~/.netrc alone)
+  std::string CaFile;    // certificates to trust besides the system's (empty: none)
+  std::string SyncToken; // the collection's sync-token after the last pull (empty: none)
+  std::string CTag;      // its getctag (servers without sync-collection)
+  std::string LastSync;  // UTC, "20240101T120000Z", of the last sync that went through
+  std::string LastError; // the last sync's failure, in words; empty when it went through
+  int Failures = 0;      // syncs failed in a row: the wait before the next grows with it
+  std::int64_t RetryAtMs = 0;  // Unix time in ms before which no sync is tried again
+  bool operator==(const TCalDavLink&) const = default;
+};
+
+// One event of a linked collection: its UID there (each collection its own, so that an
+// appointment shared by two linked resources is an event in each), the appointment it is,
+// and what was last synced of it.
+struct TCalDavItem {
+  std::string Resource;
+  std::string Uid;
+  std::string ApptID;  // the series' (or single appointment's) ID
+  std::string Href;    // absolute URL of the event on the server
+  std::string ETag;    // empty: not known (fetched again)
+  std::string Hash;    // of the event as last synced; empty: never synced
+  bool operator==(const TCalDavItem&) const = default;
+};
+
+// A change of the local copy that waits to be sent, kept until the server has it.
+struct TCalDavQueued {
+  std::string Resource;
+  std::string Uid;
+  bool Delete = false;  // else the event is put
+  std::string Href;
+  std::string IfMatch;  // the ETag it builds on; empty: a new event (If-None-Match: *)
+  bool operator==(const TCalDavQueued&) const = default;
+};
+
+// A local change the server refused because the event was changed there meanwhile: the
+// server's version is in the store, the user's is kept here until applied again or
+// dismissed.
+struct TCalDavConflict {
+  std::string Resource;
+  std::string Uid;
+  std::string ApptID;
+  bool Deleted = false;  // the user had deleted it
+  std::string Mine;      // the user's version as an iCalendar object (when not deleted)
+  std::string Message;
+  bool operator==(const TCalDavConflict&) const = default;
+};
+
+// One step of a sync, written in one transaction with the appointments it changes.
+struct TCalDavWrite {
+  TStoreBatch Appts;
+  std::vector<TCalDavLink> Links;  // the state of these links (by resource)
+  std::vector<TCalDavItem> SaveItems;
+  std::vector<std::pair<std::string, std::string>> DropItems;   // resource, UID
+  std::vector<TCalDavQueued> Enqueue;
+  std::vector<std::pair<std::string, std::string>> Dequeue;     // resource, UID
+  std::vector<TCalDavConflict> AddConflicts;
+  std::vector<std::pair<std::string, std::string>> DropConflicts;  // resource, UID
+};
+
 // The store of one application. Reads never write: a store opened on a file the user may
 // not change serves everything and refuses only the writes (ReadOnly).
 class TSchedulerStore {
@@ -272,6 +338,21 @@ public:
   // rule forbids nothing and refuses to set it.
   virtual bool ForbidsOverlaps(const std::string& Resource) { (void)Resource; return false; }
   virtual void SetForbidsOverlaps(const std::string& Resource, bool Forbid);
+
+  // ---- links to calendar servers ----------------------------------------------------------
+  // A store that keeps none lists none and refuses to link (EStoreError).
+  virtual std::vector<TCalDavLink> CalDavLinks() { return {}; }
+  // Links a resource (its URL, user and CA file; the rest of Link is ignored), or changes
+  // the link; a link to another URL starts again from nothing (its items go).
+  virtual void SetCalDavLink(const TCalDavLink& Link);
+  // Ends a resource's link with what was kept of it; the appointments stay. False when the
+  // resource had none.
+  virtual bool RemoveCalDavLink(const std::string& Resource) { (void)Resource; return false; }
+  virtual std::vector<TCalDavItem> CalDavItems(const std::string& Resource) { (void)Resource; return {}; }
+  virtual std::vector<TCalDavQueued> CalDavQueue(const std::string& Resource) { (void)Resource; return {}; }
+  // Every resource's when Resource is empty.
+  virtual std::vector<TCalDavConflict> CalDavConflicts(const std::string& Resource) { (void)Resource; return {}; }
+  virtual void WriteCalDav(const TCalDavWrite& Write);
 
   // ---- stores that several desks share ----------------------------------------------------
   // A desk shows Appt as stored (with its Version): later writes of it are checked against

@@ -158,11 +158,52 @@ const TTableSpec ScheduleNamesTable{"schedule_names",
 const TTableSpec ResourcesTable{
     "resources", {{"name_key", true}, {"name", false}, {"position", false}, {"shown", false}}};
 
+// Version 5 adds the links to calendar servers.
+const TTableSpec CalDavLinksTable{
+    "caldav_links", {{"resource_key", true}, {"resource", false}, {"url", false}, {"user_name", false},
+                     {"ca_file", false}, {"sync_token", false}, {"ctag", false}, {"last_sync", false},
+                     {"last_error", false}, {"failures", false}, {"retry_at", false}}};
+const TTableSpec CalDavItemsTable{
+    "caldav_items", {{"resource_key", true}, {"uid", true}, {"appt_id", false}, {"href", false},
+                     {"etag", false}, {"hash", false}}};
+const TTableSpec CalDavQueueTable{
+    "caldav_queue", {{"resource_key", true}, {"uid", true}, {"is_delete", false}, {"href", false},
+                     {"if_match", false}, {"position", false}}};
+const TTableSpec CalDavConflictsTable{
+    "caldav_conflicts", {{"resource_key", true}, {"uid", true}, {"resource", false}, {"appt_id", false},
+                         {"deleted", false}, {"mine", false}, {"message", false}}};
+
 std::vector<const TTableSpec*> Layout(int Version) {
   if (Version == 1) return {&ApptTable, &NamesTable, &ScheduleNamesTable, &MetaTable};
   if (Version == 2) return {&ApptTable, &NamesTable, &ResourcesTable, &MetaTable};
-  return {&CalendarApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+  std::vector<const TTableSpec*> Tables{&CalendarApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+  if (Version >= 5)
+    Tables.insert(Tables.end(), {&CalDavLinksTable, &CalDavItemsTable, &CalDavQueueTable, &CalDavConflictsTable});
+  return Tables;
 }
+
+// The links' tables as version 5 makes them. A resource's rows go with its link.
+constexpr const char* CalDavTables[] = {
+    "CREATE TABLE caldav_links (resource_key TEXT PRIMARY KEY, resource TEXT NOT NULL,"
+    " url TEXT NOT NULL, user_name TEXT NOT NULL DEFAULT '', ca_file TEXT NOT NULL DEFAULT '',"
+    " sync_token TEXT NOT NULL DEFAULT '', ctag TEXT NOT NULL DEFAULT '',"
+    " last_sync TEXT NOT NULL DEFAULT '', last_error TEXT NOT NULL DEFAULT '',"
+    " failures INTEGER NOT NULL DEFAULT 0, retry_at INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE caldav_items (resource_key TEXT NOT NULL"
+    " REFERENCES caldav_links(resource_key) ON DELETE CASCADE, uid TEXT NOT NULL,"
+    " appt_id TEXT NOT NULL, href TEXT NOT NULL, etag TEXT NOT NULL DEFAULT '',"
+    " hash TEXT NOT NULL DEFAULT '', PRIMARY KEY (resource_key, uid))",
+    "CREATE INDEX caldav_items_by_href ON caldav_items (resource_key, href)",
+    "CREATE TABLE caldav_queue (resource_key TEXT NOT NULL"
+    " REFERENCES caldav_links(resource_key) ON DELETE CASCADE, uid TEXT NOT NULL,"
+    " is_delete INTEGER NOT NULL DEFAULT 0, href TEXT NOT NULL, if_match TEXT NOT NULL DEFAULT '',"
+    " position INTEGER NOT NULL, PRIMARY KEY (resource_key, uid))",
+    "CREATE TABLE caldav_conflicts (resource_key TEXT NOT NULL"
+    " REFERENCES caldav_links(resource_key) ON DELETE CASCADE, uid TEXT NOT NULL,"
+    " resource TEXT NOT NULL, appt_id TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,"
+    " mine TEXT NOT NULL DEFAULT '', message TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (resource_key, uid))",
+};
 
 // What version 3 adds to the appointments, also as the migration adds it: every earlier row
 // stays floating, on its own days, with no series.
@@ -402,6 +443,7 @@ void TSqliteStore::CreateSchema() {
       for (const char* Sql : CreateTables) Exec(Sql);
       Exec(CreateResources);
       AddCalendarColumns();
+      AddCalDavTables();
       Exec(DayIndexSql().c_str());
       Exec(UnusualIndexSql().c_str());
       Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
@@ -524,9 +566,14 @@ void TSqliteStore::AddCalendarColumns() {
   for (const char* Sql : CalendarIndexes) Exec(Sql);
 }
 
+void TSqliteStore::AddCalDavTables() {
+  for (const char* Sql : CalDavTables) Exec(Sql);
+}
+
 // Version 1 to 2: the resources table takes the place of schedule_names, every resource
 // shown, and the names any appointment uses join those that version 1 listed.
 // Version 2 to 3: the calendar's columns (AddCalendarColumns).
+// Version 4 to 5: the links to calendar servers (AddCalDavTables).
 void TSqliteStore::Migrate() {
   if (FVersion == 1) {
     Exec(CreateResources);
@@ -538,6 +585,7 @@ void TSqliteStore::Migrate() {
     Exec("DROP TABLE schedule_names");
   }
   if (FVersion <= 2) AddCalendarColumns();
+  if (FVersion <= 4) AddCalDavTables();
   Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
   Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
   FVersion = SchemaVersion;
@@ -915,6 +963,170 @@ bool TSqliteStore::Seed(const std::vector<TStoredResource>& Resources,
       .Run();
   W.Commit();
   return true;
+}
+
+// ---- links to calendar servers ------------------------------------------------------------
+
+std::vector<TCalDavLink> TSqliteStore::CalDavLinks() {
+  std::vector<TCalDavLink> Links;
+  if (FVersion < 5) return Links;
+  TStatement S(*this, "SELECT resource, url, user_name, ca_file, sync_token, ctag, last_sync, last_error,"
+                      " failures, retry_at FROM caldav_links ORDER BY resource_key");
+  while (S.Step()) {
+    TCalDavLink L;
+    L.Resource = S.Text(0);
+    L.Url = S.Text(1);
+    L.User = S.Text(2);
+    L.CaFile = S.Text(3);
+    L.SyncToken = S.Text(4);
+    L.CTag = S.Text(5);
+    L.LastSync = S.Text(6);
+    L.LastError = S.Text(7);
+    L.Failures = static_cast<int>(S.Int(8));
+    L.RetryAtMs = S.Int(9);
+    Links.push_back(std::move(L));
+  }
+  return Links;
+}
+
+void TSqliteStore::SetCalDavLink(const TCalDavLink& Link) {
+  if (const std::string Why = StoreNameProblem(Link.Resource); !Why.empty())
+    throw EStoreRejected(Named() + ": " + ResourceSubject(Link.Resource) + " cannot be linked: " + Why, Why);
+  for (const std::string* Text : {&Link.Url, &Link.User, &Link.CaFile})
+    if (const std::string Why = StoreTextProblem(*Text); !Why.empty())
+      throw EStoreRejected(Named() + ": the link of " + ResourceSubject(Link.Resource) + " cannot be written: " + Why, Why);
+  TSubject About(FSubject, ResourceSubject(Link.Resource));
+  TWrite W(*this);
+  const std::string Key = TextKey(Link.Resource);
+  TStatement Old(*this, "SELECT url FROM caldav_links WHERE resource_key = ?1");
+  Old.Bind(1, Key);
+  if (Old.Step() && Old.Text(0) != Link.Url) {
+    // Another collection: nothing of the old one applies to it.
+    TStatement(*this, "DELETE FROM caldav_links WHERE resource_key = ?1").Bind(1, Key).Run();
+  }
+  AddResource(Link.Resource, true);
+  TStatement(*this, "INSERT INTO caldav_links (resource_key, resource, url, user_name, ca_file)"
+                    " VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (resource_key) DO UPDATE SET"
+                    " resource = excluded.resource, user_name = excluded.user_name, ca_file = excluded.ca_file,"
+                    " failures = 0, retry_at = 0")
+      .Bind(1, Key)
+      .Bind(2, Link.Resource)
+      .Bind(3, Link.Url)
+      .Bind(4, Link.User)
+      .Bind(5, Link.CaFile)
+      .Run();
+  W.Commit();
+}
+
+bool TSqliteStore::RemoveCalDavLink(const std::string& Resource) {
+  if (FVersion < 5) return false;
+  TSubject About(FSubject, ResourceSubject(Resource));
+  TWrite W(*this);
+  TStatement(*this, "DELETE FROM caldav_links WHERE resource_key = ?1").Bind(1, TextKey(Resource)).Run();
+  const bool Removed = sqlite3_changes(FDb) > 0;
+  W.Commit();
+  return Removed;
+}
+
+std::vector<TCalDavItem> TSqliteStore::CalDavItems(const std::string& Resource) {
+  std::vector<TCalDavItem> Items;
+  if (FVersion < 5) return Items;
+  TStatement S(*this, "SELECT l.resource, i.uid, i.appt_id, i.href, i.etag, i.hash FROM caldav_items i"
+                      " JOIN caldav_links l ON l.resource_key = i.resource_key WHERE i.resource_key = ?1"
+                      " ORDER BY i.uid");
+  S.Bind(1, TextKey(Resource));
+  while (S.Step()) Items.push_back({S.Text(0), S.Text(1), S.Text(2), S.Text(3), S.Text(4), S.Text(5)});
+  return Items;
+}
+
+std::vector<TCalDavQueued> TSqliteStore::CalDavQueue(const std::string& Resource) {
+  std::vector<TCalDavQueued> Queue;
+  if (FVersion < 5) return Queue;
+  TStatement S(*this, "SELECT l.resource, q.uid, q.is_delete, q.href, q.if_match FROM caldav_queue q"
+                      " JOIN caldav_links l ON l.resource_key = q.resource_key WHERE q.resource_key = ?1"
+                      " ORDER BY q.position");
+  S.Bind(1, TextKey(Resource));
+  while (S.Step()) Queue.push_back({S.Text(0), S.Text(1), S.Int(2) != 0, S.Text(3), S.Text(4)});
+  return Queue;
+}
+
+std::vector<TCalDavConflict> TSqliteStore::CalDavConflicts(const std::string& Resource) {
+  std::vector<TCalDavConflict> Conflicts;
+  if (FVersion < 5) return Conflicts;
+  TStatement S(*this, "SELECT resource, uid, appt_id, deleted, mine, message FROM caldav_conflicts"
+                      " WHERE ?1 = '' OR resource_key = ?1 ORDER BY resource_key, uid");
+  S.Bind(1, Resource.empty() ? std::string() : TextKey(Resource));
+  while (S.Step()) Conflicts.push_back({S.Text(0), S.Text(1), S.Text(2), S.Int(3) != 0, S.Text(4), S.Text(5)});
+  return Conflicts;
+}
+
+void TSqliteStore::WriteCalDavLinkState(const TCalDavLink& L) {
+  TStatement(*this, "UPDATE caldav_links SET sync_token = ?2, ctag = ?3, last_sync = ?4, last_error = ?5,"
+                    " failures = ?6, retry_at = ?7 WHERE resource_key = ?1")
+      .Bind(1, TextKey(L.Resource))
+      .Bind(2, L.SyncToken)
+      .Bind(3, L.CTag)
+      .Bind(4, L.LastSync)
+      .Bind(5, L.LastError)
+      .Bind(6, static_cast<std::int64_t>(L.Failures))
+      .Bind(7, L.RetryAtMs)
+      .Run();
+}
+
+void TSqliteStore::WriteCalDav(const TCalDavWrite& C) {
+  for (const TStoredAppt& A : C.Appts.Save)
+    if (A.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
+  // What a server sent is outside text: it is checked like the user's before anything is written.
+  auto CheckText = [&](const std::string& Text) {
+    if (const std::string Why = StoreTextProblem(Text); !Why.empty())
+      throw EStoreRejected(Named() + ": a calendar server's reply cannot be stored: " + Why, Why);
+  };
+  for (const TCalDavItem& I : C.SaveItems)
+    for (const std::string* T : {&I.Uid, &I.ApptID, &I.Href, &I.ETag}) CheckText(*T);
+  for (const TCalDavLink& L : C.Links)
+    for (const std::string* T : {&L.SyncToken, &L.CTag, &L.LastError}) CheckText(*T);
+  for (const TCalDavConflict& K : C.AddConflicts)
+    for (const std::string* T : {&K.Uid, &K.Mine, &K.Message}) CheckText(*T);
+  TWrite W(*this);
+  for (const TStoredResource& R : C.Appts.Resources) AddResource(R.Name, R.Shown);
+  for (const std::string& ID : C.Appts.Delete) {
+    const std::string Key = TextKey(ID);
+    TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
+    TStatement(*this, "DELETE FROM appointments WHERE id_key = ?1").Bind(1, Key).Run();
+  }
+  for (const TStoredAppt& A : C.Appts.Save) WriteAppt(A);
+  for (const auto& [Resource, Uid] : C.DropItems)
+    TStatement(*this, "DELETE FROM caldav_items WHERE resource_key = ?1 AND uid = ?2")
+        .Bind(1, TextKey(Resource)).Bind(2, Uid).Run();
+  for (const TCalDavItem& I : C.SaveItems)
+    TStatement(*this, "INSERT INTO caldav_items (resource_key, uid, appt_id, href, etag, hash)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (resource_key, uid) DO UPDATE SET"
+                      " appt_id = excluded.appt_id, href = excluded.href, etag = excluded.etag,"
+                      " hash = excluded.hash")
+        .Bind(1, TextKey(I.Resource)).Bind(2, I.Uid).Bind(3, I.ApptID).Bind(4, I.Href)
+        .Bind(5, I.ETag).Bind(6, I.Hash).Run();
+  for (const auto& [Resource, Uid] : C.Dequeue)
+    TStatement(*this, "DELETE FROM caldav_queue WHERE resource_key = ?1 AND uid = ?2")
+        .Bind(1, TextKey(Resource)).Bind(2, Uid).Run();
+  for (const TCalDavQueued& Q : C.Enqueue)
+    TStatement(*this, "INSERT INTO caldav_queue (resource_key, uid, is_delete, href, if_match, position)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, (SELECT COALESCE(MAX(position), 0) + 1 FROM caldav_queue))"
+                      " ON CONFLICT (resource_key, uid) DO UPDATE SET is_delete = excluded.is_delete,"
+                      " href = excluded.href, if_match = excluded.if_match")
+        .Bind(1, TextKey(Q.Resource)).Bind(2, Q.Uid).Bind(3, static_cast<std::int64_t>(Q.Delete ? 1 : 0))
+        .Bind(4, Q.Href).Bind(5, Q.IfMatch).Run();
+  for (const auto& [Resource, Uid] : C.DropConflicts)
+    TStatement(*this, "DELETE FROM caldav_conflicts WHERE resource_key = ?1 AND uid = ?2")
+        .Bind(1, TextKey(Resource)).Bind(2, Uid).Run();
+  for (const TCalDavConflict& K : C.AddConflicts)
+    TStatement(*this, "INSERT INTO caldav_conflicts (resource_key, uid, resource, appt_id, deleted, mine, message)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (resource_key, uid) DO UPDATE SET"
+                      " appt_id = excluded.appt_id, deleted = excluded.deleted, mine = excluded.mine,"
+                      " message = excluded.message")
+        .Bind(1, TextKey(K.Resource)).Bind(2, K.Uid).Bind(3, K.Resource).Bind(4, K.ApptID)
+        .Bind(5, static_cast<std::int64_t>(K.Deleted ? 1 : 0)).Bind(6, K.Mine).Bind(7, K.Message).Run();
+  for (const TCalDavLink& L : C.Links) WriteCalDavLinkState(L);
+  W.Commit();
 }
 
 }  // namespace kirva

@@ -30,7 +30,7 @@ struct TSqliteStoreOptions {
 class TSqliteStore : public TSchedulerStore {
 public:
   // The layout this version writes, and the application id in the file's header.
-  static constexpr int SchemaVersion = 3;
+  static constexpr int SchemaVersion = 5;
   static constexpr int ApplicationId = 0x4B525641;  // "KRVA"
 
   // Opens Path; a file that does not exist is made, with its folder and the tables.
@@ -75,6 +75,14 @@ public:
   bool ForbidsOverlaps(const std::string& Resource) override;
   void SetForbidsOverlaps(const std::string& Resource, bool Forbid) override;
 
+  std::vector<TCalDavLink> CalDavLinks() override;
+  void SetCalDavLink(const TCalDavLink& Link) override;
+  bool RemoveCalDavLink(const std::string& Resource) override;
+  std::vector<TCalDavItem> CalDavItems(const std::string& Resource) override;
+  std::vector<TCalDavQueued> CalDavQueue(const std::string& Resource) override;
+  std::vector<TCalDavConflict> CalDavConflicts(const std::string& Resource) override;
+  void WriteCalDav(const TCalDavWrite& Write) override;
+
 private:
   class TStatement;
   class TWrite;
@@ -92,6 +100,8 @@ private:
   void CreateSchema();
   void Migrate();
   void AddCalendarColumns();
+  void AddCalDavTables();
+  void WriteCalDavLinkState(const TCalDavLink& Link);
   void WriteAppt(const TStoredAppt& Appt);
   void AddResource(const std::string& Name, bool Shown);
   TStoredAppt ReadRow(TStatement& S);
