@@ -45,6 +45,16 @@ std::string SchedulerUsage() {
          "  --agenda FROM TO   print the occurrences of the days FROM to TO (YYYY-MM-DD) and\n"
          "                     exit: a line \"DATE HH:MM-HH:MM<tab>resource<tab>description\"\n"
          "                     each, in the display zone (--tz)\n"
+         "  --caldav-add RESOURCE URL\n"
+         "                     keep RESOURCE (made if missing) as a two-way copy of the CalDAV\n"
+         "                     calendar at URL (or the one calendar of the account there);\n"
+         "                     --user NAME and --ca-file FILE (certificates to trust) go with\n"
+         "                     it. The password comes from KIRVA_CALDAV_PASSWORD, the\n"
+         "                     desktop's secret service or ~/.netrc\n"
+         "  --caldav-list      print the resources' calendar links and exit\n"
+         "  --caldav-remove RESOURCE\n"
+         "                     end RESOURCE's link (its appointments stay) and exit\n"
+         "  --sync             sync every linked resource once and exit (1 naming what failed)\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
          "  --version          the program's version\n"
@@ -126,11 +136,36 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
       O.AgendaFrom = ParseIsoDate(Args[++I]);
       O.AgendaTo = ParseIsoDate(Args[++I]);
       O.Agenda = true;
+      // ---- calendar servers ----
+    } else if (Name == "--caldav-add") {
+      if (HasValue) throw EUsageError("Option --caldav-add takes two values: --caldav-add RESOURCE URL");
+      if (I + 2 >= Args.size()) throw EUsageError("Option --caldav-add needs a resource and a URL: --caldav-add RESOURCE URL");
+      O.CalDavAdd = Args[++I];
+      O.CalDavUrl = Args[++I];
+      if (O.CalDavAdd.empty()) throw EUsageError("Option --caldav-add needs a resource name");
+      if (O.CalDavUrl.empty()) throw EUsageError("Option --caldav-add needs the calendar's URL");
+    } else if (Name == "--user") {
+      O.CalDavUser = TakeValue();
+      if (O.CalDavUser.empty()) throw EUsageError("Option --user needs a user name");
+    } else if (Name == "--ca-file") {
+      O.CalDavCaFile = TakeValue();
+      if (O.CalDavCaFile.empty()) throw EUsageError("Option --ca-file needs a file name");
+    } else if (Name == "--caldav-list") {
+      O.CalDavList = true;
+    } else if (Name == "--caldav-remove") {
+      O.CalDavRemove = TakeValue();
+      if (O.CalDavRemove.empty()) throw EUsageError("Option --caldav-remove needs a resource name");
+    } else if (Name == "--sync") {
+      O.Sync = true;
+    } else if (Name == "--password") {
+      throw EUsageError("A password is never given on the command line: set KIRVA_CALDAV_PASSWORD, keep it in the "
+                        "secret service or in ~/.netrc");
     } else {
       throw EUsageError("Unknown option \"" + A + "\"");
     }
     if (HasValue && (Name == "--help" || Name == "-h" || Name == "--version" ||
-                     Name == "--headless" || Name == "--read-only"))
+                     Name == "--headless" || Name == "--read-only" || Name == "--caldav-list" ||
+                     Name == "--sync"))
       throw EUsageError("Option " + Name + " takes no value");
   }
   // ---- the calendar ----
@@ -142,6 +177,12 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
     throw EUsageError("Option --to names a day before --from");
   if (!O.Resource.empty() && O.ImportFile.empty() && O.ExportFile.empty())
     throw EUsageError("Option --resource belongs to --import or --export");
+  if ((!O.CalDavAdd.empty()) + O.CalDavList + (!O.CalDavRemove.empty()) + O.Sync > 1)
+    throw EUsageError("Options --caldav-add, --caldav-list, --caldav-remove and --sync cannot be given together");
+  if (O.CalDavCommand() && O.CalendarCommand())
+    throw EUsageError("The calendar-server options cannot be given with --import, --export or --agenda");
+  if ((!O.CalDavUser.empty() || !O.CalDavCaFile.empty()) && O.CalDavAdd.empty())
+    throw EUsageError("Options --user and --ca-file belong to --caldav-add");
   if (O.Agenda && O.AgendaTo < O.AgendaFrom)
     throw EUsageError("Option --agenda: TO names a day before FROM");
   return O;

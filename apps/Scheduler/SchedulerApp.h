@@ -40,6 +40,15 @@ struct TSchedulerOptions {
   std::string Resource;  // --resource NAME, of --import and --export
   bool Agenda = false;   // --agenda FROM TO
   TDate AgendaFrom = 0, AgendaTo = 0;
+  // ---- calendar servers ----
+  std::string CalDavAdd, CalDavUrl;  // --caldav-add RESOURCE URL
+  std::string CalDavUser;            // --user NAME, of --caldav-add
+  std::string CalDavCaFile;          // --ca-file FILE, of --caldav-add
+  bool CalDavList = false;           // --caldav-list
+  std::string CalDavRemove;          // --caldav-remove RESOURCE
+  bool Sync = false;                 // --sync
+  // One of the four: the program does that and exits.
+  bool CalDavCommand() const { return !CalDavAdd.empty() || CalDavList || !CalDavRemove.empty() || Sync; }
   // One of --import, --export and --agenda: the program does that and exits.
   bool CalendarCommand() const { return !ImportFile.empty() || !ExportFile.empty() || Agenda; }
 

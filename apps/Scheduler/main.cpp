@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/Scheduler/CalDavCommands.h"
 #include "apps/Scheduler/CalendarCommands.h"
 #include "apps/Scheduler/Headless.h"
 #include "apps/Scheduler/QtScheduler.h"
@@ -47,6 +48,11 @@ int main(int Argc, char** Argv) {
     if (!Options.TimeZone.empty()) {
       setenv("TZ", Options.TimeZone.c_str(), 1);
       tzset();
+    }
+    if (Options.CalDavCommand()) {
+      using namespace std::chrono;
+      return RunCalDavCommand(Options, std::cout, std::cerr,
+                              duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
     }
     if (Options.CalendarCommand()) {
       using namespace std::chrono;
