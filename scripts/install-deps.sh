@@ -7,7 +7,8 @@ mode=${1:-test}
 
 pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev libsqlite3-dev libpq-dev libical-dev libicu-dev libfribidi-dev fonts-dejavu-core)
+      qt6-base-dev libsqlite3-dev libpq-dev libical-dev libicu-dev libfribidi-dev fonts-dejavu-core
+      libcurl4-openssl-dev libxml2-dev libsecret-1-dev)
 if [ "$mode" = test ]; then
   pkgs+=(locales xvfb xauth libreoffice-draw emf2svg poppler-utils cups printer-driver-cups-pdf
          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 libcups2:i386
@@ -15,6 +16,7 @@ if [ "$mode" = test ]; then
          at-spi2-core python3-pyatspi dbus-daemon
          clang libclang-rt-14-dev file
          postgresql
+         radicale python3-caldav
          debhelper lintian doxygen appstream desktop-file-utils)
 fi
 

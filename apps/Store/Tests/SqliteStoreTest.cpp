@@ -317,6 +317,9 @@ TEST_F(StoreTest, UnusableFilesAreRefusedWithAClearMessageAndLeftAsTheyWere) {
   const auto Sqlite = [](const std::string& Sql) {
     return [Sql](const std::string& Path) { TRawDb(Path).Exec(Sql); };
   };
+  const int Next = TSqliteStore::SchemaVersion + 1;
+  const std::string Newer = "was written by a newer version of the scheduler (layout " + std::to_string(Next) +
+                            "; this version knows up to " + std::to_string(TSqliteStore::SchemaVersion) + ")";
   const TCase Cases[] = {
       {"text", [](const std::string& Path) {
          std::ofstream(Path) << "this is not an SQLite database, only some text long enough";
@@ -325,8 +328,8 @@ TEST_F(StoreTest, UnusableFilesAreRefusedWithAClearMessageAndLeftAsTheyWere) {
        "is not a scheduler database (it holds other tables)"},
       {"other program", Sqlite(std::string(Version1Layout) + "PRAGMA application_id = 7;"),
        "belongs to another program"},
-      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = 4;"),
-       "was written by a newer version of the scheduler (layout 4; this version knows up to 3)"},
+      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = " + std::to_string(Next) + ";"),
+       Newer.c_str()},
       // The meta table is right, the appointments lack their end.
       {"wrong columns",
        Sqlite("CREATE TABLE appointments (id_key TEXT PRIMARY KEY, id TEXT, start_day INTEGER,"
@@ -710,8 +713,8 @@ TEST_F(StoreTest, AFileWithoutTheDayIndexGetsItWithTheFirstWrite) {
   EXPECT_EQ(TRawDb(DbPath()).Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
                                  "('appointments_by_day', 'appointments_unusual', 'appointments_series_reach')"),
             3);
-  // The index is no new layout: the version stays what it was.
-  EXPECT_EQ(TRawDb(DbPath()).Int("PRAGMA user_version"), 3);
+  // The index is no layout of its own: the version is the current one.
+  EXPECT_EQ(TRawDb(DbPath()).Int("PRAGMA user_version"), TSqliteStore::SchemaVersion);
 }
 
 // ---- the layout of the earlier scheduler ----------------------------------------------------
@@ -807,10 +810,10 @@ TEST_F(StoreTest, AFileWithoutTheCalendarsDataKeepsEveryRowFloatingAndUnrepeated
   {
     TSqliteStore Store(Path);
     Store.SaveAppt(Appt("New", {"Room B"}, Day, Day));  // the first change migrates
-    EXPECT_EQ(Store.FileSchemaVersion(), 3);
+    EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
   }
   TSqliteStore Store(Path);
-  EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
   TStoredAppt Back;
   ASSERT_TRUE(Store.LoadAppt("w1", Back));
   EXPECT_EQ(Back, Want);
