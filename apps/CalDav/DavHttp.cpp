@@ -102,9 +102,13 @@ THttpResponse THttpSession::Send(const THttpRequest& R) {
   // Basic or Digest, whichever the server asks for; credentials go to no other host a
   // redirect names (libcurl's default, kept).
   curl_easy_setopt(C, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+  // Without a password given, ~/.netrc names the login and its password for the host
+  // (libcurl takes neither from it once a user name is set).
   curl_easy_setopt(C, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
-  if (!FSettings.User.empty()) curl_easy_setopt(C, CURLOPT_USERNAME, FSettings.User.c_str());
-  if (!FSettings.Password.empty()) curl_easy_setopt(C, CURLOPT_PASSWORD, FSettings.Password.c_str());
+  if (!FSettings.Password.empty()) {
+    curl_easy_setopt(C, CURLOPT_USERNAME, FSettings.User.c_str());
+    curl_easy_setopt(C, CURLOPT_PASSWORD, FSettings.Password.c_str());
+  }
   curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, CollectBody);
   curl_easy_setopt(C, CURLOPT_WRITEDATA, &Body);
   curl_easy_setopt(C, CURLOPT_HEADERFUNCTION, CollectHeader);

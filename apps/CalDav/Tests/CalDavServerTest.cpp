@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "apps/CalDav/CalDavSync.h"
 #include "apps/CalDav/Tests/TestServers.h"
 #include "apps/Store/IcsTransfer.h"
@@ -401,4 +403,115 @@ TEST(CalDavDigest, AMalformedMultistatusIsRefusedWithTheReasonAndChangesNothing)
   EXPECT_EQ(Store.LoadAll(P), Before);
   EXPECT_EQ(Store.CalDavLinks().at(0).SyncToken, "");
   EXPECT_EQ(Store.CalDavLinks().at(0).CTag, "");
+}
+
+namespace {
+
+struct TRun {
+  int Code = -1;
+  std::string Out, Err;
+};
+
+// The program with Args (each single-quoted), HOME and the password variable as given.
+TRun Program(const std::string& Home, const std::string& Password, const std::vector<std::string>& Args) {
+  std::string Cmd = "env -u KIRVA_CALDAV_PASSWORD -u DBUS_SESSION_BUS_ADDRESS HOME='" + Home + "'";
+  if (!Password.empty()) Cmd += " KIRVA_CALDAV_PASSWORD='" + Password + "'";
+  Cmd += std::string(" '") + KIRVA_SCHEDULER_PROGRAM + "'";
+  for (const std::string& A : Args) Cmd += " '" + A + "'";
+  Cmd += " >'" + Home + "/out.txt' 2>'" + Home + "/err.txt'";
+  const int Status = std::system(Cmd.c_str());
+  TRun R;
+  R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  R.Out = ReadFile(Home + "/out.txt");
+  R.Err = ReadFile(Home + "/err.txt");
+  return R;
+}
+
+}  // namespace
+
+TEST_F(CalDavSync, TheCommandLineLinksListsSyncsAndUnlinks) {
+  const std::string Home = Dir + "/home";
+  std::filesystem::create_directories(Home);
+  const std::string Db = Home + "/cli.db";
+  ASSERT_EQ(Put("there.ics", EventText("there", "From the server", 9, 9)) / 100, 2);
+
+  // From the server's base URL, discovery finds the one calendar.
+  TRun R = Program(Home, TRadicale::Password, {"--db", Db, "--caldav-add", "Front desk", Server->Base(), "--user", "desk"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_NE(R.Out.find("Front desk is linked to " + Calendar), std::string::npos) << R.Out;
+  R = Program(Home, "", {"--db", Db, "--caldav-list"});
+  EXPECT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(R.Out, "Front desk\t" + Calendar + "\tdesk\tnever synced\n");
+
+  R = Program(Home, TRadicale::Password, {"--db", Db, "--sync"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_NE(R.Out.find("Front desk: 0 sent, 0 deleted there, 1 received"), std::string::npos) << R.Out;
+
+  // The password from ~/.netrc, when the variable is not set.
+  WriteFile(Home + "/.netrc", "machine 127.0.0.1 login desk password desk-secret\n");
+  chmod((Home + "/.netrc").c_str(), 0600);
+  R = Program(Home, "", {"--db", Db, "--sync"});
+  EXPECT_EQ(R.Code, 0) << R.Err;
+  std::filesystem::remove(Home + "/.netrc");
+
+  R = Program(Home, "wrong", {"--db", Db, "--sync"});
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("Front desk (" + Calendar + ") was not synced: "), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("401 Unauthorized"), std::string::npos) << R.Err;
+  EXPECT_EQ(R.Err.find("wrong"), std::string::npos) << "the password is shown: " << R.Err;
+  R = Program(Home, "", {"--db", Db, "--caldav-list"});
+  EXPECT_NE(R.Out.find("last sync failed: "), std::string::npos) << R.Out;
+
+  R = Program(Home, "", {"--db", Db, "--caldav-add", "X", Server->Base(), "--password", "secret"});
+  EXPECT_EQ(R.Code, 2);
+  EXPECT_NE(R.Err.find("never given on the command line"), std::string::npos) << R.Err;
+  R = Program(Home, TRadicale::Password, {"--db", Db, "--caldav-add", "X", Server->Base() + "nobody-here/", "--user", "desk"});
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("X is not linked"), std::string::npos) << R.Err;
+
+  R = Program(Home, "", {"--db", Db, "--caldav-remove", "front desk"});
+  EXPECT_EQ(R.Code, 0) << R.Err;
+  R = Program(Home, "", {"--db", Db, "--caldav-list"});
+  EXPECT_EQ(R.Out, "");
+  R = Program(Home, "", {"--db", Db, "--agenda", "2026-02-09", "2026-02-09", "--tz", "UTC"});
+  EXPECT_EQ(R.Out, "2026-02-09 09:00-09:30\tFront desk\tFrom the server\n");  // the copy stays
+}
+
+TEST(CalDavTls, TrustsAPrivateServerThroughTheCaFileOnly) {
+  if (!HasModule("radicale") || access("/usr/bin/openssl", X_OK) != 0) {
+    if (RequireExternal()) FAIL() << "radicale or openssl is missing";
+    GTEST_SKIP() << "radicale or openssl is missing";
+  }
+  TServerFolder Keys;
+  const std::string D = Keys.Dir();
+  const std::string Cmd =
+      "cd '" + D + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+      "-subj '/CN=Kirva test CA' >/dev/null 2>&1 && openssl req -newkey rsa:2048 -nodes -keyout server.key "
+      "-out server.csr -subj '/CN=localhost' >/dev/null 2>&1 && printf 'subjectAltName=DNS:localhost\\n' > san.ext && "
+      "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
+      "-extfile san.ext >/dev/null 2>&1 && chmod 644 server.key server.pem";
+  ASSERT_EQ(std::system(Cmd.c_str()), 0);
+  TRadicale Server(D + "/server.pem", D + "/server.key");
+  const std::string Calendar = Server.Base() + "desk/tls/";
+  THttpSession Admin({TRadicale::User, TRadicale::Password, D + "/ca.pem"});
+  THttpRequest Make;
+  Make.Method = "MKCALENDAR";
+  Make.Url = Calendar;
+  ASSERT_EQ(Admin.Send(Make).Status, 201);
+
+  TSqliteStore Store(D + "/s.db");
+  TCalDavLink L;
+  L.Resource = Room;
+  L.Url = Calendar;
+  L.User = TRadicale::User;
+  Store.SetCalDavLink(L);
+  Store.SaveAppt(Appt("secure", 2, 9, "Over TLS"));
+  THttpSession Untrusting({TRadicale::User, TRadicale::Password, {}});
+  TCalDavSyncResult R = SyncCalDavLink(Store, Store.CalDavLinks().at(0), Untrusting, TestNow);
+  EXPECT_NE(R.Error.find("cannot reach https://localhost:"), std::string::npos) << R.Error;
+  EXPECT_NE(R.Error.find("certificate"), std::string::npos) << R.Error;
+  THttpSession Trusting({TRadicale::User, TRadicale::Password, D + "/ca.pem"});
+  R = SyncCalDavLink(Store, Store.CalDavLinks().at(0), Trusting, TestNow);
+  ASSERT_TRUE(R.Ok()) << R.Error;
+  EXPECT_EQ(R.Sent, 1);
 }
