@@ -551,8 +551,24 @@ unsigned SyncRetryDelayMs(int Failures) {
 
 TCalDavSyncResult SyncCalDavLink(TSchedulerStore& Store, const TCalDavLink& Link, THttpSession& Http, std::int64_t NowMs,
                                  const std::function<void(const std::string&)>& Progress) {
+  TCalDavSyncResult R;
+  try {
+    if (!Store.TakeCalDavLease(Link.Resource, NowMs, SyncLeaseMs)) {
+      R.Skipped = true;
+      return R;
+    }
+  } catch (const Exception& E) {
+    R.Error = E.Message();
+    return R;
+  }
   TSync Sync(Store, Link, Http, NowMs, Progress);
-  return Sync.Run();
+  R = Sync.Run();
+  try {
+    Store.EndCalDavLease(Link.Resource);
+  } catch (const Exception&) {
+    // It runs out on its own.
+  }
+  return R;
 }
 
 std::string CalDavEventText(const std::vector<TStoredAppt>& Rows, const std::string& Uid, std::int64_t NowMs) {

@@ -33,6 +33,8 @@ struct TCalDavSyncResult {
   int Requests = 0;
   std::vector<std::string> Notes;  // events of the server that could not be taken in, in words
   std::string Error;   // empty: the sync went through
+  // Another desk on the same store holds the resource's lease and syncs it: nothing was done.
+  bool Skipped = false;
   bool Ok() const { return Error.empty(); }
 };
 
@@ -40,7 +42,10 @@ struct TCalDavSyncResult {
 // (2 s, doubled each time, up to a minute).
 unsigned SyncRetryDelayMs(int Failures);
 
-// Runs one sync of Link (as the store holds it). Never throws for the server's faults: they
+// How long a desk holds a resource's lease while it syncs (ended when the sync ends).
+constexpr std::int64_t SyncLeaseMs = 10 * 60 * 1000;
+
+// Runs one sync of Link (as the store holds it), under the resource's lease. Never throws for the server's faults: they
 // are the result's Error, and the link's LastError and backoff in the store; NowMs is Unix
 // time in ms. Progress, when set, gets a short text now and then ("12 of 2000 events").
 TCalDavSyncResult SyncCalDavLink(TSchedulerStore& Store, const TCalDavLink& Link, THttpSession& Http,

@@ -87,6 +87,10 @@ int Sync(const TSchedulerOptions& O, std::ostream& Out, std::ostream& Err, std::
     THttpSession Http(SettingsOf(L.Url, L.User, L.CaFile));
     const TCalDavSyncResult R = SyncCalDavLink(*Store, L, Http, NowMs);
     for (const std::string& N : R.Notes) Err << "kirva-scheduler: note: " << L.Resource << ": " << N << "\n";
+    if (R.Skipped) {
+      Out << L.Resource << ": another desk is syncing it now\n";
+      continue;
+    }
     if (!R.Ok()) {
       ++Failed;
       Err << "kirva-scheduler: " << L.Resource << " (" << L.Url << ") was not synced: " << R.Error << "\n";

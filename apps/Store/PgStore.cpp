@@ -168,7 +168,8 @@ const TStatementSpec Statements[] = {
     {"layout",
      "SELECT table_name, column_name, data_type FROM information_schema.columns"
      " WHERE table_schema = $1"
-     " AND table_name IN ('appointments', 'appointment_schedules', 'resources', 'store_meta')"},
+     " AND table_name IN ('appointments', 'appointment_schedules', 'resources', 'store_meta',"
+     " 'caldav_links', 'caldav_items', 'caldav_queue', 'caldav_conflicts')"},
     {"put_meta", "INSERT INTO store_meta (key, value) VALUES ($1, $2)"},
     {"lock_version", "SELECT value FROM store_meta WHERE key = 'schema_version' FOR UPDATE"},
     {"meta_value", "SELECT value FROM store_meta WHERE key = $1"},
@@ -180,6 +181,49 @@ const TStatementSpec Statements[] = {
     {"may_create", "SELECT pg_catalog.has_schema_privilege($1, 'CREATE')"},
     {"pin_schema",
      "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)"},
+    // ---- links to calendar servers (layout 5) ----
+    {"caldav_links",
+     "SELECT resource, url, user_name, ca_file, sync_token, ctag, last_sync, last_error, failures, retry_at"
+     " FROM caldav_links ORDER BY resource_key"},
+    {"caldav_link_url", "SELECT url FROM caldav_links WHERE resource_key = $1"},
+    {"caldav_unlink", "DELETE FROM caldav_links WHERE resource_key = $1 RETURNING resource_key"},
+    {"caldav_link",
+     "INSERT INTO caldav_links (resource_key, resource, url, user_name, ca_file) VALUES ($1, $2, $3, $4, $5)"
+     " ON CONFLICT (resource_key) DO UPDATE SET resource = excluded.resource, user_name = excluded.user_name,"
+     " ca_file = excluded.ca_file, failures = 0, retry_at = 0"},
+    {"caldav_link_state",
+     "UPDATE caldav_links SET sync_token = $2, ctag = $3, last_sync = $4, last_error = $5, failures = $6,"
+     " retry_at = $7 WHERE resource_key = $1"},
+    {"caldav_items",
+     "SELECT l.resource, i.uid, i.appt_id, i.href, i.etag, i.hash FROM caldav_items i"
+     " JOIN caldav_links l ON l.resource_key = i.resource_key WHERE i.resource_key = $1 ORDER BY i.uid"},
+    {"caldav_queue",
+     "SELECT l.resource, q.uid, q.is_delete, q.href, q.if_match FROM caldav_queue q"
+     " JOIN caldav_links l ON l.resource_key = q.resource_key WHERE q.resource_key = $1 ORDER BY q.position"},
+    {"caldav_conflicts",
+     "SELECT resource, uid, appt_id, deleted, mine, message FROM caldav_conflicts"
+     " WHERE $1 = '' OR resource_key = $1 ORDER BY resource_key, uid"},
+    {"caldav_drop_item", "DELETE FROM caldav_items WHERE resource_key = $1 AND uid = $2"},
+    {"caldav_save_item",
+     "INSERT INTO caldav_items (resource_key, uid, appt_id, href, etag, hash) VALUES ($1, $2, $3, $4, $5, $6)"
+     " ON CONFLICT (resource_key, uid) DO UPDATE SET appt_id = excluded.appt_id, href = excluded.href,"
+     " etag = excluded.etag, hash = excluded.hash"},
+    {"caldav_dequeue", "DELETE FROM caldav_queue WHERE resource_key = $1 AND uid = $2"},
+    {"caldav_enqueue",
+     "INSERT INTO caldav_queue (resource_key, uid, is_delete, href, if_match, position)"
+     " VALUES ($1, $2, $3, $4, $5, (SELECT COALESCE(MAX(position), 0) + 1 FROM caldav_queue))"
+     " ON CONFLICT (resource_key, uid) DO UPDATE SET is_delete = excluded.is_delete, href = excluded.href,"
+     " if_match = excluded.if_match"},
+    {"caldav_drop_conflict", "DELETE FROM caldav_conflicts WHERE resource_key = $1 AND uid = $2"},
+    {"caldav_add_conflict",
+     "INSERT INTO caldav_conflicts (resource_key, uid, resource, appt_id, deleted, mine, message)"
+     " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (resource_key, uid) DO UPDATE SET"
+     " appt_id = excluded.appt_id, deleted = excluded.deleted, mine = excluded.mine, message = excluded.message"},
+    // A lease another desk holds is taken only once it has run out.
+    {"caldav_lease",
+     "UPDATE caldav_links SET lease_desk = $2, lease_until = $3 WHERE resource_key = $1"
+     " AND (lease_until < $4 OR lease_desk = $2) RETURNING resource_key"},
+    {"caldav_end_lease", "UPDATE caldav_links SET lease_until = 0 WHERE resource_key = $1 AND lease_desk = $2"},
 };
 
 #undef KIRVA_LAYOUT_STATEMENTS
@@ -251,6 +295,25 @@ constexpr const char* CalendarColumns[] = {
     "CREATE INDEX appointments_by_series ON appointments (series_key) WHERE series_key <> ''",
 };
 
+// Layout 5 adds the links to calendar servers; a resource's rows go with its link.
+constexpr const char* CalDavTables[] = {
+    "CREATE TABLE caldav_links (resource_key text PRIMARY KEY, resource text NOT NULL, url text NOT NULL,"
+    " user_name text NOT NULL DEFAULT '', ca_file text NOT NULL DEFAULT '', sync_token text NOT NULL DEFAULT '',"
+    " ctag text NOT NULL DEFAULT '', last_sync text NOT NULL DEFAULT '', last_error text NOT NULL DEFAULT '',"
+    " failures integer NOT NULL DEFAULT 0, retry_at bigint NOT NULL DEFAULT 0,"
+    " lease_desk text NOT NULL DEFAULT '', lease_until bigint NOT NULL DEFAULT 0)",
+    "CREATE TABLE caldav_items (resource_key text NOT NULL REFERENCES caldav_links(resource_key)"
+    " ON DELETE CASCADE, uid text NOT NULL, appt_id text NOT NULL, href text NOT NULL,"
+    " etag text NOT NULL DEFAULT '', hash text NOT NULL DEFAULT '', PRIMARY KEY (resource_key, uid))",
+    "CREATE TABLE caldav_queue (resource_key text NOT NULL REFERENCES caldav_links(resource_key)"
+    " ON DELETE CASCADE, uid text NOT NULL, is_delete boolean NOT NULL DEFAULT false, href text NOT NULL,"
+    " if_match text NOT NULL DEFAULT '', position bigint NOT NULL, PRIMARY KEY (resource_key, uid))",
+    "CREATE TABLE caldav_conflicts (resource_key text NOT NULL REFERENCES caldav_links(resource_key)"
+    " ON DELETE CASCADE, uid text NOT NULL, resource text NOT NULL, appt_id text NOT NULL,"
+    " deleted boolean NOT NULL DEFAULT false, mine text NOT NULL DEFAULT '', message text NOT NULL DEFAULT '',"
+    " PRIMARY KEY (resource_key, uid))",
+};
+
 struct TColumn {
   const char* Name;
   const char* Type;  // as information_schema names it
@@ -279,6 +342,23 @@ const TTableColumns CalendarLayout = {
     {{"tzid", "text"}, {"all_day", "boolean"}, {"rrule", "text"}, {"rdates", "text"},
      {"exdates", "text"}, {"series_id", "text"}, {"series_key", "text"}, {"recurrence_id", "text"},
      {"span_end_day", "bigint"}, {"sequence", "integer"}, {"last_modified", "text"}, {"extra", "text"}}};
+
+// What layout 5 adds.
+const TTableColumns CalDavLayout[] = {
+    {"caldav_links",
+     {{"resource_key", "text"}, {"resource", "text"}, {"url", "text"}, {"user_name", "text"}, {"ca_file", "text"},
+      {"sync_token", "text"}, {"ctag", "text"}, {"last_sync", "text"}, {"last_error", "text"},
+      {"failures", "integer"}, {"retry_at", "bigint"}, {"lease_desk", "text"}, {"lease_until", "bigint"}}},
+    {"caldav_items",
+     {{"resource_key", "text"}, {"uid", "text"}, {"appt_id", "text"}, {"href", "text"}, {"etag", "text"},
+      {"hash", "text"}}},
+    {"caldav_queue",
+     {{"resource_key", "text"}, {"uid", "text"}, {"is_delete", "boolean"}, {"href", "text"},
+      {"if_match", "text"}, {"position", "bigint"}}},
+    {"caldav_conflicts",
+     {{"resource_key", "text"}, {"uid", "text"}, {"resource", "text"}, {"appt_id", "text"},
+      {"deleted", "boolean"}, {"mine", "text"}, {"message", "text"}}},
+};
 
 // Layout versions are small numbers; anything else in their place is shown, cut short.
 constexpr std::int64_t MaxLayoutVersion = 9999;
@@ -773,6 +853,7 @@ void TPgStore::CheckOrCreateSchema() {
       TTransaction T(*this);
       for (const char* Sql : CreateTables) RunCommand(Sql);
       for (const char* Sql : CalendarColumns) RunCommand(Sql);
+      for (const char* Sql : CalDavTables) RunCommand(Sql);
       Run("put_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
       Run("put_meta", {"channel", RandomHex(32)});
       T.Commit();
@@ -857,12 +938,29 @@ void TPgStore::CheckLayout() {
                       "\" of type " + Col->second + ", not " + C.Type);
     }
   }
+  if (Layout_ >= 5)
+    for (const TTableColumns& Table : CalDavLayout) {
+      const auto T = Have.find(Table.Table);
+      if (T == Have.end()) throw NotOurs("table \"" + std::string(Table.Table) + "\" is missing");
+      for (const TColumn& C : Table.Columns) {
+        const auto Col = T->second.find(C.Name);
+        if (Col == T->second.end())
+          throw NotOurs("table \"" + std::string(Table.Table) + "\" lacks the column \"" + C.Name + "\"");
+        if (Col->second != C.Type)
+          throw NotOurs("table \"" + std::string(Table.Table) + "\" has the column \"" + C.Name + "\" of type " +
+                        Col->second + ", not " + C.Type);
+      }
+    }
   FVersion = static_cast<int>(Layout_);
+}
+
+void TPgStore::AddCalDavTables() {
+  for (const char* Sql : CalDavTables) RunCommand(Sql);
 }
 
 // Layout 1 to 2: a secret names the channel, so that roles that may not read the schema
 // cannot listen to its announcements. Layout 2 to 3: the calendar's columns
-// (CalendarColumns). Done by the first desk of this version to open it, in one transaction.
+// (CalendarColumns). Layout 4 to 5: the links to calendar servers (AddCalDavTables). Done by the first desk of this version to open it, in one transaction.
 void TPgStore::Migrate(int From) {
   TAbout About(*this, {}, "cannot be brought up to date");
   TTransaction T(*this);
@@ -872,6 +970,7 @@ void TPgStore::Migrate(int From) {
     if (From < 2) Run("put_meta", {"channel", RandomHex(32)});
     if (From < 3)
       for (const char* Sql : CalendarColumns) RunCommand(Sql);
+    if (From <= 4) AddCalDavTables();
     Run("set_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
   }
   T.Commit();
@@ -1401,6 +1500,165 @@ bool TPgStore::Seed(const std::vector<TStoredResource>& Resources,
   }
   for (auto& [Key, V] : Written) FVersions[Key] = V;
   return true;
+}
+
+// ---- links to calendar servers ------------------------------------------------------------
+
+std::vector<TCalDavLink> TPgStore::CalDavLinks() {
+  std::vector<TCalDavLink> Links;
+  if (FVersion < 5) return Links;
+  TAbout About(*this, "the calendar links", "cannot be read");
+  const TResult R = Run("caldav_links", {});
+  for (int I = 0; I < R.Rows(); ++I) {
+    TCalDavLink L;
+    L.Resource = R.Text(I, 0);
+    L.Url = R.Text(I, 1);
+    L.User = R.Text(I, 2);
+    L.CaFile = R.Text(I, 3);
+    L.SyncToken = R.Text(I, 4);
+    L.CTag = R.Text(I, 5);
+    L.LastSync = R.Text(I, 6);
+    L.LastError = R.Text(I, 7);
+    L.Failures = static_cast<int>(R.Int(I, 8));
+    L.RetryAtMs = R.Int(I, 9);
+    Links.push_back(std::move(L));
+  }
+  return Links;
+}
+
+void TPgStore::SetCalDavLink(const TCalDavLink& Link) {
+  TAbout About(*this, "the link of " + ResourceSubject(Link.Resource), "cannot be written");
+  if (const std::string Why = StoreNameProblem(Link.Resource); !Why.empty()) throw EStoreRejected(Say(FWhat, Why), Why);
+  for (const std::string* Text : {&Link.Url, &Link.User, &Link.CaFile})
+    if (const std::string Why = StoreTextProblem(*Text); !Why.empty()) throw EStoreRejected(Say(FWhat, Why), Why);
+  CheckWritable();
+  if (FVersion < 5) throw EStoreError(Say(FWhat, "the database's layout is older than this version's"));
+  const std::string Key = TextKey(Link.Resource);
+  TTransaction T(*this);
+  const TResult Old = Run("caldav_link_url", {Key});
+  if (Old.Rows() == 1 && Old.Text(0, 0) != Link.Url) Run("caldav_unlink", {Key});
+  AddResource(Link.Resource, true);
+  Run("caldav_link", {Key, Link.Resource, Link.Url, Link.User, Link.CaFile});
+  T.Commit();
+  FKnownResources.insert(Key);
+}
+
+bool TPgStore::RemoveCalDavLink(const std::string& Resource) {
+  if (FVersion < 5) return false;
+  TAbout About(*this, "the link of " + ResourceSubject(Resource), "cannot be removed");
+  CheckWritable();
+  return Run("caldav_unlink", {TextKey(Resource)}).Rows() > 0;
+}
+
+std::vector<TCalDavItem> TPgStore::CalDavItems(const std::string& Resource) {
+  std::vector<TCalDavItem> Items;
+  if (FVersion < 5) return Items;
+  TAbout About(*this, "the calendar items of " + ResourceSubject(Resource), "cannot be read");
+  const TResult R = Run("caldav_items", {TextKey(Resource)});
+  for (int I = 0; I < R.Rows(); ++I)
+    Items.push_back({R.Text(I, 0), R.Text(I, 1), R.Text(I, 2), R.Text(I, 3), R.Text(I, 4), R.Text(I, 5)});
+  return Items;
+}
+
+std::vector<TCalDavQueued> TPgStore::CalDavQueue(const std::string& Resource) {
+  std::vector<TCalDavQueued> Queue;
+  if (FVersion < 5) return Queue;
+  TAbout About(*this, "the waiting changes of " + ResourceSubject(Resource), "cannot be read");
+  const TResult R = Run("caldav_queue", {TextKey(Resource)});
+  for (int I = 0; I < R.Rows(); ++I) Queue.push_back({R.Text(I, 0), R.Text(I, 1), R.Bool(I, 2), R.Text(I, 3), R.Text(I, 4)});
+  return Queue;
+}
+
+std::vector<TCalDavConflict> TPgStore::CalDavConflicts(const std::string& Resource) {
+  std::vector<TCalDavConflict> Conflicts;
+  if (FVersion < 5) return Conflicts;
+  TAbout About(*this, "the calendar conflicts", "cannot be read");
+  const TResult R = Run("caldav_conflicts", {Resource.empty() ? std::string() : TextKey(Resource)});
+  for (int I = 0; I < R.Rows(); ++I)
+    Conflicts.push_back({R.Text(I, 0), R.Text(I, 1), R.Text(I, 2), R.Bool(I, 3), R.Text(I, 4), R.Text(I, 5)});
+  return Conflicts;
+}
+
+void TPgStore::WriteCalDav(const TCalDavWrite& C) {
+  TAbout About(*this, "a sync with a calendar server", "cannot be written");
+  for (const TStoredAppt& A : C.Appts.Save) {
+    if (A.ID.empty()) throw EStoreRejected(Named() + ": an appointment without ID cannot be stored");
+    if (const std::string Why = A.StoreProblem(); !Why.empty())
+      throw EStoreRejected(Say(FWhat, ApptSubject(A.ID) + ": " + Why), Why);
+  }
+  // What a server sent is outside text: it is checked before anything is written.
+  auto CheckText = [&](const std::string& Text) {
+    if (const std::string Why = StoreTextProblem(Text); !Why.empty())
+      throw EStoreRejected(Say(FWhat, "a calendar server's reply: " + Why), Why);
+  };
+  for (const TCalDavItem& I : C.SaveItems)
+    for (const std::string* T : {&I.Uid, &I.ApptID, &I.Href, &I.ETag}) CheckText(*T);
+  for (const TCalDavLink& L : C.Links)
+    for (const std::string* T : {&L.SyncToken, &L.CTag, &L.LastError}) CheckText(*T);
+  for (const TCalDavConflict& K : C.AddConflicts)
+    for (const std::string* T : {&K.Uid, &K.Mine, &K.Message}) CheckText(*T);
+  CheckWritable();
+  if (FVersion < 5) throw EStoreError(Say(FWhat, "the database's layout is older than this version's"));
+  // As in Write: what this write itself did to a row counts as known within it.
+  std::map<std::string, std::optional<std::int64_t>> Overlay;
+  auto KnownFor = [&](const std::string& Key, std::int64_t Read) -> const std::int64_t* {
+    const auto It = Overlay.find(Key);
+    if (It != Overlay.end()) return It->second ? &*It->second : nullptr;
+    if (Read > 0) {
+      Overlay[Key] = Read;
+      return &*Overlay[Key];
+    }
+    return Known(Key);
+  };
+  const bool Each = C.Appts.Save.size() + C.Appts.Delete.size() <= 50;
+  {
+    TTransaction T(*this);
+    for (const TStoredResource& R : C.Appts.Resources) AddResource(R.Name, R.Shown);
+    for (const std::string& ID : C.Appts.Delete) {
+      DeleteRow(ID, nullptr, Each);
+      Overlay[TextKey(ID)] = std::nullopt;
+    }
+    for (const TStoredAppt& A : C.Appts.Save) {
+      std::int64_t Version = 0;
+      WriteRow(A, KnownFor(TextKey(A.ID), A.Version), Each, Version);
+      Overlay[TextKey(A.ID)] = Version;
+    }
+    if (!Each) Run("notify", {FChannel, "1\t" + Escape(FDesk) + "\t*"});
+    for (const auto& [Resource, Uid] : C.DropItems) Run("caldav_drop_item", {TextKey(Resource), Uid});
+    for (const TCalDavItem& I : C.SaveItems)
+      Run("caldav_save_item", {TextKey(I.Resource), I.Uid, I.ApptID, I.Href, I.ETag, I.Hash});
+    for (const auto& [Resource, Uid] : C.Dequeue) Run("caldav_dequeue", {TextKey(Resource), Uid});
+    for (const TCalDavQueued& Q : C.Enqueue)
+      Run("caldav_enqueue", {TextKey(Q.Resource), Q.Uid, Q.Delete ? "true" : "false", Q.Href, Q.IfMatch});
+    for (const auto& [Resource, Uid] : C.DropConflicts) Run("caldav_drop_conflict", {TextKey(Resource), Uid});
+    for (const TCalDavConflict& K : C.AddConflicts)
+      Run("caldav_add_conflict",
+          {TextKey(K.Resource), K.Uid, K.Resource, K.ApptID, K.Deleted ? "true" : "false", K.Mine, K.Message});
+    for (const TCalDavLink& L : C.Links)
+      Run("caldav_link_state", {TextKey(L.Resource), L.SyncToken, L.CTag, L.LastSync, L.LastError,
+                                Num(std::int64_t(L.Failures)), Num(L.RetryAtMs)});
+    T.Commit();
+  }
+  for (const TStoredResource& R : C.Appts.Resources) FKnownResources.insert(TextKey(R.Name));
+  for (const TStoredAppt& A : C.Appts.Save)
+    for (const std::string& Name : A.Schedules) FKnownResources.insert(TextKey(Name));
+  for (const auto& [Key, Version] : Overlay) {
+    if (Version) FVersions[Key] = *Version;
+    else FVersions.erase(Key);
+  }
+}
+
+bool TPgStore::TakeCalDavLease(const std::string& Resource, std::int64_t NowMs, std::int64_t ForMs) {
+  if (FVersion < 5) return false;
+  TAbout About(*this, "the sync lease of " + ResourceSubject(Resource), "cannot be taken");
+  CheckWritable();
+  return Run("caldav_lease", {TextKey(Resource), FDesk, Num(NowMs + ForMs), Num(NowMs)}).Rows() == 1;
+}
+
+void TPgStore::EndCalDavLease(const std::string& Resource) {
+  if (FVersion < 5) return;
+  TAbout About(*this, "the sync lease of " + ResourceSubject(Resource), "cannot be ended");
+  Run("caldav_end_lease", {TextKey(Resource), FDesk});
 }
 
 }  // namespace kirva

@@ -62,8 +62,9 @@ class TPgStore : public TSchedulerStore {
 public:
   // The layout this version writes, kept in the store's meta table. Version 2 added the
   // channel secret (stores of version 1 announced on one channel of the database, which
-  // every role could listen on); version 3 the calendar's data (zones, series, overrides).
-  static constexpr int SchemaVersion = 3;
+  // every role could listen on); version 3 the calendar's data (zones, series, overrides);
+  // version 5 the links to calendar servers.
+  static constexpr int SchemaVersion = 5;
 
   // Connects to Uri ("postgresql://user@host:port/db", or "postgres://…") and makes the
   // tables when the schema has none. EStoreError (with a message for the user, never the
@@ -116,6 +117,16 @@ public:
   bool ForbidsOverlaps(const std::string& Resource) override;
   void SetForbidsOverlaps(const std::string& Resource, bool Forbid) override;
 
+  std::vector<TCalDavLink> CalDavLinks() override;
+  void SetCalDavLink(const TCalDavLink& Link) override;
+  bool RemoveCalDavLink(const std::string& Resource) override;
+  std::vector<TCalDavItem> CalDavItems(const std::string& Resource) override;
+  std::vector<TCalDavQueued> CalDavQueue(const std::string& Resource) override;
+  std::vector<TCalDavConflict> CalDavConflicts(const std::string& Resource) override;
+  void WriteCalDav(const TCalDavWrite& Write) override;
+  bool TakeCalDavLease(const std::string& Resource, std::int64_t NowMs, std::int64_t ForMs) override;
+  void EndCalDavLease(const std::string& Resource) override;
+
   void Adopt(const TStoredAppt& Appt) override;
   void AdoptGone(const std::string& ID) override;
   int ChangeSocket() const override;
@@ -151,6 +162,7 @@ private:
   void CheckOrCreateSchema();
   void CheckLayout();
   void Migrate(int From);
+  void AddCalDavTables();
   void Listen();
   void Lost(const std::string& Why);
   // Text from libpq or the server with every part of the address that is never shown

@@ -353,6 +353,14 @@ public:
   // Every resource's when Resource is empty.
   virtual std::vector<TCalDavConflict> CalDavConflicts(const std::string& Resource) { (void)Resource; return {}; }
   virtual void WriteCalDav(const TCalDavWrite& Write);
+  // Several desks on one store: the desk that takes a resource's lease syncs it, until
+  // NowMs + ForMs (Unix ms) or EndCalDavLease; the others see the result through the store.
+  // False while another desk holds it. A store of one desk always grants it.
+  virtual bool TakeCalDavLease(const std::string& Resource, std::int64_t NowMs, std::int64_t ForMs) {
+    (void)Resource, (void)NowMs, (void)ForMs;
+    return true;
+  }
+  virtual void EndCalDavLease(const std::string& Resource) { (void)Resource; }
 
   // ---- stores that several desks share ----------------------------------------------------
   // A desk shows Appt as stored (with its Version): later writes of it are checked against

@@ -467,8 +467,9 @@ TEST_F(PgStoreTest, AnEarlierLayoutIsReadAsItIsOrBroughtUpToDateWithEveryRow) {
     EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "1");
   }
   TPgStore Store(FUri);
-  EXPECT_EQ(Store.FileSchemaVersion(), 3);
-  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "3");
+  EXPECT_EQ(Store.FileSchemaVersion(), TPgStore::SchemaVersion);
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"),
+            std::to_string(TPgStore::SchemaVersion));
   TStoredAppt Back;
   ASSERT_TRUE(Store.LoadAppt("W1", Back));
   EXPECT_EQ(Back, Want);
@@ -488,7 +489,65 @@ TEST_F(PgStoreTest, AnEarlierLayoutIsReadAsItIsOrBroughtUpToDateWithEveryRow) {
 
   // The next desk finds it up to date.
   TPgStore Later(FUri);
-  EXPECT_EQ(Later.FileSchemaVersion(), 3);
+  EXPECT_EQ(Later.FileSchemaVersion(), TPgStore::SchemaVersion);
+  EXPECT_TRUE(Later.CalDavLinks().empty());
+}
+
+// The links to calendar servers on a shared store: kept for every desk, written with the
+// appointments in one transaction, and synced by one desk at a time.
+TEST_F(PgStoreTest, CalendarLinksAreSharedAndOneDeskAtATimeHoldsTheSyncLease) {
+  TPgStore A(FUri), B(FUri);
+  TCalDavLink L;
+  L.Resource = "Room 1";
+  L.Url = "https://dav.example/cal/room1/";
+  L.User = "desk";
+  A.SetCalDavLink(L);
+  ASSERT_EQ(B.CalDavLinks().size(), 1u);
+  EXPECT_EQ(B.CalDavLinks()[0].Url, L.Url);
+
+  TCalDavWrite W;
+  TStoredAppt Appt;
+  Appt.ID = "from-server";
+  Appt.Schedules = {"Room 1"};
+  Appt.StartDay = Appt.EndDay = Day;
+  Appt.StartTime = 0.375;
+  Appt.EndTime = 0.4375;
+  Appt.Description = "Planning";
+  W.Appts.Save.push_back(Appt);
+  W.SaveItems.push_back({"Room 1", "from-server", "from-server", L.Url + "from-server.ics", "\"1\"", "h"});
+  W.Enqueue.push_back({"Room 1", "x", true, L.Url + "x.ics", "\"9\""});
+  W.AddConflicts.push_back({"Room 1", "y", "y", false, "BEGIN:VCALENDAR", "kept"});
+  TCalDavLink State = A.CalDavLinks()[0];
+  State.SyncToken = "token-1";
+  W.Links.push_back(State);
+  A.WriteCalDav(W);
+  EXPECT_EQ(B.CalDavItems("room 1"), W.SaveItems);
+  EXPECT_EQ(B.CalDavQueue("Room 1"), W.Enqueue);
+  EXPECT_EQ(B.CalDavConflicts(""), W.AddConflicts);
+  EXPECT_EQ(B.CalDavLinks()[0].SyncToken, "token-1");
+  TStoredAppt Back;
+  ASSERT_TRUE(B.LoadAppt("from-server", Back));
+  EXPECT_EQ(Back.Description, "Planning");
+
+  // A write that names a link no desk made is refused whole.
+  TCalDavWrite Bad;
+  Appt.ID = "never";
+  Bad.Appts.Save.push_back(Appt);
+  Bad.SaveItems.push_back({"Nowhere", "never", "never", L.Url + "n.ics", "", ""});
+  EXPECT_THROW(A.WriteCalDav(Bad), EStoreError);
+  EXPECT_FALSE(B.LoadAppt("never", Back));
+
+  const std::int64_t Now = 1767225600000;
+  EXPECT_TRUE(A.TakeCalDavLease("Room 1", Now, 60000));
+  EXPECT_FALSE(B.TakeCalDavLease("Room 1", Now + 1000, 60000));
+  EXPECT_TRUE(A.TakeCalDavLease("Room 1", Now + 2000, 60000));  // the holder renews it
+  EXPECT_TRUE(B.TakeCalDavLease("Room 1", Now + 62001, 60000));  // run out
+  B.EndCalDavLease("Room 1");
+  EXPECT_TRUE(A.TakeCalDavLease("Room 1", Now + 62002, 60000));
+
+  EXPECT_TRUE(B.RemoveCalDavLink("Room 1"));
+  EXPECT_TRUE(A.CalDavItems("Room 1").empty());
+  EXPECT_TRUE(A.LoadAppt("from-server", Back));  // the local copy stays
 }
 
 // A series written at once, one occurrence moved, then the whole series removed: every
