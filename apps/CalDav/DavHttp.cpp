@@ -77,7 +77,14 @@ THttpSession::~THttpSession() {
   std::fill(FSettings.Password.begin(), FSettings.Password.end(), '\0');
 }
 
+namespace {
+int Progress(void* Flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(Flag)->load() ? 1 : 0;
+}
+}  // namespace
+
 THttpResponse THttpSession::Send(const THttpRequest& R) {
+  if (FCancelled) throw ECalDavError("the sync was cancelled");
   CURL* C = FImpl->Easy;
   curl_easy_reset(C);
   TBody Body;
@@ -109,6 +116,9 @@ THttpResponse THttpSession::Send(const THttpRequest& R) {
     curl_easy_setopt(C, CURLOPT_USERNAME, FSettings.User.c_str());
     curl_easy_setopt(C, CURLOPT_PASSWORD, FSettings.Password.c_str());
   }
+  curl_easy_setopt(C, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(C, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(C, CURLOPT_XFERINFODATA, &FCancelled);
   curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, CollectBody);
   curl_easy_setopt(C, CURLOPT_WRITEDATA, &Body);
   curl_easy_setopt(C, CURLOPT_HEADERFUNCTION, CollectHeader);
@@ -137,6 +147,7 @@ THttpResponse THttpSession::Send(const THttpRequest& R) {
   const CURLcode Rc = curl_easy_perform(C);
   curl_slist_free_all(Headers);
   if (Rc != CURLE_OK) {
+    if (FCancelled) throw ECalDavError("the sync was cancelled");
     if (Body.TooLarge) throw ECalDavError(OriginOf(R.Url) + " sent a reply larger than 512 MB");
     throw ECalDavError("cannot reach " + OriginOf(R.Url) + ": " + (Error[0] ? Error : curl_easy_strerror(Rc)));
   }

@@ -4,6 +4,7 @@
 // given to libcurl only: it is never logged, shown or kept.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,12 +50,16 @@ public:
   THttpResponse Send(const THttpRequest& Request);
   // Requests sent so far (redirects and authentication rounds not counted).
   int Requests() const { return FRequests; }
+  // From any thread: the request under way and every later one fail at once
+  // ("the sync was cancelled").
+  void Cancel() { FCancelled = true; }
 
 private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   THttpSettings FSettings;
   int FRequests = 0;
+  std::atomic<bool> FCancelled{false};
 };
 
 // ---- addresses -------------------------------------------------------------------------

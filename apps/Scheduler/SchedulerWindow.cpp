@@ -44,6 +44,7 @@
 #include "Qt/KIRVAQt.h"
 #include "apps/Scheduler/CalendarFiles.h"
 #include "apps/Scheduler/LocaleFormats.h"
+#include "apps/Scheduler/CalDavPanel.h"
 #include "apps/Scheduler/ReminderPanel.h"
 #include "apps/Scheduler/SeriesQuestion.h"
 
@@ -182,6 +183,9 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Adapter());
   InstallSeriesQuestion(this, App.Adapter());
   new TReminderPanel(App, this);  // reminders fire while the window is open; a child, it goes with it
+#ifdef KIRVA_WITH_CALDAV
+  new TCalDavPanel(App, this);  // the linked resources sync while the window is open
+#endif
   FHistory->OnStep = [this](const TChangeHistory::TStep& Step) { StepDone(Step); };
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };
   Days.OnInsertAppt = [this](TObject*) { InsertAppt(); };
