@@ -389,6 +389,24 @@ TEST(CalDavDigest, SyncsWithAServerThatTakesDigestOnlyByItsETags) {
   EXPECT_NE(R.Error.find("401"), std::string::npos) << R.Error;
 }
 
+TEST(CalDavDigest, MembersAReplyNamesOutsideTheCalendarAreLeftOutAndNamed) {
+  TServerFolder Tmp;
+  TTestServer Server("foreign");
+  TSqliteStore Store(Tmp.Dir() + "/s.db");
+  Store.SetCalDavLink(LinkOf(Room, Server.Calendar(), "desk"));
+  Store.SaveAppt(Appt("here", 3, 9, "Ours"));
+  THttpSession Http({"desk", "digest-secret", {}});
+  const TCalDavSyncResult R = SyncCalDavLink(Store, Store.CalDavLinks().at(0), Http, TestNow);
+  ASSERT_TRUE(R.Ok()) << R.Error;
+  EXPECT_EQ(R.Received, 0);
+  ASSERT_EQ(R.Notes.size(), 3u);
+  for (const std::string& N : R.Notes) EXPECT_NE(N.find("which is not in " + Server.Calendar()), std::string::npos) << N;
+  EXPECT_EQ(Store.ApptCount(), 1);
+  const std::string Log = ReadFile(Server.Log);
+  EXPECT_EQ(Log.find("secret"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("other"), std::string::npos) << Log;
+}
+
 TEST(CalDavDigest, AMalformedMultistatusIsRefusedWithTheReasonAndChangesNothing) {
   TServerFolder Tmp;
   TTestServer Server("malformed");

@@ -4,6 +4,7 @@ members by PROPFIND and getctag (no sync-collection) and answers calendar-multig
 
 Usage: dav_test_server.py PORT USER PASSWORD MODE LOG
 MODE "digest": a sound server. MODE "malformed": the member listing is cut short XML.
+MODE "foreign": the listing also names members on another host and outside the calendar.
 Every request's method, path and the authentication scheme it came with go to LOG."""
 import hashlib
 import http.server
@@ -86,6 +87,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             parts.append('<d:response><d:href>/cal/%s</d:href><d:propstat><d:prop><d:getetag>%s</d:getetag>'
                          '<d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>'
                          % (name, etag))
+        if MODE == "foreign":
+            for href in ("http://evil.example/cal/x.ics", "/other/y.ics", "/cal/../secret.ics"):
+                parts.append('<d:response><d:href>%s</d:href><d:propstat><d:prop><d:getetag>"f"</d:getetag>'
+                             '<d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>'
+                             % href)
         self.multistatus(parts)
         del req
 
