@@ -430,8 +430,8 @@ protected:
   friend class TDragControlObject;
   friend class TWinControl;
 
-  /// Each default fires the event of the same name.
   ///@{
+  /// Each default fires the event of the same name.
   virtual void Click();
   virtual void DblClick();
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -465,8 +465,8 @@ protected:
   virtual void TextChanged();
   /// The cursor to show at client point (X, Y); Cursor() by default.
   virtual TCursor CursorAt(int X, int Y);
-  /// The parent's font or colour changed; followed when ParentFont / ParentColor.
   ///@{
+  /// The parent's font or colour changed; followed when ParentFont / ParentColor.
   virtual void ParentFontChanged();
   virtual void ParentColorChanged();
   ///@}
@@ -672,8 +672,8 @@ protected:
   /// Paints the window: the default fills UpdateRect with Color.
   virtual void PaintWindow(TCanvasDevice& Device, const TRect& UpdateRect);
 
-  /// Each default fires the event of the same name.
   ///@{
+  /// Each default fires the event of the same name.
   virtual void KeyDown(TKey& Key, TShiftState Shift);
   virtual void KeyPress(char32_t& Key);
   virtual void KeyUp(TKey& Key, TShiftState Shift);
@@ -774,8 +774,8 @@ public:
   ///@}
   /// The desktop's work area in screen coordinates.
   TRect DesktopRect() const;
-  /// Shown over every control when not crDefault (a busy cursor).
   ///@{
+  /// Shown over every control when not crDefault (a busy cursor).
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value);
   ///@}

@@ -470,9 +470,9 @@ public:
   /// A surface drawn by Mode (for bdmDisabled, Source already holds the grey picture).
   void DrawSurface(const TRect& Dest, const TBitmapSurface& Source, const TRect& SrcRect,
                    TBitmapDrawMode Mode);
+  ///@{
   /// Replays a metafile with its top-left at (X, Y) at its own size, or stretched into
   /// Dest; the canvas's clip applies.
-  ///@{
   void Draw(int X, int Y, const TMetafile* Metafile);
   void StretchDraw(const TRect& Dest, const TMetafile* Metafile);
   ///@}
@@ -643,9 +643,9 @@ public:
   bool Empty() const { return FX.DestSpan == 0 || FY.DestSpan == 0 || FX.SrcSpan == 0 || FY.SrcSpan == 0; }
   /// The destination pixels the copy covers.
   TRect DestPixels() const { return FDest; }
+  ///@{
   /// The source column destination column X shows, and the source row of row Y (both within
   /// DestPixels).
-  ///@{
   long long SourceX(long long X) const { return FX.Source(X, false); }
   long long SourceY(long long Y) const { return FY.Source(Y, true); }
   ///@}

@@ -20,12 +20,12 @@ using TScrollEvent =
 
 class KIRVA_FRAMEWORK_API TScrollBar : public TWinControl {
 public:
-  // Horizontal, 121 pixels by the platform's scroll-bar height; range 0..100, position 0,
-  // small and large change 1, no page; a tab stop.
+  /// Horizontal, 121 pixels by the platform's scroll-bar height; range 0..100, position 0,
+  /// small and large change 1, no page; a tab stop.
   explicit TScrollBar(TComponent* AOwner = nullptr);
 
   TScrollBarKind Kind() const { return FKind; }
-  // Turns the bar (width and height swap, unless loading).
+  /// Turns the bar (width and height swap, unless loading).
   void SetKind(TScrollBarKind Value);
   int Min() const { return FMin; }
   void SetMin(int Value) { SetParams(FPosition, Value, FMax); }
@@ -33,18 +33,18 @@ public:
   void SetMax(int Value) { SetParams(FPosition, FMin, Value); }
   int Position() const { return FPosition; }
   void SetPosition(int Value) { SetParams(Value, FMin, FMax); }
-  // Raises EInvalidOperation "Scrollbar property out of range" when AMax < AMin; the
-  // position is clamped to the reachable range. OnChange fires when the position moves.
+  /// Raises EInvalidOperation "Scrollbar property out of range" when AMax < AMin; the
+  /// position is clamped to the reachable range. OnChange fires when the position moves.
   void SetParams(int APosition, int AMin, int AMax);
-  // The thumb's size in positions (0: a fixed-size thumb). With a page, the highest
-  // reachable position is Max - PageSize + 1.
+  /// The thumb's size in positions (0: a fixed-size thumb). With a page, the highest
+  /// reachable position is Max - PageSize + 1.
   int PageSize() const { return FPageSize; }
   void SetPageSize(int Value);
   int MaxPosition() const;
   int SmallChange() const { return FSmallChange; }
-  void SetSmallChange(int Value);  // 1..32767
+  void SetSmallChange(int Value);  ///< 1..32767
   virtual int LargeChange() const { return FLargeChange; }
-  virtual void SetLargeChange(int Value);  // 1..32767
+  virtual void SetLargeChange(int Value);  ///< 1..32767
   TScrollInfo ScrollInfo() const;
 
   TScrollEvent OnScroll;
@@ -52,16 +52,16 @@ public:
 
 protected:
   friend class TWindowDispatch;
-  // A user action: the new position by the code (lines by SmallChange, pages by
-  // LargeChange, TrackPos for scTrack / scPosition, Min / MaxPosition for scTop /
-  // scBottom, unchanged for scEndScroll), clamped to the reachable range, passed to Scroll,
-  // and the position Scroll leaves is applied.
+  /// A user action: the new position by the code (lines by SmallChange, pages by
+  /// LargeChange, TrackPos for scTrack / scPosition, Min / MaxPosition for scTop /
+  /// scBottom, unchanged for scEndScroll), clamped to the reachable range, passed to Scroll,
+  /// and the position Scroll leaves is applied.
   void DoScroll(TScrollCode Code, int TrackPos);
-  // Fires OnScroll.
+  /// Fires OnScroll.
   virtual void Scroll(TScrollCode ScrollCode, int& ScrollPos);
-  // Fires OnChange.
+  /// Fires OnChange.
   virtual void Change();
-  // Puts the range onto the window.
+  /// Puts the range onto the window.
   void UpdateScrollInfo();
 
   void CreateParams(TCreateParams& Params) override;
@@ -80,7 +80,7 @@ private:
 // ---- TMemo -------------------------------------------------------------------------------
 class TMemo;
 
-// The memo's text as lines (CR LF, CR or LF end a line; a last empty line is not one).
+/// The memo's text as lines (CR LF, CR or LF end a line; a last empty line is not one).
 class KIRVA_FRAMEWORK_API TMemoStrings : public TStrings {
 public:
   explicit TMemoStrings(TMemo* Memo) : FMemo(Memo) {}
@@ -98,35 +98,35 @@ private:
   TMemo* FMemo;
 };
 
-// A multi-line edit box. Positions (SelStart, SelLength) count characters: code points of
-// the UTF-8 text, CR and LF one each. Where the platform has no edit box of its own (the
-// headless backend), the memo edits its text itself: printable characters replace the
-// selection, Enter inserts CR LF (with WantReturns), Tab a tab (with WantTabs), Backspace
-// and Delete remove, the arrows, Home and End move the caret.
+/// A multi-line edit box. Positions (SelStart, SelLength) count characters: code points of
+/// the UTF-8 text, CR and LF one each. Where the platform has no edit box of its own (the
+/// headless backend), the memo edits its text itself: printable characters replace the
+/// selection, Enter inserts CR LF (with WantReturns), Tab a tab (with WantTabs), Backspace
+/// and Delete remove, the arrows, Home and End move the caret.
 class KIRVA_FRAMEWORK_API TMemo : public TWinControl {
 public:
-  // 185 x 89, clWindow, single border, wants returns, word wrap, a tab stop.
+  /// 185 x 89, clWindow, single border, wants returns, word wrap, a tab stop.
   explicit TMemo(TComponent* AOwner = nullptr);
   ~TMemo() override;
 
   TStrings* Lines() const { return FLines.get(); }
   void SetLines(const TStrings* Value) { FLines->Assign(Value); }
-  // Replaces the text; the caret goes to the start. OnChange fires.
+  /// Replaces the text; the caret goes to the start. OnChange fires.
   void SetText(const std::string& Value) override;
   void Clear() { SetText(""); }
 
   int SelStart() const { return FSelStart; }
-  // Collapses the selection at Value (clamped to the text).
+  /// Collapses the selection at Value (clamped to the text).
   void SetSelStart(int Value);
   int SelLength() const { return FSelLength; }
   void SetSelLength(int Value);
   std::string SelText() const;
-  // Replaces the selection; the caret goes after the new text.
+  /// Replaces the selection; the caret goes after the new text.
   void SetSelText(const std::string& Value);
   void SelectAll();
 
   TBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TBorderStyle Value);  // recreates the window
+  void SetBorderStyle(TBorderStyle Value);  ///< recreates the window
   bool WantReturns() const { return FWantReturns; }
   void SetWantReturns(bool Value) { FWantReturns = Value; }
   bool WantTabs() const override { return FWantTabs; }
@@ -135,7 +135,7 @@ public:
   void SetWordWrap(bool Value);
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
-  // 0: no limit (characters).
+  /// 0: no limit (characters).
   int MaxLength() const { return FMaxLength; }
   void SetMaxLength(int Value) { FMaxLength = Value < 0 ? 0 : Value; }
   bool Modified() const { return FModified; }
@@ -146,7 +146,7 @@ public:
 protected:
   friend class TWindowDispatch;
   friend class TMemoStrings;
-  // Fires OnChange.
+  /// Fires OnChange.
   virtual void Change();
 
   void KeyDown(TKey& Key, TShiftState Shift) override;
@@ -155,13 +155,13 @@ protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void TextChanged() override;
-  // An I-beam unless a cursor is set.
+  /// An I-beam unless a cursor is set.
   TCursor CursorAt(int X, int Y) override;
 
 private:
   int Length() const;
-  // Replaces [Start, Start + Count) (characters) by S; caret after S. User edits mark the
-  // memo modified.
+  /// Replaces [Start, Start + Count) (characters) by S; caret after S. User edits mark the
+  /// memo modified.
   void ReplaceRange(int Start, int Count, const std::string& S, bool ByUser);
   void SetTextKeepingCaret(const std::string& Value);
   void ApplySelection();
@@ -188,21 +188,21 @@ class KIRVA_FRAMEWORK_API THintWindow : public TCustomControl {
 public:
   explicit THintWindow(TComponent* AOwner = nullptr);
 
-  // The rectangle (at 0, 0) that Hint needs: the text laid out word-wrapped in MaxWidth
-  // (no prefix), plus 6 pixels across (frame and margins) and 4 down (frame and the top
-  // margin), so that no line is cut.
+  /// The rectangle (at 0, 0) that Hint needs: the text laid out word-wrapped in MaxWidth
+  /// (no prefix), plus 6 pixels across (frame and margins) and 4 down (frame and the top
+  /// margin), so that no line is cut.
   virtual TRect CalcHintRect(int MaxWidth, const std::string& AHint);
-  // Shows Hint at Rect (screen coordinates; kept inside the desktop), on top of every
-  // window, without taking the focus.
+  /// Shows Hint at Rect (screen coordinates; kept inside the desktop), on top of every
+  /// window, without taking the focus.
   virtual void ActivateHint(const TRect& Rect, const std::string& AHint);
-  // Hides the window (destroys it; the next ActivateHint creates it again).
+  /// Hides the window (destroys it; the next ActivateHint creates it again).
   virtual void ReleaseHandle();
-  // The window exists and is shown.
+  /// The window exists and is shown.
   bool IsVisible() const;
 
 protected:
-  // The background in Color, then the caption word-wrapped, 2 pixels in from the client
-  // area's top-left, in clInfoText.
+  /// The background in Color, then the caption word-wrapped, 2 pixels in from the client
+  /// area's top-left, in clInfoText.
   void Paint() override;
   void CreateParams(TCreateParams& Params) override;
 };

@@ -13,7 +13,7 @@
 
 namespace kirva {
 
-// The root of every failure the suite raises. Message() and what() give the exact text.
+/// The root of every failure the suite raises. Message() and what() give the exact text.
 class KIRVA_FRAMEWORK_API Exception : public std::exception {
 public:
   explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
@@ -25,28 +25,28 @@ private:
   std::string FMessage;
 };
 
-// Conversions that cannot be done: text to number, invalid dates, Assign between classes
-// that do not know each other.
+/// Conversions that cannot be done: text to number, invalid dates, Assign between classes
+/// that do not know each other.
 class KIRVA_FRAMEWORK_API EConvertError : public Exception {
 public:
   using Exception::Exception;
 };
 
-// An index outside a list.
+/// An index outside a list.
 class KIRVA_FRAMEWORK_API EListError : public Exception {
 public:
   using Exception::Exception;
 };
 
-// An operation the object's present state does not allow.
+/// An operation the object's present state does not allow.
 class KIRVA_FRAMEWORK_API EInvalidOperation : public Exception {
 public:
   using Exception::Exception;
 };
 
-// Runs Finally after Body, also when Body raises (the exception then goes on): the
-// "finally" of an operation whose clean-up must run either way, such as the refresh that
-// ends a quiet phase or the Change that ends an Assign.
+/// Runs Finally after Body, also when Body raises (the exception then goes on): the
+/// "finally" of an operation whose clean-up must run either way, such as the refresh that
+/// ends a quiet phase or the Change that ends an Assign.
 template <typename TBody, typename TFinally>
 void TryFinally(TBody&& Body, TFinally&& Finally) {
   try {
@@ -58,8 +58,8 @@ void TryFinally(TBody&& Body, TFinally&& Finally) {
   Finally();
 }
 
-// Gives a variable a value for the duration of a scope and puts the old value back on
-// exit, exceptions included: the "while this runs, X is set" phases of the components.
+/// Gives a variable a value for the duration of a scope and puts the old value back on
+/// exit, exceptions included: the "while this runs, X is set" phases of the components.
 template <typename T>
 class TScopedValue {
 public:
@@ -93,21 +93,21 @@ struct KIRVA_FRAMEWORK_API TFormatSettings {
   std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",
                                              "May",     "June",     "July",      "August",
                                              "September", "October", "November", "December"};
-  // Index 0 is Sunday.
+  /// Index 0 is Sunday.
   std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
 };
 
-// The settings in force. The first call fills them from the process locale.
+/// The settings in force. The first call fills them from the process locale.
 KIRVA_FRAMEWORK_API TFormatSettings& FormatSettings();
 KIRVA_FRAMEWORK_API void SetFormatSettings(const TFormatSettings& Value);
-// Settings read from the named locale ("" = the process's environment); the built-in
-// defaults above where the locale has nothing or cannot be loaded.
+/// Settings read from the named locale ("" = the process's environment); the built-in
+/// defaults above where the locale has nothing or cannot be loaded.
 KIRVA_FRAMEWORK_API TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
-// A strftime pattern of the C library's locale data in the FormatDateTime pattern language
-// ("%d.%m.%Y" gives "dd.mm.yyyy"); AmPmFmt stands for %r. Letters outside fields become
-// quoted text, fields without a counterpart are dropped.
+/// A strftime pattern of the C library's locale data in the FormatDateTime pattern language
+/// ("%d.%m.%Y" gives "dd.mm.yyyy"); AmPmFmt stands for %r. Letters outside fields become
+/// quoted text, fields without a counterpart are dropped.
 KIRVA_FRAMEWORK_API std::string PatternFromStrftime(std::string_view Fmt,
                                                     const char* AmPmFmt = nullptr);
 
@@ -116,25 +116,25 @@ KIRVA_FRAMEWORK_API std::string PatternFromStrftime(std::string_view Fmt,
 // byte sequences are kept as they are and compare bytewise.
 KIRVA_FRAMEWORK_API std::string AnsiUpperCase(std::string_view S);
 KIRVA_FRAMEWORK_API std::string AnsiLowerCase(std::string_view S);
-KIRVA_FRAMEWORK_API std::string UpperCase(std::string_view S);  // ASCII letters only
-KIRVA_FRAMEWORK_API std::string LowerCase(std::string_view S);  // ASCII letters only
-// <0, 0 or >0, comparing the case-folded texts.
+KIRVA_FRAMEWORK_API std::string UpperCase(std::string_view S);  ///< ASCII letters only
+KIRVA_FRAMEWORK_API std::string LowerCase(std::string_view S);  ///< ASCII letters only
+/// <0, 0 or >0, comparing the case-folded texts.
 KIRVA_FRAMEWORK_API int CompareText(std::string_view A, std::string_view B);
 KIRVA_FRAMEWORK_API bool SameText(std::string_view A, std::string_view B);
 KIRVA_FRAMEWORK_API int CompareStr(std::string_view A, std::string_view B);
-// The key under which a case-insensitive index stores S: two texts are SameText exactly
-// when their keys are equal.
+/// The key under which a case-insensitive index stores S: two texts are SameText exactly
+/// when their keys are equal.
 KIRVA_FRAMEWORK_API std::string TextKey(std::string_view S);
 
 // ---- numbers -----------------------------------------------------------------------------
 KIRVA_FRAMEWORK_API std::string IntToStr(std::int64_t Value);
-// Upper-case hexadecimal, at least Digits digits.
+/// Upper-case hexadecimal, at least Digits digits.
 KIRVA_FRAMEWORK_API std::string IntToHex(std::uint64_t Value, int Digits);
-// The general format: up to 15 significant digits, no trailing zeros, the settings'
-// decimal separator, exponent form for very large or small magnitudes.
+/// The general format: up to 15 significant digits, no trailing zeros, the settings'
+/// decimal separator, exponent form for very large or small magnitudes.
 KIRVA_FRAMEWORK_API std::string FloatToStr(double Value);
 KIRVA_FRAMEWORK_API std::string FloatToStr(double Value, const TFormatSettings& Settings);
-// Raise EConvertError "'<S>' is not a valid integer value" / "... floating point value".
+/// Raise EConvertError "'<S>' is not a valid integer value" / "... floating point value".
 KIRVA_FRAMEWORK_API int StrToInt(std::string_view S);
 KIRVA_FRAMEWORK_API int StrToIntDef(std::string_view S, int Default);
 KIRVA_FRAMEWORK_API bool TryStrToInt(std::string_view S, int& Value);
@@ -150,9 +150,9 @@ KIRVA_FRAMEWORK_API std::string TrimRight(std::string_view S);
 KIRVA_FRAMEWORK_API void Randomize();
 KIRVA_FRAMEWORK_API void SetRandSeed(std::uint32_t Seed);
 KIRVA_FRAMEWORK_API std::uint32_t RandSeed();
-// 0 <= result < Range (0 when Range <= 0).
+/// 0 <= result < Range (0 when Range <= 0).
 KIRVA_FRAMEWORK_API int Random(int Range);
-// 0 <= result < 1.
+/// 0 <= result < 1.
 KIRVA_FRAMEWORK_API double Random();
 
 }  // namespace kirva
