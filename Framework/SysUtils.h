@@ -16,9 +16,14 @@ namespace kirva {
 /// The root of every failure the suite raises. Message() and what() give the exact text.
 class KIRVA_FRAMEWORK_API Exception : public std::exception {
 public:
+  /// An error with Message as its text.
   explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+  ///@{
+  /// The text (UTF-8); a handler may reword it before passing it on.
   const std::string& Message() const { return FMessage; }
   void SetMessage(std::string Value) { FMessage = std::move(Value); }
+  ///@}
+  /// Message() as a C string, valid while the exception and its message are unchanged.
   const char* what() const noexcept override { return FMessage.c_str(); }
 
 private:
@@ -29,18 +34,21 @@ private:
 /// that do not know each other.
 class KIRVA_FRAMEWORK_API EConvertError : public Exception {
 public:
+  /// An error with Message as its text.
   using Exception::Exception;
 };
 
 /// An index outside a list.
 class KIRVA_FRAMEWORK_API EListError : public Exception {
 public:
+  /// An error with Message as its text.
   using Exception::Exception;
 };
 
 /// An operation the object's present state does not allow.
 class KIRVA_FRAMEWORK_API EInvalidOperation : public Exception {
 public:
+  /// An error with Message as its text.
   using Exception::Exception;
 };
 
@@ -63,6 +71,8 @@ void TryFinally(TBody&& Body, TFinally&& Finally) {
 template <typename T>
 class TScopedValue {
 public:
+  /// Sets Variable to Value; the destructor puts the value it had back. Variable must
+  /// outlive the guard.
   TScopedValue(T& Variable, T Value) : FVariable(Variable), FOld(Variable) { FVariable = Value; }
   ~TScopedValue() { FVariable = FOld; }
   TScopedValue(const TScopedValue&) = delete;
@@ -74,27 +84,31 @@ private:
 };
 
 // ---- locale settings ---------------------------------------------------------------------
-// What number and date formatting use. The defaults come from the process locale
-// (LC_NUMERIC / LC_TIME); an application or a test replaces them as a whole with
-// SetFormatSettings, or edits FormatSettings() in place.
+/// What number and date formatting use. The defaults come from the process locale
+/// (LC_NUMERIC / LC_TIME); an application or a test replaces them as a whole with
+/// SetFormatSettings, or edits FormatSettings() in place. The values below are the
+/// built-in defaults, used where the locale has nothing.
 struct KIRVA_FRAMEWORK_API TFormatSettings {
-  char DecimalSeparator = '.';
-  char ThousandSeparator = ',';
-  char DateSeparator = '/';
-  char TimeSeparator = ':';
-  std::string ShortDateFormat = "m/d/yyyy";
-  std::string LongDateFormat = "dddd, mmmm d, yyyy";
-  std::string ShortTimeFormat = "h:nn AMPM";
-  std::string LongTimeFormat = "h:nn:ss AMPM";
-  std::string TimeAMString = "AM";
-  std::string TimePMString = "PM";
+  char DecimalSeparator = '.';   ///< between the whole and the fraction of a number
+  char ThousandSeparator = ',';  ///< between groups of three digits
+  char DateSeparator = '/';      ///< what "/" in a date pattern writes
+  char TimeSeparator = ':';      ///< what ":" in a time pattern writes
+  std::string ShortDateFormat = "m/d/yyyy";  ///< the pattern of "ddddd" and of "c"
+  std::string LongDateFormat = "dddd, mmmm d, yyyy";  ///< the pattern of "dddddd"
+  std::string ShortTimeFormat = "h:nn AMPM";  ///< the pattern of "t"
+  std::string LongTimeFormat = "h:nn:ss AMPM";  ///< the pattern of "tt" and of "c"
+  std::string TimeAMString = "AM";  ///< what "ampm" writes before noon
+  std::string TimePMString = "PM";  ///< what "ampm" writes from noon on
+  /// "mmm": index 0 is January.
   std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  /// "mmmm": index 0 is January.
   std::array<std::string, 12> LongMonthNames{"January", "February", "March",     "April",
                                              "May",     "June",     "July",      "August",
                                              "September", "October", "November", "December"};
   /// Index 0 is Sunday.
   std::array<std::string, 7> ShortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  /// "dddd": index 0 is Sunday.
   std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
 };

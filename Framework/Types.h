@@ -67,31 +67,43 @@ class TSet {
   static_assert(std::is_enum_v<E>, "TSet holds enumeration members");
 
 public:
+  /// The empty set.
   constexpr TSet() = default;
+  /// The set of Items.
   constexpr TSet(std::initializer_list<E> Items) {
     for (E Item : Items) Include(Item);
   }
+  /// The set whose member N is in it when bit N of Bits is set.
   static constexpr TSet FromBits(std::uint64_t Bits) {
     TSet S;
     S.FBits = Bits;
     return S;
   }
 
+  /// Whether Item is in the set.
   constexpr bool Contains(E Item) const { return (FBits & Bit(Item)) != 0; }
+  /// Adds Item; returns the set.
   constexpr TSet& Include(E Item) {
     FBits |= Bit(Item);
     return *this;
   }
+  /// Removes Item; returns the set.
   constexpr TSet& Exclude(E Item) {
     FBits &= ~Bit(Item);
     return *this;
   }
+  /// Whether the set has no member.
   constexpr bool Empty() const { return FBits == 0; }
+  /// Bit N set for member N.
   constexpr std::uint64_t Bits() const { return FBits; }
 
+  /// Union.
   constexpr TSet operator+(TSet Other) const { return FromBits(FBits | Other.FBits); }
+  /// Difference: this set's members that Other lacks.
   constexpr TSet operator-(TSet Other) const { return FromBits(FBits & ~Other.FBits); }
+  /// Intersection.
   constexpr TSet operator*(TSet Other) const { return FromBits(FBits & Other.FBits); }
+  /// The same members.
   constexpr bool operator==(const TSet& Other) const = default;
 
 private:
@@ -104,9 +116,11 @@ private:
   std::uint64_t FBits = 0;
 };
 
+/// A point in pixels; Y grows downwards.
 struct KIRVA_FRAMEWORK_API TPoint {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
+  std::int32_t X = 0;  ///< across
+  std::int32_t Y = 0;  ///< down
+  /// Both coordinates equal.
   constexpr bool operator==(const TPoint&) const = default;
 };
 
@@ -120,27 +134,37 @@ constexpr TPoint SatSubPoint(const TPoint& P, const TPoint& O) {
           SatAdd(P.Y, -static_cast<std::int64_t>(O.Y))};
 }
 
+/// A size in pixels.
 struct KIRVA_FRAMEWORK_API TSize {
-  std::int32_t cx = 0;
-  std::int32_t cy = 0;
+  std::int32_t cx = 0;  ///< width
+  std::int32_t cy = 0;  ///< height
+  /// Both equal.
   constexpr bool operator==(const TSize&) const = default;
 };
 
 /// Right and Bottom lie just outside the rectangle.
 struct KIRVA_FRAMEWORK_API TRect {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  std::int32_t Right = 0;
-  std::int32_t Bottom = 0;
+  std::int32_t Left = 0;    ///< the first column inside
+  std::int32_t Top = 0;     ///< the first row inside
+  std::int32_t Right = 0;   ///< the first column past the right edge
+  std::int32_t Bottom = 0;  ///< the first row past the bottom edge
 
+  ///@{
+  /// Right - Left and Bottom - Top, saturated to the int range; negative for a rectangle
+  /// that runs backwards.
   constexpr std::int32_t Width() const {
     return ClampToInt32(static_cast<std::int64_t>(Right) - Left);
   }
   constexpr std::int32_t Height() const {
     return ClampToInt32(static_cast<std::int64_t>(Bottom) - Top);
   }
+  ///@}
+  ///@{
+  /// The corners (Left, Top) and (Right, Bottom).
   constexpr TPoint TopLeft() const { return {Left, Top}; }
   constexpr TPoint BottomRight() const { return {Right, Bottom}; }
+  ///@}
+  /// All four sides equal.
   constexpr bool operator==(const TRect&) const = default;
 };
 
