@@ -24,7 +24,7 @@ namespace kirva {
 
 class TQtWindowBackend;
 
-// The state of one framework window.
+/// The state of one framework window.
 struct KIRVA_QT_API TQtWindow {
   TWindowHandle Handle = 0;
   TWinControl* Control = nullptr;
@@ -35,19 +35,19 @@ struct KIRVA_QT_API TQtWindow {
   std::uint32_t ExStyle = 0;
   std::uint32_t ClassStyle = 0;
   int Frame = 0;
-  bool Embedded = false;  // a top-level window placed into a Qt application's widget
-  // Custom and hint windows: the picture of the client area and the device drawing on it.
-  // The picture has Scale device pixels per pixel of the client area's Client size.
+  bool Embedded = false;  ///< a top-level window placed into a Qt application's widget
+  /// Custom and hint windows: the picture of the client area and the device drawing on it.
+  /// The picture has Scale device pixels per pixel of the client area's Client size.
   QImage Buffer;
   QSize Client;
   double Scale = 1.0;
   std::unique_ptr<TQtImageDevice> Device;
-  QRect Dirty;  // client coordinates
+  QRect Dirty;  ///< client coordinates
   bool Painting = false;
   TCursor Cursor = crDefault;
   TCursor ShownCursor = crDefault;
   TScrollInfo ScrollInfo;
-  bool Syncing = false;  // the framework is setting a native widget's text or range
+  bool Syncing = false;  ///< the framework is setting a native widget's text or range
   std::uint64_t ZOrder = 0;
 };
 
@@ -81,21 +81,21 @@ public:
   void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
   int SystemMetric(TSystemMetric Metric) override;
   TRect DesktopRect() override;
-  // 96: Qt maps the framework's pixels onto each screen's device pixels itself.
+  /// 96: Qt maps the framework's pixels onto each screen's device pixels itself.
   int WindowPixelsPerInch(TWindowHandle) override { return 96; }
-  // Qt's accessibility events for what the control announced (QtAccessible.h).
+  /// Qt's accessibility events for what the control announced (QtAccessible.h).
   void AccessibilityEvent(TWindowHandle Handle, const TAccessibleEvent& Event) override;
 
   // ---- for the Qt side
   TQtWindow* Find(TWindowHandle Handle) const;
   TQtWindow* FindWidget(const QWidget* Widget) const;
-  // The host widget of a control's window (creating the window), or nullptr.
+  /// The host widget of a control's window (creating the window), or nullptr.
   QWidget* HostWidget(TWinControl* Control);
-  // Places a top-level control's window into Parent (a Qt widget of the application);
-  // from then on Qt's layout decides its bounds and the control hears of them.
+  /// Places a top-level control's window into Parent (a Qt widget of the application);
+  /// from then on Qt's layout decides its bounds and the control hears of them.
   QWidget* Embed(TWinControl* Control, QWidget* Parent);
 
-  // Called by the host widgets.
+  /// Called by the host widgets.
   void PaintPending(TQtWindow& W);
   void ReportFocus(TWindowHandle Handle);
   void NoteMouse(const QPoint& Global) { FLastMouse = Global; FHaveMouse = true; }
@@ -112,9 +112,9 @@ private:
   TWindowHandle FNextHandle = 1;
   TWindowHandle FFocus = 0;
   TWindowHandle FCapture = 0;
-  QObject* FCaptureWatch = nullptr;  // ends the capture when a modal window blocks its window
+  QObject* FCaptureWatch = nullptr;  ///< ends the capture when a modal window blocks its window
   std::uint64_t FNextZ = 1;
-  // The control whose window is being made for a Qt widget (Embed), and that widget.
+  /// The control whose window is being made for a Qt widget (Embed), and that widget.
   TWinControl* FEmbedControl = nullptr;
   QWidget* FEmbedParent = nullptr;
   QPoint FLastMouse;
@@ -123,7 +123,7 @@ private:
   friend class TQtHostWidget;
 };
 
-// Qt key to the framework's virtual key (0 when it has none).
+/// Qt key to the framework's virtual key (0 when it has none).
 KIRVA_QT_API TKey VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Modifiers);
 KIRVA_QT_API TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
 KIRVA_QT_API Qt::CursorShape QtCursorShape(TCursor Cursor);
