@@ -34,15 +34,22 @@ KIRVA_QT_API TPixelImage FromQImage(const QImage& Image);
 /// becomes, and its metrics and advances, cached per request.
 class KIRVA_QT_API TQtFonts {
 public:
+  /// Fonts measured on Device (not owned), drawn antialiased or not.
   explicit TQtFonts(QPaintDevice* Device, bool Antialias);
+  /// Measures on another device from now on; the cache starts again.
   void SetDevice(QPaintDevice* Device);
 
+  /// The QFont Data becomes (no kerning: glyphs are placed by their own advances).
   const QFont& Font(const TFontData& Data) const;
+  /// Data's measures on the device.
   TTextMetrics Metrics(const TFontData& Data) const;
+  ///@{
   /// The font's own glyph of a code point (0: the font lacks it, another font must draw it)
   /// and the raw font the glyph belongs to.
   quint32 Glyph(const TFontData& Data, char32_t Char) const;
   const QRawFont& RawFont(const TFontData& Data) const;
+  ///@}
+  /// One advance per code point of the UTF-8 Text, appended to Out, glyph by glyph.
   void Advances(const TFontData& Data, std::string_view Text, std::vector<int>& Out) const;
   /// A run as Qt's shaper (HarfBuzz, through QTextLayout) lays it out: one line in the given
   /// direction, its glyph runs from x = 0 to its natural width, the first line's baseline at
@@ -85,6 +92,7 @@ private:
 /// resolution. The framework's coordinates and text metrics do not change with Scale.
 class KIRVA_QT_API TQtPainterDevice : public TCanvasDevice {
 public:
+  /// A device measuring fonts on MetricsDevice (the screen when null; not owned).
   TQtPainterDevice(QPaintDevice* MetricsDevice, bool Exact);
   ~TQtPainterDevice() override;
 
@@ -112,6 +120,7 @@ public:
 
   /// Ends the painter so that the picture can be read, resized or shown.
   virtual void Flush() {}
+  /// Whether the device draws one-pixel lines pixel by pixel (see the class).
   bool Exact() const { return FExact; }
   /// Device pixels per framework pixel along each axis (exact devices only).
   virtual double Scale() const { return 1.0; }
@@ -121,6 +130,7 @@ protected:
   virtual QPainter* Painter() = 0;
   /// The picture for reading pixels back (exact devices).
   virtual const QImage* Picture() const { return nullptr; }
+  /// The device's fonts.
   TQtFonts& Fonts() const { return FFonts; }
 
 private:
@@ -146,6 +156,7 @@ private:
 /// Draws on a QImage the device does not own (a bitmap's picture, a window's buffer).
 class KIRVA_QT_API TQtImageDevice : public TQtPainterDevice {
 public:
+  /// An exact device on Image (not owned), whose resolution is PixelsPerInch.
   TQtImageDevice(QImage* Image, int PixelsPerInch);
   ~TQtImageDevice() override;
 
@@ -155,6 +166,7 @@ public:
   /// Points the device at another image (after the old one was flushed), which has Scale
   /// device pixels per framework pixel.
   void SetImage(QImage* Image, double Scale = 1.0);
+  /// The image drawn on.
   QImage* Image() const { return FImage; }
 
 protected:
@@ -168,8 +180,10 @@ private:
   std::optional<QPainter> FPainter;
 };
 
+/// A bitmap surface on a QImage that it owns, drawn on by an exact TQtImageDevice.
 class KIRVA_QT_API TQtBitmapSurface : public TBitmapSurface {
 public:
+  /// A white surface of Width x Height whose device measures at PixelsPerInch.
   TQtBitmapSurface(int Width, int Height, int PixelsPerInch);
 
   int Width() const override { return FImage.width(); }
@@ -187,8 +201,11 @@ private:
   mutable TQtImageDevice FDevice;
 };
 
+/// The screen as a measuring device: the primary screen's logical resolution and size
+/// (96 dpi and 1024 x 768 without a screen), fonts measured for the screen.
 class KIRVA_QT_API TQtScreenMetrics : public TMetricsDevice {
 public:
+  /// Measures on the primary screen.
   TQtScreenMetrics();
   TDeviceCaps Caps() const override;
   TTextMetrics TextMetrics(const TFontData& Font) const override;
@@ -201,6 +218,9 @@ private:
   mutable TQtFonts FFonts;
 };
 
+/// The graphics backend of Qt: QImage surfaces at the screen's resolution, the screen's
+/// metrics, and the system colours from the application's palette (the classic desktop
+/// colours without a QApplication). Installed by InstallQtBackend.
 class KIRVA_QT_API TQtGraphicsBackend : public TGraphicsBackend {
 public:
   std::unique_ptr<TBitmapSurface> CreateBitmapSurface(int Width, int Height) override;
