@@ -571,6 +571,61 @@ TCalDavSyncResult SyncCalDavLink(TSchedulerStore& Store, const TCalDavLink& Link
   return R;
 }
 
+namespace {
+bool FindConflict(TSchedulerStore& Store, const std::string& Resource, const std::string& Uid, TCalDavConflict& Found) {
+  for (TCalDavConflict& K : Store.CalDavConflicts(Resource))
+    if (K.Uid == Uid) {
+      Found = std::move(K);
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
+bool ReapplyCalDavConflict(TSchedulerStore& Store, const std::string& Resource, const std::string& Uid) {
+  TCalDavConflict K;
+  if (!FindConflict(Store, Resource, Uid, K)) return false;
+  TCalDavWrite W;
+  W.DropConflicts.emplace_back(K.Resource, K.Uid);
+  TStoredAppt Now;
+  const bool Exists = Store.LoadAppt(K.ApptID, Now);
+  std::vector<std::string> Names{K.Resource};
+  if (Exists) {
+    Names = Now.Schedules;
+    if (std::none_of(Names.begin(), Names.end(), [&](const std::string& N) { return SameText(N, K.Resource); }))
+      Names.push_back(K.Resource);
+    for (const TStoredAppt& O : Store.LoadOverrides(K.ApptID)) W.Appts.Delete.push_back(O.ID);
+  }
+  if (K.Deleted) {
+    // The user's deletion: the appointment leaves the resource (and goes when it has no other).
+    if (Exists) {
+      std::erase_if(Now.Schedules, [&](const std::string& N) { return SameText(N, K.Resource); });
+      if (Now.Schedules.empty()) W.Appts.Delete.push_back(Now.ID);
+      else W.Appts.Save.push_back(Now);
+    }
+  } else {
+    std::vector<TCalEvent> Events;
+    try {
+      Events = ReadCalendar(K.Mine).Events;
+      W.Appts.Save = RowsOfEvent(Events, Names, K.ApptID);
+    } catch (const Exception& E) {
+      throw ECalDavError("the kept version of \"" + K.Uid + "\" cannot be read: " + E.Message());
+    }
+    if (Exists && !W.Appts.Save.empty()) W.Appts.Save.front().Version = Now.Version;
+  }
+  Store.WriteCalDav(W);
+  return true;
+}
+
+bool DismissCalDavConflict(TSchedulerStore& Store, const std::string& Resource, const std::string& Uid) {
+  TCalDavConflict K;
+  if (!FindConflict(Store, Resource, Uid, K)) return false;
+  TCalDavWrite W;
+  W.DropConflicts.emplace_back(K.Resource, K.Uid);
+  Store.WriteCalDav(W);
+  return true;
+}
+
 std::string CalDavEventText(const std::vector<TStoredAppt>& Rows, const std::string& Uid, std::int64_t NowMs) {
   TCalFile File;
   for (const TStoredAppt& Row : Rows) {

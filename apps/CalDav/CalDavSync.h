@@ -52,6 +52,14 @@ TCalDavSyncResult SyncCalDavLink(TSchedulerStore& Store, const TCalDavLink& Link
                                  std::int64_t NowMs,
                                  const std::function<void(const std::string&)>& Progress = {});
 
+// A kept conflict settled by the user. Reapply writes the user's version (or deletion) over
+// the one in the store, and the next sync sends it over the server's, which it now builds
+// on; Dismiss keeps the server's. Both end the conflict; false when it is no longer there.
+// EStoreError (nothing changed) when the store refuses, ECalDavError when the kept version
+// can no longer be read.
+bool ReapplyCalDavConflict(TSchedulerStore& Store, const std::string& Resource, const std::string& Uid);
+bool DismissCalDavConflict(TSchedulerStore& Store, const std::string& Resource, const std::string& Uid);
+
 // A calendar of a server's account, as discovery finds it.
 struct TCalendarInfo {
   std::string Url;

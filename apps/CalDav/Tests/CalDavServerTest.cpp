@@ -278,6 +278,37 @@ TEST_F(CalDavSync, AnOutsideEditMeanwhileIsKeptAndTheLocalOneBecomesAConflict) {
   ASSERT_TRUE(Next.Ok()) << Next.Error;
   EXPECT_EQ(Next.Sent, 0);
   EXPECT_EQ(Summary(OnServer().at("meeting")), "Planning (moved by the manager)");
+
+  // The user chooses their version after all: it goes over the server's, which it now
+  // builds on.
+  EXPECT_TRUE(ReapplyCalDavConflict(*Store, Room, "meeting"));
+  EXPECT_FALSE(ReapplyCalDavConflict(*Store, Room, "meeting"));
+  EXPECT_TRUE(Store->CalDavConflicts("").empty());
+  EXPECT_EQ(Rows().at("meeting").Description, "Planning (my change)");
+  const TCalDavSyncResult Chosen = Sync();
+  ASSERT_TRUE(Chosen.Ok()) << Chosen.Error;
+  EXPECT_EQ(Chosen.Sent, 1);
+  EXPECT_EQ(Chosen.Conflicts, 0);
+  EXPECT_EQ(Summary(OnServer().at("meeting")), "Planning (my change)");
+}
+
+TEST_F(CalDavSync, ADeletionMeetingAnOutsideEditIsKeptAndCanBeDismissed) {
+  Store->SaveAppt(Appt("call", 7, 11, "Call"));
+  ASSERT_TRUE(Sync().Ok());
+  ASSERT_EQ(Put("call.ics", EventText("call", "Call (changed there)", 7, 12)) / 100, 2);
+  Store->DeleteAppt("call");
+  const TCalDavSyncResult R = Sync();
+  ASSERT_TRUE(R.Ok()) << R.Error;
+  EXPECT_EQ(R.Conflicts, 1);
+  EXPECT_EQ(Summary(OnServer().at("call")), "Call (changed there)");
+  EXPECT_EQ(Rows().at("call").Description, "Call (changed there)");  // the server's, back
+  ASSERT_EQ(Store->CalDavConflicts(Room).size(), 1u);
+  EXPECT_TRUE(Store->CalDavConflicts(Room)[0].Deleted);
+  EXPECT_TRUE(DismissCalDavConflict(*Store, Room, "call"));
+  EXPECT_TRUE(Store->CalDavConflicts(Room).empty());
+  const TCalDavSyncResult Next = Sync();
+  ASSERT_TRUE(Next.Ok()) << Next.Error;
+  EXPECT_EQ(Next.Sent + Next.Removed, 0);
 }
 
 TEST_F(CalDavSync, AServerStoppedMidSyncLosesNothing) {
