@@ -62,8 +62,8 @@ int List(const TSchedulerOptions& O, std::ostream& Out) {
   for (const TCalDavLink& L : Store->CalDavLinks()) {
     Out << L.Resource << "\t" << L.Url << "\t" << (L.User.empty() ? "-" : L.User) << "\t"
         << (L.LastSync.empty() ? "never synced" : "synced " + L.LastSync);
-    if (const auto Q = Store->CalDavQueue(L.Resource).size()) Out << "\t" << Q << " changes waiting";
-    if (const auto K = Store->CalDavConflicts(L.Resource).size()) Out << "\t" << K << " conflicts";
+    if (const auto Q = Store->CalDavQueue(L.Resource).size()) Out << "\t" << Q << (Q == 1 ? " change waiting" : " changes waiting");
+    if (const auto K = Store->CalDavConflicts(L.Resource).size()) Out << "\t" << K << (K == 1 ? " conflict" : " conflicts");
     if (!L.LastError.empty()) Out << "\tlast sync failed: " << L.LastError;
     Out << "\n";
   }
@@ -98,7 +98,7 @@ int Sync(const TSchedulerOptions& O, std::ostream& Out, std::ostream& Err, std::
     }
     Out << L.Resource << ": " << R.Sent << " sent, " << R.Removed << " deleted there, " << R.Received << " received, "
         << R.Gone << " deleted here";
-    if (R.Conflicts) Out << ", " << R.Conflicts << " conflicts kept";
+    if (R.Conflicts) Out << ", " << R.Conflicts << (R.Conflicts == 1 ? " conflict kept" : " conflicts kept");
     Out << " (" << R.Requests << " requests)\n";
   }
   return Failed ? 1 : 0;

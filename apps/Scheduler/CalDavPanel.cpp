@@ -3,6 +3,11 @@
 #if defined(KIRVA_SCHEDULER_WITH_QT) && defined(KIRVA_WITH_CALDAV)
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDateTime>
 #include <QInputDialog>
 #include <QLabel>
@@ -51,8 +56,11 @@ TCalDavPanel::TCalDavPanel(TSchedulerApp& App, QMainWindow* Window)
       QAction* Quit = Menu->actions().isEmpty() ? nullptr : Menu->actions().last();
       QAction* Link = new QAction("&Link resource to calendar server...", this);
       connect(Link, &QAction::triggered, this, [this] { LinkDialog(); });
+      QAction* Conflicts = new QAction("Calendar &conflicts...", this);
+      connect(Conflicts, &QAction::triggered, this, [this] { ConflictsDialog(); });
       Menu->insertAction(Quit, Link);
       Menu->insertAction(Quit, FAction);
+      Menu->insertAction(Quit, Conflicts);
       break;
     }
   FLabel = new QLabel(Window);
@@ -147,10 +155,13 @@ void TCalDavPanel::Finished(const std::shared_ptr<TOutcome>& Outcome) {
   const QString When = QDateTime::currentDateTime().toString("HH:mm");
   if (Outcome->Failures.empty()) {
     FLast = "Synced " + When;
-    if (Outcome->Conflicts) FLast += QString(" (%1 conflicts kept)").arg(Outcome->Conflicts);
   } else {
     FLast = "Sync failed " + When + ": " + Q(Outcome->Failures.front());
   }
+  // Conflicts wait for the user, however many syncs ago they were kept.
+  if (const auto Kept = FApp.Store().CalDavConflicts("").size())
+    FLast += QString(Kept == 1 ? " (1 conflict kept: File > Calendar conflicts)"
+                               : " (%1 conflicts kept: File > Calendar conflicts)").arg(Kept);
   Show(FLast);
   // A server that refused the password: asked once, then synced again.
   for (const auto& [Url, User] : Outcome->Unauthorized) {
@@ -165,6 +176,51 @@ void TCalDavPanel::Finished(const std::shared_ptr<TOutcome>& Outcome) {
     QTimer::singleShot(0, this, [this] { SyncNow(); });
     return;
   }
+}
+
+void TCalDavPanel::ConflictsDialog() {
+  QDialog Dialog(FWindow);
+  Dialog.setWindowTitle("Calendar conflicts");
+  auto* Layout = new QVBoxLayout(&Dialog);
+  Layout->addWidget(new QLabel("Changes a calendar server refused because the event was changed there meanwhile.\n"
+                               "The server's version is shown; yours is kept here.", &Dialog));
+  auto* List = new QListWidget(&Dialog);
+  List->setAccessibleName("Conflicts");
+  List->setWordWrap(true);
+  Dialog.resize(720, 360);
+  Layout->addWidget(List);
+  auto Fill = [&] {
+    List->clear();
+    for (const TCalDavConflict& K : FApp.Store().CalDavConflicts("")) {
+      auto* Item = new QListWidgetItem(Q(K.Resource + ": " + K.Message), List);
+      Item->setData(Qt::UserRole, Q(K.Resource));
+      Item->setData(Qt::UserRole + 1, Q(K.Uid));
+    }
+  };
+  Fill();
+  auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Close, &Dialog);
+  QPushButton* Mine = Buttons->addButton("Use my version", QDialogButtonBox::ActionRole);
+  QPushButton* Theirs = Buttons->addButton("Keep the server's", QDialogButtonBox::ActionRole);
+  Layout->addWidget(Buttons);
+  connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+  auto Settle = [&](bool Reapply) {
+    QListWidgetItem* Item = List->currentItem();
+    if (!Item) return;
+    const std::string Resource = Item->data(Qt::UserRole).toString().toStdString();
+    const std::string Uid = Item->data(Qt::UserRole + 1).toString().toStdString();
+    try {
+      if (Reapply) ReapplyCalDavConflict(FApp.Store(), Resource, Uid);
+      else DismissCalDavConflict(FApp.Store(), Resource, Uid);
+    } catch (const Exception& E) {
+      QMessageBox::warning(&Dialog, "Calendar conflicts", Q(E.Message()));
+    }
+    FApp.ReloadFromStore();
+    Fill();
+  };
+  connect(Mine, &QPushButton::clicked, &Dialog, [&] { Settle(true); });
+  connect(Theirs, &QPushButton::clicked, &Dialog, [&] { Settle(false); });
+  Dialog.exec();
+  SyncNow();  // what was chosen goes to the server
 }
 
 void TCalDavPanel::LinkDialog() {

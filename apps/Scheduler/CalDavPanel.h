@@ -45,6 +45,8 @@ public:
   // Links a resource after discovery from a server's address, asking for the calendar
   // when there are several.
   void LinkDialog();
+  // The kept conflicts, each applied again (the user's version) or dismissed.
+  void ConflictsDialog();
 
 private:
   struct TOutcome;
