@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <chrono>
 
 #include "apps/CalDav/CalDavSync.h"
@@ -157,6 +158,12 @@ void TCalDavPanel::Finished(const std::shared_ptr<TOutcome>& Outcome) {
     FLast = "Synced " + When;
   } else {
     FLast = "Sync failed " + When + ": " + Q(Outcome->Failures.front());
+    // What waits to be sent goes as soon as the server is back: tried again after the
+    // store adapter's growing wait, not only at the next round.
+    int Failures = 1;
+    for (const TCalDavLink& L : FApp.Store().CalDavLinks()) Failures = std::max(Failures, L.Failures);
+    if (Outcome->Unauthorized.empty())
+      QTimer::singleShot(static_cast<int>(SyncRetryDelayMs(Failures)), this, [this] { SyncNow(); });
   }
   // Conflicts wait for the user, however many syncs ago they were kept.
   if (const auto Kept = FApp.Store().CalDavConflicts("").size())
