@@ -55,6 +55,7 @@ struct KIRVA_DAYS_API TDrawPicInfo {
   int X = 0;  ///< the picture's left edge
   int Y = 0;  ///< the picture's top edge
 };
+/// The pictures of one appointment box, in drawing order.
 using TPicDrawList = std::vector<TDrawPicInfo>;
 
 /// What is selected and focused where the grid is drawn. The control answers from its

@@ -30,32 +30,47 @@ public:
 };
 
 // ---- enumerations -------------------------------------------------------------------------
+/// What the user may do in the day view and what it shows: size columns, rows and headers,
+/// move columns, size and move appointments (snapping to rows), edit in place, show
+/// pictures, text and hints, keep columns within the data width, quick entry, formatted
+/// descriptions.
 enum TKIRVADaysOption : std::uint8_t {
   agoSizeCols, agoSizeRows, agoSizeColHdr, agoSizeRowHdr, agoMoveCols, agoSizeAppt,
   agoMoveAppt, agoSnapMove, agoSnapSize, agoEditing, agoShowPics, agoShowText,
   agoShowApptHints, agoShowColHdrHints, agoShowSelHint, agoEnforceMaxColWidth,
   agoQuickEntry, agoFormattedDesc
 };
+/// A set of day-view options.
 using TKIRVADaysOptions = TSet<TKIRVADaysOption>;
 
 /// The options of a new control (stored as 24175 when it keeps them).
 KIRVA_DAYS_API TKIRVADaysOptions DefaultDaysOptions();
 
+/// How a column title fits its header: one line or several, clipped or ended with an
+/// ellipsis, or not shown.
 enum TColTitleStyle : std::uint8_t {
   ctsSingleClip, ctsSingleEllipsis, ctsMultiClip, ctsMultiEllipsis, ctsHide
 };
+/// The row header: a time per row (rhGrid) or the fancy time ruler (rhFancy).
 enum TRowHdrType : std::uint8_t { rhGrid, rhFancy };
+/// How columns are titled and grouped: no group band; grouped by date (titles the
+/// resources) or by resource (titles the dates); or groups titled by the program.
 enum TKIRVADaysGrouping : std::uint8_t { grNone, grDate, grResource, grCustom };
+/// The corners of the grid around the headers and scroll bars.
 enum TKIRVADaysCorner : std::uint8_t {
   agcTopLeft, agcTopRight, agcBottomLeft, agcBottomRight
 };
+/// What the mouse is doing in the day view: nothing, or sizing or moving a part.
 enum TKIRVADaysState : std::uint8_t {
   agsNormal, agsSizeCol, agsSizeRow, agsSizeColHdr, agsSizeRowHdr, agsMoveCol, agsSizeAppt,
   agsMoveAppt
 };
+/// One of the day view's scroll bars.
 enum TVisibleScrollBar : std::uint8_t { vsbHorz, vsbVert };
+/// The scroll bars shown.
 using TVisibleScrollBars = TSet<TVisibleScrollBar>;
 
+/// The column generators (TKIRVADaysTemplate).
 enum TKIRVADaysTemplates : std::uint8_t { agtNone, agtLinear, agtComparative };
 
 // ---- hit test -----------------------------------------------------------------------------
@@ -74,12 +89,16 @@ struct KIRVA_DAYS_API TKIRVADaysCoord {
   bool Valid = false;  ///< whether the point lies on a data cell
 };
 
+/// A list of indexes (columns, rows).
 using TDynIntArray = std::vector<int>;
+/// A list of cells (X column, Y row).
 using TDynPointArray = std::vector<TPoint>;
 
 // ---- events -------------------------------------------------------------------------------
 class TKIRVADays;
 
+///@{
+/// The day view's and the day printer's event types (see the events that use them).
 using TDropApptEvent = std::function<void(TKIRVAAppt* Appt, const std::string& SchedName,
                                           TDate NewStartDate, TTime NewStartTime,
                                           TDate NewEndDate, TTime NewEndTime, bool Share,
@@ -115,6 +134,7 @@ using TUpdateTitlesEvent = std::function<void(TObject* Sender, TKIRVADaysCol* Co
                                               std::string& NewGroupTitle,
                                               std::string& NewTitle)>;
 using TListMoveEvent = std::function<void(TObject* Sender, int CurIndex, int NewIndex)>;
+///@}
 /// A word of what the view tells a screen reader ("free", "alarm", "Day view", …), given in
 /// English; a handler may put the user's language in its place.
 using TAccessibleTextEvent = std::function<void(TObject* Sender, std::string& Text)>;
@@ -196,11 +216,18 @@ public:
 };
 
 // ---- helpers ------------------------------------------------------------------------------
+///@{
+/// A rectangle's width and height (not saturated).
 inline int RectWidth(const TRect& R) { return R.Right - R.Left; }
 inline int RectHeight(const TRect& R) { return R.Bottom - R.Top; }
+///@}
+/// The rectangle (0, 0, 0, 0).
 inline TRect EmptyRect() { return TRect{0, 0, 0, 0}; }
+///@{
+/// The smaller and the larger of two numbers.
 inline int MinInt(int A, int B) { return A < B ? A : B; }
 inline int MaxInt(int A, int B) { return A > B ? A : B; }
+///@}
 /// The text without its carriage returns and line feeds.
 KIRVA_DAYS_API std::string StripCRLF(std::string_view S);
 

@@ -30,11 +30,13 @@ enum TPrinterMeasure {
   pmMM       ///< one tenth of a millimetre
 };
 
+///@{
 /// Margin indices of GetMargin / SetMargin and of the printer's margin offsets.
 inline constexpr int mgLeft = 1;
 inline constexpr int mgTop = 2;
 inline constexpr int mgRight = 3;
 inline constexpr int mgBottom = 4;
+///@}
 
 /// A printer component's page layout: four margins from the sheet's edges and the heights
 /// of the header and footer, in the printer's Measure. Every setter raises

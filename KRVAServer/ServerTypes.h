@@ -81,6 +81,7 @@ struct KIRVA_SERVER_API TSchedKeyHash {
   }
 };
 
+/// The key of the schedule of Name (any letter case) on Date's day.
 inline TSchedKey MakeSchedKey(const std::string& Name, TDateTime Date) {
   return TSchedKey{TextKey(Name), Trunc(Date)};
 }
