@@ -127,8 +127,8 @@ private:
 /// owner once, at creation, and do not follow its later changes.
 class KIRVA_DAYS_API TKIRVADaysFancyRowHdrAttr : public TKIRVADaysAttr {
 public:
-  /// Both fonts the owner's (the major one twice the size), the button face colour, black
-  /// ticks, 12-hour labels.
+  /// Both fonts the owner's (without an owner, the font defaults), the major one at twice
+  /// the size; the button face colour, black ticks, 12-hour labels.
   explicit TKIRVADaysFancyRowHdrAttr(TCustomControl* Days);
   ~TKIRVADaysFancyRowHdrAttr() override;
   TKIRVADaysFancyRowHdrAttr(const TKIRVADaysFancyRowHdrAttr&) = delete;
