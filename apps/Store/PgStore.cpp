@@ -960,7 +960,8 @@ void TPgStore::AddCalDavTables() {
 
 // Layout 1 to 2: a secret names the channel, so that roles that may not read the schema
 // cannot listen to its announcements. Layout 2 to 3: the calendar's columns
-// (CalendarColumns). Layout 4 to 5: the links to calendar servers (AddCalDavTables). Done by the first desk of this version to open it, in one transaction.
+// (CalendarColumns). Layout 4 to 5: the links to calendar servers (AddCalDavTables). Done
+// by the first desk of this version to open it, in one transaction.
 void TPgStore::Migrate(int From) {
   TAbout About(*this, {}, "cannot be brought up to date");
   TTransaction T(*this);
