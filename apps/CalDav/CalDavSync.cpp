@@ -84,7 +84,10 @@ class TSync {
 public:
   TSync(TSchedulerStore& Store, const TCalDavLink& Link, THttpSession& Http, std::int64_t NowMs,
         const std::function<void(const std::string&)>& Progress)
-      : S(Store), L(Link), H(Http), Now(NowMs), Say(Progress), Coll(AsCollection(Link.Url)) {}
+      : S(Store), L(Link), H(Http), Now(NowMs), Say(Progress), Coll(AsCollection(Link.Url)) {
+    // In the spelling the members' hrefs are compared in.
+    if (const std::string Same = ResolveHref(Coll, Coll); !Same.empty()) Coll = Same;
+  }
 
   TCalDavSyncResult Run() {
     const int Before = H.Requests();
@@ -188,7 +191,7 @@ private:
       Here.Hash = HashOf(CalDavEventText(Here.Rows, Uid, 0));
       const auto It = Items.find(Uid);
       if (It == Items.end()) {
-        Ops.push_back({{L.Resource, Uid, false, Coll + FileNameOf(Uid), ""}, Key});
+        Ops.push_back({{L.Resource, Uid, false, ResolveHref(Coll, FileNameOf(Uid)), ""}, Key});
       } else if (It->second.Hash != Here.Hash && !It->second.ETag.empty()) {
         Ops.push_back({{L.Resource, Uid, false, It->second.Href, It->second.ETag}, Key});
       }

@@ -187,6 +187,38 @@ std::string PathOf(const std::string& Url) {
   return U.Get(CURLUPART_PATH);
 }
 
+namespace {
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+std::string OneSpelling(const std::string& Path) {
+  static const char* Hex = "0123456789ABCDEF";
+  std::string Out;
+  for (std::size_t I = 0; I < Path.size(); ++I) {
+    unsigned char C = static_cast<unsigned char>(Path[I]);
+    bool Escaped = false;
+    if (C == '%' && I + 2 < Path.size() && HexValue(Path[I + 1]) >= 0 && HexValue(Path[I + 2]) >= 0) {
+      C = static_cast<unsigned char>(HexValue(Path[I + 1]) * 16 + HexValue(Path[I + 2]));
+      I += 2;
+      Escaped = true;
+    }
+    const bool Plain = C > 0x20 && C < 0x7f && C != '%' && C != '?' && C != '#' && !(Escaped && C == '/');
+    if (Plain) {
+      Out += static_cast<char>(C);
+    } else {
+      Out += '%';
+      Out += Hex[C >> 4];
+      Out += Hex[C & 15];
+    }
+  }
+  return Out;
+}
+}  // namespace
+
 std::string ResolveHref(const std::string& Base, const std::string& Href) {
   GlobalInit();
   TUrl U;
@@ -200,7 +232,10 @@ std::string ResolveHref(const std::string& Base, const std::string& Href) {
   if (!U.Get(CURLUPART_USER).empty()) return {};
   curl_url_set(U.H, CURLUPART_QUERY, nullptr, 0);
   curl_url_set(U.H, CURLUPART_FRAGMENT, nullptr, 0);
-  return U.Get(CURLUPART_URL);
+  // The path in one spelling, the rest as libcurl writes it.
+  const std::string Full = U.Get(CURLUPART_URL), Path = U.Get(CURLUPART_PATH);
+  if (Full.size() < Path.size() || Full.compare(Full.size() - Path.size(), Path.size(), Path) != 0) return {};
+  return Full.substr(0, Full.size() - Path.size()) + OneSpelling(Path);
 }
 
 std::string AsCollection(const std::string& Url) {

@@ -71,7 +71,9 @@ std::string OriginOf(const std::string& Url);
 // The path of Url ("/cal/user/"), as written.
 std::string PathOf(const std::string& Url);
 // Href (absolute or relative, as a server writes it) resolved against Base; empty when it
-// cannot be read or leaves Base's origin.
+// cannot be read or leaves Base's origin. Its path is in one spelling whichever way the
+// server escaped it ("a%40b.ics" and "a@b.ics" are one member): printable characters other
+// than "/", "%", "?" and "#" unescaped, the rest escaped with capitals.
 std::string ResolveHref(const std::string& Base, const std::string& Href);
 // Url with a "/" at the end of its path.
 std::string AsCollection(const std::string& Url);

@@ -398,19 +398,22 @@ TEST(CalDavDigest, SyncsWithAServerThatTakesDigestOnlyByItsETags) {
   TTestServer Server("digest");
   TSqliteStore Store(Tmp.Dir() + "/s.db");
   Store.SetCalDavLink(LinkOf(Room, Server.Calendar(), "desk"));
-  Store.SaveAppt(Appt("here", 3, 9, "Over Digest"));
+  // Its name escaped on the way out ("%40"), listed back as the server keeps it.
+  Store.SaveAppt(Appt("here@desk", 3, 9, "Over Digest"));
   THttpSession Http({"desk", "digest-secret", {}});
   TCalDavSyncResult R = SyncCalDavLink(Store, Store.CalDavLinks().at(0), Http, TestNow);
   ASSERT_TRUE(R.Ok()) << R.Error;
   EXPECT_EQ(R.Sent, 1);
   const std::string Log = ReadFile(Server.Log);
-  EXPECT_NE(Log.find("PUT /cal/here.ics Digest"), std::string::npos) << Log;
+  EXPECT_NE(Log.find("PUT /cal/here@desk.ics Digest"), std::string::npos) << Log;
   EXPECT_EQ(Log.find("Basic"), std::string::npos) << Log;
   // Nothing changed: the ctag says so, and nothing is listed or fetched.
   R = SyncCalDavLink(Store, Store.CalDavLinks().at(0), Http, TestNow);
   ASSERT_TRUE(R.Ok()) << R.Error;
   EXPECT_EQ(R.Sent + R.Received, 0);
   EXPECT_EQ(R.Requests, 2);  // its own writes changed the ctag: the ETags are compared once
+  EXPECT_EQ(R.Gone, 0);
+  EXPECT_EQ(Store.ApptCount(), 1);
   R = SyncCalDavLink(Store, Store.CalDavLinks().at(0), Http, TestNow);
   ASSERT_TRUE(R.Ok()) << R.Error;
   EXPECT_EQ(R.Requests, 1);

@@ -97,6 +97,12 @@ TEST(DavAddress, ResolvesHrefsWithinTheOriginOnly) {
       {"https://dav.example:9999/cal/user/work/a.ics", ""},
       {"//evil.example/x.ics", ""},
       {"file:///etc/passwd", ""},
+      // One member however the server escapes its name.
+      {"/cal/user/work/a%40b.ics", "https://dav.example:8443/cal/user/work/a@b.ics"},
+      {"/cal/user/work/a@b.ics", "https://dav.example:8443/cal/user/work/a@b.ics"},
+      {"/cal/user/work/%7ex%2fy.ics", "https://dav.example:8443/cal/user/work/~x%2Fy.ics"},
+      {"/cal/user/work/a%20b.ics", "https://dav.example:8443/cal/user/work/a%20b.ics"},
+      {"/cal/user/work/a b.ics", "https://dav.example:8443/cal/user/work/a%20b.ics"},
   };
   for (const auto& C : Cases) EXPECT_EQ(ResolveHref(Coll, C.Href), C.Expect) << C.Href;
 }
