@@ -40,8 +40,10 @@ struct TSchedulerOptions {
   std::string Resource;  // --resource NAME, of --import and --export
   bool Agenda = false;   // --agenda FROM TO
   TDate AgendaFrom = 0, AgendaTo = 0;
-  // One of --import, --export and --agenda: the program does that and exits.
-  bool CalendarCommand() const { return !ImportFile.empty() || !ExportFile.empty() || Agenda; }
+  std::string SearchText;  // --search TEXT
+  bool Search = false;
+  // One of --import, --export, --agenda and --search: the program does that and exits.
+  bool CalendarCommand() const { return !ImportFile.empty() || !ExportFile.empty() || Agenda || Search; }
 
   // Raises EUsageError for an unknown option, a missing value or a bad date.
   static TSchedulerOptions Parse(const std::vector<std::string>& Args);
