@@ -379,6 +379,9 @@ public:
   TGranChangingEvent OnGranularityChanging;
   TNotifyEvent OnGranularityChanged;
   TDrawApptEvent OnDrawAppt;
+  // The colour of the appointments without one of their own, by their first schedule
+  // (a resource's colour); unassigned, ApptAttr's.
+  TSchedColorEvent OnGetSchedColor;
   TDrawApptBarEvent OnDrawApptBar;
   TDrawGrabHandleEvent OnDrawGrabHandle;
   TDrawHdrEvent OnDrawColHdr;

@@ -98,6 +98,9 @@ struct KIRVA_DAYS_API TDaysPaintSettings {
   const TKIRVADaysGrabHandles* GrabHandles = nullptr;
   const TKIRVADaysThresholds* Thresholds = nullptr;
 
+  // The owner's OnGetSchedColor (nullptr or empty: none).
+  const TSchedColorEvent* SchedColor = nullptr;
+
   TColor Color = clWindow;
   TColor GridLineColor = clSilver;
   TColTitleStyle ColTitleStyle = ctsSingleEllipsis;

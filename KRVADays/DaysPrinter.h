@@ -262,6 +262,8 @@ public:
   TDrawHdrEvent OnDrawRowHdr;
   TDrawDataCellEvent OnDrawDataCell;
   TDrawApptEvent OnDrawAppt;
+  // The colour of the appointments without one of their own, by their first schedule.
+  TSchedColorEvent OnGetSchedColor;
   TDrawApptBarEvent OnDrawApptBar;
   TProgressEvent OnApptProgress;
 

@@ -245,6 +245,10 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays->SetServer(FServer.get());
   FPrinter = std::make_unique<TKIRVADaysPrinter>();
   FPrinter->SetServer(FServer.get());
+  // Appointments without a colour of their own show their resource's, on screen and paper.
+  auto ByResource = [this](TObject*, const std::string& Name, TColor& Color) { Color = ResourceColor(Name); };
+  FDays->OnGetSchedColor = ByResource;
+  FPrinter->OnGetSchedColor = ByResource;
   // On paper: the weekday and the date as the locale writes them, short.
   FPrinter->OnUpdateColTitles = [this](TObject*, TKIRVADaysCol* Col, std::string& GroupTitle,
                                        std::string& Title) {
@@ -387,6 +391,28 @@ void TSchedulerApp::SetResourceShown(const std::string& Name, bool Shown) {
         }
       }
       if (!ShowingWeek()) ApplyResources();
+    }
+}
+
+TColor TSchedulerApp::ResourceColor(const std::string& Name) const {
+  for (const TStoredResource& R : FResources)
+    if (SameText(R.Name, Name)) return R.Color;
+  return clDefault;
+}
+
+void TSchedulerApp::SetResourceColor(const std::string& Name, TColor Color) {
+  for (TStoredResource& R : FResources)
+    if (SameText(R.Name, Name) && R.Color != Color) {
+      R.Color = Color;
+      // Refused, the colour still shows for this run (as a hidden column still hides).
+      if (!FStore->ReadOnly()) {
+        try {
+          FStore->SetResourceColor(R.Name, Color);
+        } catch (const EStoreError& E) {
+          if (FAdapter->OnError) FAdapter->OnError(E.Message());
+        }
+      }
+      FDays->Invalidate();
     }
 }
 

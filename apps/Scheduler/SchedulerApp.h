@@ -98,6 +98,11 @@ public:
   // Shows or hides a resource's column and remembers it in the store (a refused write is
   // reported through the adapter; the view changes all the same).
   void SetResourceShown(const std::string& Name, bool Shown);
+  // A resource's colour (clDefault: none), which its appointments without a colour of their
+  // own show in; setting it keeps it in the store (a refused write is reported through the
+  // adapter) and repaints.
+  TColor ResourceColor(const std::string& Name) const;
+  void SetResourceColor(const std::string& Name, TColor Color);
   // Reads the resources and every appointment shown again (after an import wrote to the
   // store behind the server's back).
   void ReloadFromStore();
