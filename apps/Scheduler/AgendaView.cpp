@@ -20,6 +20,12 @@ namespace kirva {
 
 namespace {
 
+// The locale's short time, without seconds (which some locales' short form shows).
+QString ShortTime() {
+  QString F = QLocale().timeFormat(QLocale::ShortFormat);
+  return F.remove(":ss").remove(".ss");
+}
+
 // A day's row has no parent; an item's internal id is its day's row + 1.
 constexpr quintptr DayRow = 0;
 
@@ -39,7 +45,7 @@ QString DayTitle(TDate Day) {
 
 // The time of an item, with its date when it lies on another day than the row's.
 QString When(TDateTime T, TDate Day) {
-  const QString Time = QLocale().toString(ToQTime(T), QLocale::ShortFormat);
+  const QString Time = QLocale().toString(ToQTime(T), ShortTime());
   if (Trunc(T) == Trunc(Day)) return Time;
   int Y = 0, M = 0, D = 0;
   DecodeDate(Trunc(T), Y, M, D);

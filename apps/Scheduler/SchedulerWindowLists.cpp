@@ -32,6 +32,7 @@ void TSchedulerWindow::BuildLists() {
   FSearch = new TSearchPanel(FApp, SearchDock);
   FSearch->OnChoose = [this](const TSearchHit& Hit) { ShowHit(Hit); };
   SearchDock->setWidget(FSearch);
+  SearchDock->setMinimumWidth(340);
   addDockWidget(Qt::RightDockWidgetArea, SearchDock);
 
   auto* AgendaDock = new QDockWidget("Agenda", this);
@@ -40,6 +41,7 @@ void TSchedulerWindow::BuildLists() {
   FAgenda = new TAgendaView(FApp, AgendaDock);
   FAgenda->Model().OnRefused = [this](const std::string& Why) { ShowMessage(Why, false); };
   AgendaDock->setWidget(FAgenda);
+  AgendaDock->setMinimumWidth(340);
   addDockWidget(Qt::RightDockWidgetArea, AgendaDock);
   tabifyDockWidget(SearchDock, AgendaDock);
   // Neither takes room until asked for; the agenda holds its schedules only while shown.
@@ -110,6 +112,8 @@ void TSchedulerWindow::ShowHit(const TSearchHit& Hit) {
 }
 
 void TSchedulerWindow::PaintResourceSwatches() {
+  // An item's new icon is a change of the item: not one the user made.
+  TScopedValue<bool> Syncing(FSyncing, true);
   for (int I = 0; I < FResources->count(); ++I) {
     QListWidgetItem* Item = FResources->item(I);
     const TColor C = FApp.ResourceColor(Item->text().toStdString());

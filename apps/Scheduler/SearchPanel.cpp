@@ -15,6 +15,12 @@ namespace kirva {
 
 namespace {
 
+// The locale's short time, without seconds (which some locales' short form shows).
+QString ShortTime() {
+  QString F = QLocale().timeFormat(QLocale::ShortFormat);
+  return F.remove(":ss").remove(".ss");
+}
+
 QString HitText(const TSearchHit& Hit) {
   const TDateTime Start = DateTimeOf(Hit.Start), End = DateTimeOf(Hit.End);
   int Y = 0, M = 0, D = 0, H = 0, N = 0, S = 0, Ms = 0;
@@ -24,9 +30,9 @@ QString HitText(const TSearchHit& Hit) {
   if (Hit.Occurrence.AllDay) {
     When += ", all day";
   } else {
-    When += " " + QLocale().toString(QTime(H, N), QLocale::ShortFormat);
+    When += " " + QLocale().toString(QTime(H, N), ShortTime());
     DecodeTime(End, H, N, S, Ms);
-    When += QString::fromUtf8("–") + QLocale().toString(QTime(H, N), QLocale::ShortFormat);
+    When += QString::fromUtf8("–") + QLocale().toString(QTime(H, N), ShortTime());
   }
   QString Names;
   for (const std::string& Name : Hit.Occurrence.Schedules)
