@@ -2,6 +2,10 @@
 
 #include "apps/Scheduler/AgendaView.h"
 
+#include <QApplication>
+
+#include <cmath>
+#include <cstdint>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -177,8 +181,20 @@ bool TAgendaModel::setData(const QModelIndex& Index, const QVariant& Value, int 
         if (OnRefused) OnRefused("The end must come after the start.");
         return false;
       }
-      if (Start == Appt->StartDateTime() && End == Appt->EndDateTime()) return false;
-      Appt->SetStartEnd(Trunc(Start), Start - Trunc(Start), Trunc(End), End - Trunc(End));
+      // Whole seconds, as the time editors and the stores keep them.
+      auto Split = [](TDateTime T, TDateTime& Day, TTime& Time) {
+        const auto Seconds = static_cast<std::int64_t>(std::llround(static_cast<double>(T) * 86400.0));
+        const std::int64_t Days = Seconds >= 0 ? Seconds / 86400 : -((-Seconds + 86399) / 86400);
+        const auto Rest = static_cast<int>(Seconds - Days * 86400);
+        Day = static_cast<double>(Days);
+        Time = EncodeTime(Rest / 3600, Rest / 60 % 60, Rest % 60, 0);
+      };
+      TDateTime StartDay = 0, EndDay = 0;
+      TTime StartTime = 0, EndTime = 0;
+      Split(Start, StartDay, StartTime);
+      Split(End, EndDay, EndTime);
+      if (StartDay + StartTime == Appt->StartDateTime() && EndDay + EndTime == Appt->EndDateTime()) return false;
+      Appt->SetStartEnd(StartDay, StartTime, EndDay, EndTime);
     }
     Appt->Post();
   } catch (const Exception& E) {
@@ -186,6 +202,13 @@ bool TAgendaModel::setData(const QModelIndex& Index, const QVariant& Value, int 
     return false;
   }
   return true;
+}
+
+QModelIndex TAgendaModel::Find(const std::string& ID, int Column) const {
+  for (std::size_t D = 0; D < FDays.size(); ++D)
+    for (std::size_t R = 0; R < FDays[D].Rows.size(); ++R)
+      if (SameText(FDays[D].Rows[R].ID, ID)) return createIndex(static_cast<int>(R), Column, static_cast<quintptr>(D) + 1);
+  return {};
 }
 
 QString TAgendaModel::Html() const {
@@ -212,11 +235,7 @@ TAgendaView::TAgendaView(TSchedulerApp& App, QWidget* Parent) : QWidget(Parent),
   // list is read again once that is over, once for however many came.
   FSource->OnChanged = [this] {
     if (std::exchange(FReloadDue, true)) return;
-    QTimer::singleShot(0, this, [this] {
-      FReloadDue = false;
-      FModel->Reload();
-      FTree->expandAll();
-    });
+    QTimer::singleShot(0, this, [this] { Reload(); });
   };
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(4, 4, 4, 4);
@@ -259,11 +278,30 @@ TAgendaView::~TAgendaView() {
 int TAgendaView::Days() const { return FDaysBox->value(); }
 void TAgendaView::SetDays(int Days) { FDaysBox->setValue(Days); }
 
-void TAgendaView::ShowFrom(TDate Today, int Days) {
-  FSource->Show(FApp.ShownResources(), Today, Days);
+void TAgendaView::Reload() {
+  // Not under the user's hands: a change that arrives while an item is typed into waits
+  // until the typing is done.
+  const QWidget* Focus = QApplication::focusWidget();
+  if (Focus && Focus != FTree && FTree->isAncestorOf(Focus)) {
+    QTimer::singleShot(100, this, [this] { Reload(); });
+    return;
+  }
   FReloadDue = false;
+  // The item the user is at stays current, by its appointment.
+  const QModelIndex Was = FTree->currentIndex();
+  const std::string ID = FModel->ApptID(Was);
+  const int Column = Was.column();
   FModel->Reload();
   FTree->expandAll();
+  if (!ID.empty()) {
+    const QModelIndex Now = FModel->Find(ID, Column);
+    if (Now.isValid()) FTree->setCurrentIndex(Now);
+  }
+}
+
+void TAgendaView::ShowFrom(TDate Today, int Days) {
+  FSource->Show(FApp.ShownResources(), Today, Days);
+  Reload();
   for (int C = 0; C < TAgendaModel::colDescription; ++C) FTree->resizeColumnToContents(C);
 }
 

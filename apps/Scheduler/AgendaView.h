@@ -42,6 +42,8 @@ public:
   void Reload();
   // The appointment of an item row (its ID; empty for a day's row).
   std::string ApptID(const QModelIndex& Index) const;
+  // The item of an appointment (its first, when it is listed on several days).
+  QModelIndex Find(const std::string& ID, int Column) const;
   // The list as an HTML table, for printing.
   QString Html() const;
   // The last refusal of an edit ("The end must come after the start"), for the status bar.
@@ -81,6 +83,8 @@ public:
   void Print();
 
 private:
+  void Reload();
+
   TSchedulerApp& FApp;
   std::unique_ptr<TAgendaSource> FSource;
   TAgendaModel* FModel = nullptr;
