@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -72,8 +73,10 @@ std::string MakeStore(const fs::path& Dir) {
                            " VALUES (?1, 0, ?2, upper(?2))",
                            -1, &Name, nullptr),
         Db);
-  Check(sqlite3_prepare_v2(Db, "INSERT INTO appointment_search (appt_key, words) VALUES (?1, ?2)", -1, &Words,
-                           nullptr),
+  Check(sqlite3_prepare_v2(Db,
+                           "INSERT INTO appointment_search (appt_key, words, start_day, start_time)"
+                           " VALUES (?1, ?2, ?3, ?4)",
+                           -1, &Words, nullptr),
         Db);
   std::mt19937 Rng(0x5EA2C4);
   for (int I = 0; I < kAppointments; ++I) {
@@ -98,6 +101,8 @@ std::string MakeStore(const fs::path& Dir) {
     const std::string W = ApptSearchWords(A);
     sqlite3_bind_text(Words, 1, TextKey(A.ID).c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(Words, 2, W.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(Words, 3, A.StartDay);
+    sqlite3_bind_double(Words, 4, A.StartTime);
     Check(sqlite3_step(Words), Db);
     sqlite3_reset(Words);
   }
@@ -117,7 +122,7 @@ struct TStore {
   ~TStore() {
     Store.reset();
     std::error_code Ec;
-    fs::remove_all(Dir, Ec);
+    if (!std::getenv("KIRVA_BENCH_KEEP")) fs::remove_all(Dir, Ec);
   }
   fs::path Dir;
   std::string Path;

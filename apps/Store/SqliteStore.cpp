@@ -183,7 +183,8 @@ const TTableSpec ResourcesTable{
 // Version 4 adds the resources' colours and the words of every appointment, indexed.
 const TTableSpec ColoredResourcesTable = WithColumns(ResourcesTable, {{"color", false}});
 const TTableSpec SearchTable{"appointment_search",
-                             {{"word_id", true}, {"appt_key", false}, {"words", false}}};
+                             {{"word_id", true}, {"appt_key", false}, {"words", false},
+                              {"start_day", false}, {"start_time", false}}};
 const TTableSpec WordsIndexTable{"appointment_words", {{"words", false}}};
 
 std::vector<const TTableSpec*> Layout(int Version) {
@@ -197,11 +198,14 @@ std::vector<const TTableSpec*> Layout(int Version) {
 // What version 4 adds. The words (StoreSearch.h) are made by the store's writes, which
 // alone know the folding rule; the full-text index follows them by triggers, and an
 // appointment deleted by any program takes its words along. The words live in a table of
-// their own keyed by an integer that a VACUUM keeps, as the index's row numbers must stay.
+// their own keyed by an integer that a VACUUM keeps, as the index's row numbers must stay,
+// with the appointment's start beside them: a search that matches tens of thousands orders
+// them by date there, and reads only the appointments it lists.
 constexpr const char* SearchSchema[] = {
     "ALTER TABLE resources ADD COLUMN color INTEGER NOT NULL DEFAULT 536870912",  // clDefault
     "CREATE TABLE appointment_search (word_id INTEGER PRIMARY KEY,"
-    " appt_key TEXT NOT NULL UNIQUE, words TEXT NOT NULL)",
+    " appt_key TEXT NOT NULL UNIQUE, words TEXT NOT NULL, start_day INTEGER NOT NULL DEFAULT 0,"
+    " start_time REAL NOT NULL DEFAULT 0)",
     // The words are folded already; "ascii" splits them at the spaces only, and the prefix
     // index keeps one- to three-letter prefixes as fast as whole words.
     "CREATE VIRTUAL TABLE appointment_words USING fts5(words, content = 'appointment_search',"
@@ -211,7 +215,7 @@ constexpr const char* SearchSchema[] = {
     "CREATE TRIGGER appointment_search_removed AFTER DELETE ON appointment_search BEGIN"
     " INSERT INTO appointment_words (appointment_words, rowid, words)"
     " VALUES ('delete', old.word_id, old.words); END",
-    "CREATE TRIGGER appointment_search_changed AFTER UPDATE ON appointment_search BEGIN"
+    "CREATE TRIGGER appointment_search_changed AFTER UPDATE OF words ON appointment_search BEGIN"
     " INSERT INTO appointment_words (appointment_words, rowid, words)"
     " VALUES ('delete', old.word_id, old.words);"
     " INSERT INTO appointment_words (rowid, words) VALUES (new.word_id, new.words); END",
@@ -588,11 +592,13 @@ void TSqliteStore::AddSearch() {
   for (const char* Sql : SearchSchema) Exec(Sql);
   TStatement Rows(*this,
                   "SELECT a.id_key, a.description, (SELECT group_concat(s.name, char(10))"
-                  " FROM appointment_schedules s WHERE s.appt_key = a.id_key) FROM appointments a");
-  TStatement Put(*this, "INSERT OR REPLACE INTO appointment_search (appt_key, words) VALUES (?1, ?2)");
+                  " FROM appointment_schedules s WHERE s.appt_key = a.id_key), a.start_day, a.start_time"
+                  " FROM appointments a");
+  TStatement Put(*this, "INSERT OR REPLACE INTO appointment_search (appt_key, words, start_day, start_time)"
+                        " VALUES (?1, ?2, ?3, ?4)");
   while (Rows.Step()) {
     const std::string Words = SearchWords(Rows.Text(1) + "\n" + Rows.Text(2));
-    Put.Bind(1, Rows.Text(0)).Bind(2, Words);
+    Put.Bind(1, Rows.Text(0)).Bind(2, Words).Bind(3, Rows.Int(3)).Bind(4, Rows.Real(4));
     Put.Run();
     Put.Reset();
   }
@@ -802,11 +808,14 @@ std::vector<TStoredAppt> TSqliteStore::Search(const std::string& Text, std::size
   // A file of an earlier layout has no index until its first write: it is read through.
   if (FVersion < 4) return ScanForWords(LoadAll(Problems), Text, Limit, More);
   // The index gives the matches; the appointments are read by their keys, in date order.
+  // The matches are put in order by the starts kept beside their words; only the
+  // appointments listed are read.
   std::vector<TStoredAppt> Found = Query(
       "SELECT " + ApptColumns(FVersion) +
-          " FROM appointment_words w CROSS JOIN appointment_search s ON s.word_id = w.rowid"
-          " CROSS JOIN appointments a ON a.id_key = s.appt_key"
-          " WHERE appointment_words MATCH ?1 ORDER BY a.start_day, a.start_time, a.id_key LIMIT ?2",
+          " FROM (SELECT s.appt_key FROM appointment_words w CROSS JOIN appointment_search s"
+          " ON s.word_id = w.rowid WHERE appointment_words MATCH ?1"
+          " ORDER BY s.start_day, s.start_time, s.appt_key LIMIT ?2) m"
+          " CROSS JOIN appointments a ON a.id_key = m.appt_key ORDER BY a.start_day, a.start_time, a.id_key",
       [&](TStatement& S) {
         S.Bind(1, Fts5Query(Words)).Bind(2, Limit ? static_cast<std::int64_t>(Limit) + 1 : std::int64_t(-1));
       },
@@ -961,11 +970,14 @@ void TSqliteStore::WriteAppt(const TStoredAppt& Appt) {
     AddResource(Name, true);
   }
   TStatement(*this,
-             "INSERT INTO appointment_search (appt_key, words) VALUES (?1, ?2)"
-             " ON CONFLICT (appt_key) DO UPDATE SET words = excluded.words"
-             " WHERE words IS NOT excluded.words")
+             "INSERT INTO appointment_search (appt_key, words, start_day, start_time) VALUES (?1, ?2, ?3, ?4)"
+             " ON CONFLICT (appt_key) DO UPDATE SET words = excluded.words, start_day = excluded.start_day,"
+             " start_time = excluded.start_time WHERE words IS NOT excluded.words"
+             " OR start_day IS NOT excluded.start_day OR start_time IS NOT excluded.start_time")
       .Bind(1, Key)
       .Bind(2, ApptSearchWords(Appt))
+      .Bind(3, Appt.StartDay)
+      .Bind(4, static_cast<double>(Appt.StartTime))
       .Run();
 }
 

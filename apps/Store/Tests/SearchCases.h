@@ -107,6 +107,13 @@ inline void SearchFollowsEveryWrite(TSchedulerStore& Store) {
   EXPECT_TRUE(More);
   Store.Search("room", 2, More, Problems);
   EXPECT_FALSE(More);
+  // Moved to an earlier day, an appointment is among the earliest at once.
+  A.StartDay = A.EndDay = Day - 5;
+  Store.SaveAppt(A);
+  const auto First = Store.Search("room", 1, More, Problems);
+  ASSERT_EQ(First.size(), 1u);
+  EXPECT_EQ(First[0].ID, "A");
+  EXPECT_EQ(Found(Store, "checkup"), TIDs{"A"});
 }
 
 // Resources keep a colour; one not set is clDefault, and setting one for an unknown name
