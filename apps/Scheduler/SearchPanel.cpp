@@ -3,6 +3,7 @@
 #include "apps/Scheduler/SearchPanel.h"
 
 #include <QDate>
+#include <QKeyEvent>
 #include <QTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kirva {
 
@@ -71,6 +74,7 @@ TSearchPanel::TSearchPanel(TSchedulerApp& App, QWidget* Parent) : QWidget(Parent
     if (FPause->isActive() || FResult.Hits.empty()) Run();
     if (!FResult.Hits.empty()) Choose(FList->currentRow() >= 0 ? FList->currentRow() : 0);
   });
+  FField->installEventFilter(this);
   connect(FList, &QListWidget::itemActivated, this, [this](QListWidgetItem* Item) { Choose(FList->row(Item)); });
 }
 
@@ -98,6 +102,18 @@ void TSearchPanel::Run() {
   else
     FCount->setText(N == 0 ? QString("No appointment matches.") : N == 1 ? QString("1 match") : QString("%1 matches").arg(N));
   if (N > 0) FList->setCurrentRow(0);
+}
+
+bool TSearchPanel::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FField && Event->type() == QEvent::KeyPress && FList->count() > 0) {
+    const int Key = static_cast<QKeyEvent*>(Event)->key();
+    if (Key == Qt::Key_Down || Key == Qt::Key_Up) {
+      const int Row = std::clamp(FList->currentRow() + (Key == Qt::Key_Down ? 1 : -1), 0, FList->count() - 1);
+      FList->setCurrentRow(Row);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
 }
 
 void TSearchPanel::Choose(int Index) {

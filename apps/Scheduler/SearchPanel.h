@@ -36,6 +36,10 @@ public:
   void Choose(int Index);
   std::function<void(const TSearchHit&)> OnChoose;
 
+protected:
+  // Up and Down in the field walk the list, so that Return chooses without the mouse.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
   TSchedulerApp& FApp;
   QLineEdit* FField = nullptr;

@@ -105,6 +105,15 @@ TEST_F(ListsWindow, CtrlFFindsAcrossTheStoreAndShowsTheChosenMatchSelected) {
   EXPECT_EQ(static_cast<std::int64_t>(Trunc(Days().SelAppt()->StartDate())), Next);
   EXPECT_EQ(Days().SelAppt()->ID(), Hit.Occurrence.ID);
 
+  // Down in the field walks the list; Return chooses the one it is at.
+  Key("ctrl+f");
+  Type("room a");
+  ASSERT_TRUE(WaitUntil([&] { return FWindow->Search()->List()->count() == 2; }));  // the series once
+  Key("Down");
+  EXPECT_EQ(FWindow->Search()->List()->currentRow(), 1);
+  Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return Days().SelAppt() && Days().SelAppt()->Description() == FWindow->Search()->Result().Hits[1].Occurrence.Description; }));
+
   // A text without matches says so.
   Key("ctrl+f");
   Type("nobody here");
