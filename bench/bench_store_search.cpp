@@ -122,6 +122,7 @@ struct TStore {
   ~TStore() {
     Store.reset();
     std::error_code Ec;
+    // KIRVA_BENCH_KEEP=1 leaves the store for a look with sqlite3.
     if (!std::getenv("KIRVA_BENCH_KEEP")) fs::remove_all(Dir, Ec);
   }
   fs::path Dir;
