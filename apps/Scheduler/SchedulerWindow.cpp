@@ -180,7 +180,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   TKIRVADays& Days = App.Days();
   ApplyQtLocale();
   FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Adapter());
-  InstallSeriesQuestion(this, App.Adapter());
+  InstallSeriesQuestion(this, App.Adapter(), FHistory.get());
   new TReminderPanel(App, this);  // reminders fire while the window is open; a child, it goes with it
   FHistory->OnStep = [this](const TChangeHistory::TStep& Step) { StepDone(Step); };
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };

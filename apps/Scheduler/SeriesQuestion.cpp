@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "Framework/SysUtils.h"
 #include "KRVAServer/Appt.h"
+#include "apps/Scheduler/ChangeHistory.h"
 
 namespace kirva {
 
@@ -30,11 +32,19 @@ TStoreAdapter::TSeriesScope AskSeriesScope(QWidget* Parent, const std::string& D
   return TStoreAdapter::ssThisOne;
 }
 
-void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter) {
-  Adapter.OnSeriesScope = [Window, &Adapter](const TKIRVAAppt& Occurrence, bool Deleting) {
-    QTimer::singleShot(0, Window, [Window, &Adapter, ID = Occurrence.ID(), Text = Occurrence.Description(), Deleting] {
-      const TStoreAdapter::TSeriesScope Scope = AskSeriesScope(Window, Text, Deleting);
-      if (Scope != TStoreAdapter::ssThisOne) Adapter.ExtendSeriesChange(ID, Scope, Deleting);
+void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter, TChangeHistory* History) {
+  Adapter.OnSeriesScope = [Window, &Adapter, History](const TKIRVAAppt& Occurrence, bool Deleting) {
+    if (History) History->HoldForAnswer(true);
+    QTimer::singleShot(0, Window, [Window, &Adapter, History, ID = Occurrence.ID(), Text = Occurrence.Description(), Deleting] {
+      TStoreAdapter::TSeriesScope Scope = TStoreAdapter::ssThisOne;
+      TryFinally(
+          [&] {
+            Scope = AskSeriesScope(Window, Text, Deleting);
+            if (Scope != TStoreAdapter::ssThisOne) Adapter.ExtendSeriesChange(ID, Scope, Deleting);
+          },
+          [&] {
+            if (History) History->HoldForAnswer(false);
+          });
     });
     return TStoreAdapter::ssThisOne;
   };

@@ -607,6 +607,9 @@ void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
   TPending Change;
   Change.ID = Appt.ID();
   Change.Appt = ToStore(Appt);
+  // An override is a row of its series: its change is announced as the series' are.
+  std::vector<TRowChange> Rows;
+  if (Change.Appt.IsOverride() && OnSeriesRows) Rows.push_back(TRowChange{Change.ID, RowBefore(Change.ID), Change.Appt});
   Remember(Change.Appt, false);
   // Refused at once, not kept: it would wait behind the others only to be refused then.
   if (const std::string Why = Change.Appt.StoreProblem(); !Why.empty()) {
@@ -618,6 +621,9 @@ void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
   Enqueue(std::move(Change));
   WriteKept();
   if (IsPending(Appt.ID())) MarkUnsavedLater(Appt.ID());
+  // Not when another desk's newer change stands in its place.
+  if (std::none_of(FConflicts.begin(), FConflicts.end(), [&](const TConflict& C) { return SameText(C.ID, Appt.ID()); }))
+    AnnounceRows(std::move(Rows));
 }
 
 void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {

@@ -226,29 +226,42 @@ TStoreAdapter::TSeriesScope TStoreAdapter::ScopeFor(const TKIRVAAppt& Appt, bool
   return Scope;
 }
 
-void TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names) {
+bool TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names, bool Quiet) {
   for (const TStoredAppt& A : Batch.Save)
     if (const std::string Why = A.StoreProblem(); !Why.empty()) {
       Report("Scheduler database \"" + FStore.Location() + "\": " + ApptSubject(A.ID) + " cannot be written: " +
              Why + ". The change is not saved.");
       RefreshNamesLater(Names);
-      return;
+      return false;
     }
+  // What each row was, read before the write changes it; the batch deletes, then saves.
+  std::vector<TRowChange> Rows;
+  if (!Quiet && OnSeriesRows) {
+    auto Entry = [&](const std::string& ID) -> TRowChange& {
+      for (TRowChange& R : Rows)
+        if (SameText(R.ID, ID)) return R;
+      Rows.push_back(TRowChange{ID, RowBefore(ID), std::nullopt});
+      return Rows.back();
+    };
+    for (const std::string& ID : Batch.Delete) Entry(ID).After.reset();
+    for (const TStoredAppt& A : Batch.Save) Entry(A.ID).After = A;
+  }
   try {
     // Behind the changes kept already, which it may build on.
     if (FPendingOrder.empty() && FStore.Connected()) {
       FStore.Write(Batch);
       RefreshNamesLater(Names);
-      return;
+      AnnounceRows(std::move(Rows));
+      return true;
     }
   } catch (const EStoreConflict& E) {
     Report(E.Message() + ". The series shows as it is stored now.");
     RefreshNamesLater(Names);
-    return;
+    return false;
   } catch (const EStoreRejected& E) {
     Report(E.Message() + ". The change is not saved.");
     RefreshNamesLater(Names);
-    return;
+    return false;
   } catch (const EStoreError&) {
   }
   // Kept like any refused write, row by row, to be written again.
@@ -266,6 +279,57 @@ void TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std:
   }
   WriteKept();
   RefreshNamesLater(Names);
+  AnnounceRows(std::move(Rows));
+  return true;
+}
+
+std::optional<TStoredAppt> TStoreAdapter::CurrentRow(const std::string& ID) {
+  if (const auto It = FPending.find(TextKey(ID)); It != FPending.end()) {
+    if (It->second.Deleted) return std::nullopt;
+    return It->second.Appt;
+  }
+  TStoredAppt Row;
+  if (FStore.LoadAppt(ID, Row)) return Row;
+  return std::nullopt;
+}
+
+std::optional<TStoredAppt> TStoreAdapter::RowBefore(const std::string& ID) {
+  try {
+    return CurrentRow(ID);
+  } catch (const EStoreError&) {
+    // The write is kept, to be made later; what was shown is what it replaces.
+    const std::string Key = TextKey(ID);
+    const auto It = FRows.find(Key);
+    if (It == FRows.end() || FGenerated.count(Key)) return std::nullopt;
+    return It->second;
+  }
+}
+
+void TStoreAdapter::AnnounceRows(std::vector<TRowChange> Rows) {
+  std::erase_if(Rows, [](const TRowChange& R) { return !R.Before && !R.After; });
+  if (!Rows.empty() && OnSeriesRows) OnSeriesRows(Rows);
+}
+
+void TStoreAdapter::RestoreRows(const std::vector<std::pair<std::string, std::optional<TStoredAppt>>>& Rows) {
+  TStoreBatch Batch;
+  std::vector<std::string> Names;
+  for (const auto& [ID, Row] : Rows) {
+    // Shown where it is now, and where it goes.
+    if (const std::optional<TStoredAppt> Now = RowBefore(ID))
+      Names.insert(Names.end(), Now->Schedules.begin(), Now->Schedules.end());
+    if (Row) {
+      Names.insert(Names.end(), Row->Schedules.begin(), Row->Schedules.end());
+      Batch.Save.push_back(*Row);
+    } else {
+      Batch.Delete.push_back(ID);
+    }
+  }
+  // A "this one" change waiting for the question to reach further is over: what it was is
+  // no longer what is stored.
+  FOriginals.clear();
+  FChosen.clear();
+  if (!WriteSeries(Batch, Names, true))
+    throw EStoreError("Scheduler database \"" + FStore.Location() + "\": the series could not be written back");
 }
 
 void TStoreAdapter::RefreshNamesLater(const std::vector<std::string>& Names) {
