@@ -3,7 +3,9 @@
 
 #include "apps/Scheduler/SeriesQuestion.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -37,6 +39,7 @@ void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter, TChangeHisto
     if (History) History->HoldForAnswer(true);
     QTimer::singleShot(0, Window, [Window, &Adapter, History, ID = Occurrence.ID(), Text = Occurrence.Description(), Deleting] {
       TStoreAdapter::TSeriesScope Scope = TStoreAdapter::ssThisOne;
+      const QPointer<QWidget> Focus = QApplication::focusWidget();
       TryFinally(
           [&] {
             Scope = AskSeriesScope(Window, Text, Deleting);
@@ -44,6 +47,10 @@ void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter, TChangeHisto
           },
           [&] {
             if (History) History->HoldForAnswer(false);
+            // Without a window manager nothing gives the window its keys back after a dialog:
+            // the next Ctrl+Z must reach the view the drop was made in.
+            if (!Window->isActiveWindow()) Window->activateWindow();
+            if (Focus) Focus->setFocus();
           });
     });
     return TStoreAdapter::ssThisOne;
