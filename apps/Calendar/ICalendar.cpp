@@ -383,6 +383,22 @@ struct TWhen {
   TMoment Instant = INT64_MIN;
 };
 
+// A duration of RFC 5545 added to Start: days and weeks as wall days in Zone, the rest exact.
+TMoment AddDuration(TMoment Start, const icaldurationtype& D, const TTimeZone* Zone, bool AllDay) {
+  const TMoment Days = (static_cast<TMoment>(D.weeks) * 7 + D.days) * MsPerDay;
+  const TMoment Exact = (static_cast<TMoment>(D.hours) * 3600 + D.minutes * 60 + D.seconds) * 1000;
+  if (AllDay) return Start + Days;
+  const TMoment AfterDays = Zone && Days ? Zone->ToUtc(Zone->ToLocal(Start) + Days) : Start + Days;
+  return AfterDays + Exact;
+}
+
+bool ReadDuration(const std::string& Text, icaldurationtype& D) {
+  InitCalendarLibrary();
+  D = icaldurationtype_from_string(Text.c_str());
+  icalerrno = ICAL_NO_ERROR;
+  return !icaldurationtype_is_bad_duration(D);
+}
+
 // A wall time that occurs twice (the hour of a change back) names its first occurrence; a
 // file of ours names the second by this parameter, which other programs pass over.
 constexpr const char* UtcParam = "X-KIRVA-UTC";
@@ -463,12 +479,38 @@ private:
         if (Comma == std::string::npos) Comma = P->Value.size();
         std::string Value = P->Value.substr(From, Comma - From);
         From = Comma + 1;
-        if (Upper(P->Param("VALUE")) == "PERIOD") Value = Value.substr(0, Value.find('/'));
+        std::string PeriodEnd;
+        const bool Period = Upper(P->Param("VALUE")) == "PERIOD";
+        if (Period) {
+          const std::size_t Slash = Value.find('/');
+          if (Slash == std::string::npos)
+            throw EIcalError(P->Line, P->Name + " \"" + Value.substr(0, 40) + "\" is not a period");
+          PeriodEnd = Value.substr(Slash + 1);
+          Value.resize(Slash);
+        }
         if (++Count > FLimits.MaxDates)
           throw EIcalError(P->Line, "the event has more than " + std::to_string(FLimits.MaxDates) + " " + P->Name + " values");
         TIcalProperty Plain = *P;
         std::erase_if(Plain.Params, [](const auto& Param) { return Param.first == "VALUE"; });
-        Out += (Out.empty() ? "" : ",") + Form(Stored(When(Plain, Value), E), E);
+        if (Period) Plain.Params.emplace_back("VALUE", "DATE-TIME");
+        const TMoment Start = Stored(When(Plain, Value), E);
+        Out += (Out.empty() ? "" : ",") + Form(Start, E);
+        // An occurrence of its own length, kept as its end (an exception's period says
+        // nothing more than its start; a whole-day event's occurrences are whole days).
+        if (!Period || P->Name != "RDATE" || E.AllDay) continue;
+        TMoment End = 0;
+        if (!PeriodEnd.empty() && (PeriodEnd[0] == 'P' || PeriodEnd[0] == '+')) {
+          icaldurationtype D;
+          if (!ReadDuration(PeriodEnd, D) || D.is_neg)
+            throw EIcalError(P->Line, P->Name + " period \"" + Value + "/" + PeriodEnd.substr(0, 40) +
+                                          "\" does not have a duration");
+          End = AddDuration(Start, D, E.TZID.empty() ? nullptr : TTimeZone::Find(E.TZID), false);
+        } else {
+          End = Stored(When(Plain, PeriodEnd), E);
+        }
+        if (End < Start)
+          throw EIcalError(P->Line, P->Name + " period \"" + Value + "/" + PeriodEnd.substr(0, 40) + "\" ends before it starts");
+        Out += "/" + Form(End, E);
       }
     }
     return Out;
@@ -483,22 +525,6 @@ std::uint64_t Fnv(const std::string& S) {
   std::uint64_t H = 1469598103934665603ull;
   for (char C : S) H = (H ^ static_cast<unsigned char>(C)) * 1099511628211ull;
   return H;
-}
-
-// A duration of RFC 5545 added to Start: days and weeks as wall days in Zone, the rest exact.
-TMoment AddDuration(TMoment Start, const icaldurationtype& D, const TTimeZone* Zone, bool AllDay) {
-  const TMoment Days = (static_cast<TMoment>(D.weeks) * 7 + D.days) * MsPerDay;
-  const TMoment Exact = (static_cast<TMoment>(D.hours) * 3600 + D.minutes * 60 + D.seconds) * 1000;
-  if (AllDay) return Start + Days;
-  const TMoment AfterDays = Zone && Days ? Zone->ToUtc(Zone->ToLocal(Start) + Days) : Start + Days;
-  return AfterDays + Exact;
-}
-
-bool ReadDuration(const std::string& Text, icaldurationtype& D) {
-  InitCalendarLibrary();
-  D = icaldurationtype_from_string(Text.c_str());
-  icalerrno = ICAL_NO_ERROR;
-  return !icaldurationtype_is_bad_duration(D);
 }
 
 TCalEvent TEventReader::Read(const TIcalComponent& C) {
@@ -721,9 +747,24 @@ std::vector<std::string> ListText(const std::string& List, const TCalEvent& E) {
   while (From < List.size()) {
     std::size_t Comma = List.find(',', From);
     if (Comma == std::string::npos) Comma = List.size();
-    TMoment M = 0;
-    bool Utc = false, IsDate = false;
-    if (ParseIcalMoment(List.substr(From, Comma - From), M, Utc, IsDate)) {
+    TMoment M = 0, End = 0;
+    bool Utc = false, IsDate = false, EndUtc = false, EndDate = false;
+    const std::string Value = List.substr(From, Comma - From);
+    std::string StartText, EndText;
+    if (SplitPeriod(Value, StartText, EndText)) {
+      // A period in the form of its stored values: UTC, or the wall times of a floating event.
+      if (ParseIcalMoment(StartText, M, Utc, IsDate) && ParseIcalMoment(EndText, End, EndUtc, EndDate) && !IsDate &&
+          !EndDate && !E.AllDay) {
+        const bool InZone = !E.TZID.empty();
+        const std::string Head = ";VALUE=PERIOD";
+        const std::string One = IcalDateTime(M, InZone) + "/" + IcalDateTime(End, InZone);
+        auto It = std::find_if(Lines.begin(), Lines.end(), [&](const auto& L) { return L.first == Head; });
+        if (It == Lines.end())
+          Lines.emplace_back(Head, One);
+        else
+          It->second += "," + One;
+      }
+    } else if (ParseIcalMoment(Value, M, Utc, IsDate)) {
       std::string One = TWriter::WhenText(M, E);
       if (One.find(UtcParam) != std::string::npos) One = ":" + IcalDateTime(M, true);
       const std::size_t Colon = One.find(':');

@@ -46,10 +46,17 @@ std::string DatesOf(const TSeries& S, const std::string& List, TMoment Cut, bool
     if (Comma == std::string::npos) Comma = List.size();
     const std::string Value = List.substr(From, Comma - From);
     From = Comma + 1;
-    TMoment M = 0;
-    const bool Known = RecurrenceStart(S, Value, M);
+    // A period moves with its start: both ends alike.
+    std::string StartText, EndText;
+    const bool Period = SplitPeriod(Value, StartText, EndText);
+    TMoment M = 0, End = 0;
+    const bool Known = RecurrenceStart(S, Period ? StartText : Value, M) && (!Period || RecurrenceStart(S, EndText, End));
     if ((Known && M >= Cut) != After) continue;
-    const std::string Kept = Known ? RecurrenceIDOf(S, Moved(S, M, LocalShift)) : Value;
+    std::string Kept = Value;
+    if (Known) {
+      Kept = RecurrenceIDOf(S, Moved(S, M, LocalShift));
+      if (Period) Kept += "/" + RecurrenceIDOf(S, Moved(S, End, LocalShift));
+    }
     Out += (Out.empty() ? "" : ",") + Kept;
   }
   return Out;

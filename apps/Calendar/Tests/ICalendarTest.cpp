@@ -266,3 +266,59 @@ TEST(ICalendarTest, AStartInASpringGapRepeatsAtItsWallTime) {
 
 }  // namespace
 }  // namespace kirva
+
+namespace kirva {
+namespace {
+
+// An RDATE period is an occurrence of its own length: read with its end (given as an end or
+// a duration, in the event's zone or in UTC), expanded with it, written back as a period.
+TEST(ICalendarTest, AnRdatePeriodKeepsItsOwnLengthThroughReadingExpandingAndWriting) {
+  const std::string File = Event(
+      "DTSTART;TZID=Europe/Berlin:20240506T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+      "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20240508T140000/PT2H30M,20240509T080000/20240509T081500\r\n"
+      "RDATE;VALUE=PERIOD:20240510T100000Z/20240510T120000Z\r\n"
+      "RDATE:20240511T100000Z\r\nSUMMARY:Clinic\r\n");
+  const TCalFile F = ReadCalendar(File);
+  ASSERT_EQ(F.Events.size(), 1u);
+  const TCalEvent& E = F.Events[0];
+  EXPECT_EQ(E.RDates,
+            "20240508T120000Z/20240508T143000Z,20240509T060000Z/20240509T061500Z,20240510T100000Z/20240510T120000Z,"
+            "20240511T100000Z");
+  TSeries S;
+  S.Start = E.Start;
+  S.End = E.End;
+  S.Zone = TTimeZone::Find(E.TZID);
+  S.RRule = E.RRule;
+  S.RDates = E.RDates;
+  EXPECT_EQ(SeriesProblem(S), "");
+  std::vector<std::string> Got;
+  for (const TOccurrence& O : ExpandSeries(S, At("2024-05-01 00:00"), At("2024-06-01 00:00")))
+    Got.push_back(Text(O.Start) + "-" + Text(O.End) + " " + O.RecurrenceID);
+  EXPECT_EQ(Got, (std::vector<std::string>{
+                     "2024-05-06 07:00-2024-05-06 08:00 20240506T070000Z",
+                     "2024-05-08 12:00-2024-05-08 14:30 20240508T120000Z",
+                     "2024-05-09 06:00-2024-05-09 06:15 20240509T060000Z",
+                     "2024-05-10 10:00-2024-05-10 12:00 20240510T100000Z",
+                     "2024-05-11 10:00-2024-05-11 11:00 20240511T100000Z",
+                     "2024-05-13 07:00-2024-05-13 08:00 20240513T070000Z",
+                 }));
+  // A long period reaches the series' end; one that meets the window from before is in it.
+  EXPECT_EQ(Text(SeriesEnd(S)), "2024-05-13 08:00");
+  EXPECT_EQ(ExpandSeries(S, At("2024-05-08 14:00"), At("2024-05-08 15:00")).size(), 1u);
+
+  const std::string Written = WriteCalendar(F, At("2024-06-01 12:00"));
+  EXPECT_NE(Written.find("RDATE;VALUE=PERIOD:20240508T120000Z/20240508T143000Z,"), std::string::npos) << Written;
+  const TCalFile Back = ReadCalendar(Written);
+  ASSERT_EQ(Back.Events.size(), 1u);
+  EXPECT_EQ(Back.Events[0].RDates, E.RDates);
+
+  // A period must be one, and must not end before it starts.
+  for (const char* Bad : {"RDATE;VALUE=PERIOD:20240508T120000Z\r\n", "RDATE;VALUE=PERIOD:20240508T120000Z/20240508T110000Z\r\n",
+                          "RDATE;VALUE=PERIOD:20240508T120000Z/-PT1H\r\n", "RDATE;VALUE=PERIOD:20240508/20240509\r\n"}) {
+    const std::string Text_ = Event(std::string("DTSTART:20240506T090000Z\r\n") + Bad);
+    EXPECT_THROW(ReadCalendar(Text_), EIcalError) << Bad;
+  }
+}
+
+}  // namespace
+}  // namespace kirva
