@@ -402,6 +402,9 @@ bool ReadDuration(const std::string& Text, icaldurationtype& D) {
 // A wall time that occurs twice (the hour of a change back) names its first occurrence; a
 // file of ours names the second by this parameter, which other programs pass over.
 constexpr const char* UtcParam = "X-KIRVA-UTC";
+// Marks, in an event's extra lines, the VALARM that is the appointment's own alarm: kept whole
+// (its action, sound, text), written back with the appointment's advance, never twice.
+constexpr const char* OwnAlarmMark = "X-KIRVA-ALARM:OWN";
 
 class TEventReader {
 public:
@@ -646,6 +649,9 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
         if (Seconds <= 366LL * 86400) {
           E.AlarmEnabled = true;
           E.AlarmAdvance = static_cast<int>((Seconds + 59) / 60);
+          std::string Own = Sub.Text();
+          Own.insert(Own.find("\r\n"), std::string("\r\n") + OwnAlarmMark);
+          Extra.push_back(std::move(Own));
           continue;
         }
       }
@@ -814,6 +820,58 @@ std::vector<std::string> ExtraLines(const std::string& Extra) {
 
 }  // namespace
 
+std::vector<TCalAlarm> AlarmsOf(const std::string& Extra) {
+  std::vector<TCalAlarm> Out;
+  if (Extra.find("VALARM") == std::string::npos) return Out;
+  InitCalendarLibrary();
+  int Depth = 0;
+  bool InAlarm = false;
+  std::size_t From = 0;
+  while (From < Extra.size()) {
+    std::size_t End = Extra.find("\r\n", From);
+    if (End == std::string::npos) End = Extra.size();
+    const std::string Line = Extra.substr(From, End - From);
+    From = End + 2;
+    TIcalProperty P;
+    try {
+      P = ParseContentLine(Line, 0);
+    } catch (const EIcalError&) {
+      continue;
+    }
+    if (P.Name == "BEGIN") {
+      ++Depth;
+      if (Depth == 1 && Upper(P.Value) == "VALARM") InAlarm = true;
+      continue;
+    }
+    if (Line == OwnAlarmMark) {
+      // The appointment's own alarm: told by its advance, not here.
+      InAlarm = false;
+      continue;
+    }
+    if (P.Name == "END") {
+      if (Depth > 0 && --Depth == 0) InAlarm = false;
+      continue;
+    }
+    if (!InAlarm || Depth != 1 || P.Name != "TRIGGER") continue;
+    TCalAlarm A;
+    if (Upper(P.Param("VALUE")) == "DATE-TIME") {
+      bool Utc = false, IsDate = false;
+      if (!ParseIcalMoment(P.Value, A.At, Utc, IsDate) || !Utc || IsDate) continue;
+      A.Related = TCalAlarm::arAbsolute;
+    } else {
+      icaldurationtype D;
+      if (!ReadDuration(P.Value, D)) continue;
+      const long long Seconds = (static_cast<long long>(D.weeks) * 7 + D.days) * 86400LL + D.hours * 3600LL +
+                                D.minutes * 60LL + D.seconds;
+      if (Seconds > 3660LL * 86400) continue;  // ten years: no alarm anyone waits for
+      A.Offset = (D.is_neg ? -Seconds : Seconds) * 1000;
+      A.Related = Upper(P.Param("RELATED")) == "END" ? TCalAlarm::arEnd : TCalAlarm::arStart;
+    }
+    Out.push_back(A);
+  }
+  return Out;
+}
+
 std::string WriteCalendar(const TCalFile& File, TMoment Now) {
   InitCalendarLibrary();
   std::string Out;
@@ -850,15 +908,43 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
       W.Line("CATEGORIES:" + Cats);
     }
     // The appointment's alarm before any other the event has, so that it is read as the
-    // appointment's again.
-    if (E.AlarmEnabled) {
+    // appointment's again: the one it came with, with its advance as it is now, or one of
+    // ours. Turned off, it is left out.
+    const std::vector<std::string> Lines = ExtraLines(E.Extra);
+    std::size_t OwnFrom = Lines.size(), OwnTo = Lines.size();  // [OwnFrom, OwnTo]
+    for (std::size_t I = 0; I + 1 < Lines.size() && OwnFrom == Lines.size(); ++I)
+      if (Lines[I + 1] == OwnAlarmMark) {
+        OwnFrom = I;
+        for (std::size_t J = I, Depth = 0; J < Lines.size(); ++J) {
+          if (Lines[J].compare(0, 6, "BEGIN:") == 0) ++Depth;
+          if (Lines[J].compare(0, 4, "END:") == 0 && --Depth == 0) {
+            OwnTo = J;
+            break;
+          }
+        }
+      }
+    if (E.AlarmEnabled && OwnTo < Lines.size()) {
+      for (std::size_t I = OwnFrom; I <= OwnTo; ++I) {
+        if (Lines[I] == OwnAlarmMark) continue;
+        if (Lines[I].compare(0, 7, "TRIGGER") == 0) {
+          const std::vector<TCalAlarm> Was = AlarmsOf("BEGIN:VALARM\r\n" + Lines[I] + "\r\nEND:VALARM");
+          if (Was.empty() || Was[0].Related != TCalAlarm::arStart ||
+              (-Was[0].Offset + 59999) / 60000 != E.AlarmAdvance) {
+            W.Line("TRIGGER:-PT" + std::to_string(E.AlarmAdvance) + "M");
+            continue;
+          }
+        }
+        W.Line(Lines[I]);
+      }
+    } else if (E.AlarmEnabled) {
       W.Line("BEGIN:VALARM");
       W.Line("ACTION:DISPLAY");
       W.Line("DESCRIPTION:" + EscapeText(E.Summary.empty() ? std::string("Reminder") : E.Summary));
       W.Line("TRIGGER:-PT" + std::to_string(E.AlarmAdvance) + "M");
       W.Line("END:VALARM");
     }
-    for (const std::string& Line : ExtraLines(E.Extra)) W.Line(Line);
+    for (std::size_t I = 0; I < Lines.size(); ++I)
+      if (I < OwnFrom || I > OwnTo || OwnTo == Lines.size()) W.Line(Lines[I]);
     W.Line("END:VEVENT");
   }
   W.Line("END:VCALENDAR");

@@ -145,6 +145,14 @@ void TStoreAdapter::Enqueue(TPending Change) {
 }
 
 bool TStoreAdapter::WriteKept() {
+  // Said once the writes are over, whichever way they end.
+  struct TSay {
+    TStoreAdapter& Self;
+    bool Wrote = false;
+    ~TSay() {
+      if (Wrote && Self.OnStoreChanged) Self.OnStoreChanged();
+    }
+  } Say{*this};
   while (!FPendingOrder.empty()) {
     if (!FStore.Connected()) {
       ConnectionLost();
@@ -176,6 +184,7 @@ bool TStoreAdapter::WriteKept() {
       return false;
     }
     Forget(Change.ID);
+    Say.Wrote = true;
     if (!Change.Deleted) Written(Change.Appt);
   }
   FCause.clear();
@@ -285,6 +294,7 @@ bool TStoreAdapter::ReapplyConflict(const std::string& ID) {
   std::erase_if(FConflicts, [&](const TConflict& X) { return TextKey(X.ID) == Key; });
   ShowStored(ID, true);
   AfterStoreCall();
+  if (OnStoreChanged) OnStoreChanged();
   return true;
 }
 
@@ -368,6 +378,7 @@ void TStoreAdapter::ReadChanges() {
     if (C.ID.empty()) {
       RefreshAllKeepingEdits();
       AfterStoreCall();
+      if (OnStoreChanged) OnStoreChanged();
       return;
     }
     const std::string Key = TextKey(C.ID);
@@ -405,6 +416,7 @@ void TStoreAdapter::ReadChanges() {
         FPrefetchAsked.clear();
       });
   AfterStoreCall();
+  if (!Last.empty() && OnStoreChanged) OnStoreChanged();
 }
 
 bool TStoreAdapter::LoadStored(const std::string& ID, TStoredAppt& Stored) {
@@ -555,6 +567,7 @@ void TStoreAdapter::Restored() {
   // Nothing was heard while it was away: whatever is shown is read again.
   if (!FLost) RefreshAllKeepingEdits();
   AfterStoreCall();
+  if (OnStoreChanged) OnStoreChanged();
 }
 
 // The server clears the modified flag once the post handler returns, written or not; an

@@ -128,6 +128,11 @@ public:
   // when the store's socket is readable.
   void ReadChanges();
 
+  // Runs when the store changed: a write of this desk reached it, or other desks announced
+  // theirs, or the store is back after an outage (when anything may have changed). What
+  // follows the store (reminders) looks again then, rather than on a timer.
+  std::function<void()> OnStoreChanged;
+
   // Rows skipped while loading, each once.
   const std::vector<TStoreProblem>& Problems() const { return FProblems; }
 

@@ -259,6 +259,7 @@ bool TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std:
       FStore.Write(Batch);
       RefreshNamesLater(Names);
       AnnounceRows(std::move(Rows));
+      if (OnStoreChanged) OnStoreChanged();
       return true;
     }
   } catch (const EStoreConflict& E) {

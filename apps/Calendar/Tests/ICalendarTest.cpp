@@ -140,7 +140,22 @@ TEST(ICalendarTest, GoogleCalendarsExportReads) {
             std::string::npos);
   EXPECT_NE(Series->Extra.find("LOCATION:Room A"), std::string::npos);
   EXPECT_EQ(Series->Extra.find("DTSTAMP"), std::string::npos);
-  EXPECT_EQ(Series->Extra.find("VALARM"), std::string::npos);  // it is the appointment's alarm
+  // The appointment's alarm is kept whole (its text), marked as the appointment's, and
+  // written back once, with the appointment's advance.
+  EXPECT_NE(Series->Extra.find("BEGIN:VALARM\r\nX-KIRVA-ALARM:OWN\r\nACTION:DISPLAY\r\nDESCRIPTION:This is an event reminder"),
+            std::string::npos)
+      << Series->Extra;
+  EXPECT_TRUE(AlarmsOf(Series->Extra).empty());
+  TCalFile Changed = F;
+  for (TCalEvent& E : Changed.Events) E.AlarmAdvance = 25;
+  const std::string Written = WriteCalendar(Changed, At("2024-06-01 12:00"));
+  const std::size_t Own = Written.find("DESCRIPTION:This is an event reminder\r\nTRIGGER:-PT25M\r\n");
+  EXPECT_NE(Own, std::string::npos) << Written;
+  EXPECT_EQ(Written.find("DESCRIPTION:This is an event reminder", Own + 1), std::string::npos);
+  EXPECT_EQ(Written.find("X-KIRVA-ALARM"), std::string::npos);
+  for (TCalEvent& E : Changed.Events) E.AlarmEnabled = false;
+  EXPECT_EQ(WriteCalendar(Changed, At("2024-06-01 12:00")).find("BEGIN:VALARM"), std::string::npos)
+      << "an alarm turned off is not written";
 
   const TCalEvent* Late = Find(F, Series->UID, "20240318T080000Z");
   ASSERT_NE(Late, nullptr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "Framework/Forms.h"
 #include "apps/Store/OpenStore.h"
@@ -182,6 +183,23 @@ TEST_F(PgStoreTest, TheOverlapRuleOfAResourceHoldsOnEveryDesk) {
   EXPECT_TRUE(B->Store->ForbidsOverlaps("room 1"));
   B->Store->SetForbidsOverlaps("Room 1", false);
   EXPECT_FALSE(A->Store->ForbidsOverlaps("Room 1"));
+}
+
+// How far ahead reminders must look: the largest advance of an alarm that is on.
+TEST_F(PgStoreTest, TheLargestAdvanceOfAnAlarmThatIsOnIsKnown) {
+  auto A = Desk();
+  EXPECT_EQ(A->Store->MaxAlarmAdvance(), 0);
+  TStoredAppt Row;
+  Row.Schedules = {"Room 1"};
+  Row.StartDay = Row.EndDay = Day;
+  Row.EndTime = EncodeTime(10, 0, 0, 0);
+  for (const auto& [ID, On, Advance] : {std::tuple{"a", true, 30}, {"b", false, 90000}, {"c", true, 20000}}) {
+    Row.ID = ID;
+    Row.AlarmEnabled = On;
+    Row.AlarmAdvance = Advance;
+    A->Store->SaveAppt(Row);
+  }
+  EXPECT_EQ(A->Store->MaxAlarmAdvance(), 20000);
 }
 
 TEST_F(PgStoreTest, HostileTextIsStoredAndAnnouncedAsItIs) {
