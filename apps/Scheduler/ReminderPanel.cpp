@@ -18,10 +18,7 @@
 
 namespace kirva {
 
-std::string TReminderPanel::StateFile(const TSchedulerStore& Store) {
-  if (IsPostgresAddress(Store.Location())) return TReminders::DefaultStateFile(Store.Location());
-  return Store.Location() + ".reminders";
-}
+std::string TReminderPanel::StateFile(const TSchedulerStore& Store) { return TReminders::StateFileFor(Store); }
 
 TReminderPanel::TReminderPanel(TSchedulerApp& App, QWidget* Window)
     : QWidget(Window, Qt::Tool), FApp(App), FWindow(Window) {

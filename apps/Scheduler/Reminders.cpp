@@ -9,6 +9,7 @@
 
 #include "Framework/Forms.h"
 #include "apps/Calendar/ICalendar.h"
+#include "apps/Store/OpenStore.h"
 #include "apps/Store/StoreSeries.h"
 
 namespace kirva {
@@ -78,6 +79,11 @@ std::string TReminders::DefaultStateFile(const std::string& StoreLocation) {
   char Name[48];
   std::snprintf(Name, sizeof Name, "reminders-%016llx.txt", static_cast<unsigned long long>(H));
   return (Base / "kirva-scheduler" / Name).string();
+}
+
+std::string TReminders::StateFileFor(const TSchedulerStore& Store) {
+  if (IsPostgresAddress(Store.Location())) return DefaultStateFile(Store.Location());
+  return Store.Location() + ".reminders";
 }
 
 TMoment TReminders::NowUtc() const { return FDisplay.ToUtc(MomentOfDateTime(Now())); }

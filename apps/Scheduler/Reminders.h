@@ -79,6 +79,9 @@ public:
 
   // "$XDG_STATE_HOME/kirva-scheduler/reminders-<store>.txt", or under ~/.local/state.
   static std::string DefaultStateFile(const std::string& StoreLocation);
+  // Where a desk keeps its reminders' state: beside an SQLite file, else in the user's
+  // state folder; the window and the headless run share it, so an alarm is shown once.
+  static std::string StateFileFor(const TSchedulerStore& Store);
 
 private:
   TMoment NowUtc() const;
