@@ -635,7 +635,15 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
     E.RRule = Series.RRule;
     E.RDates = Series.RDates;
   }
-  if (Recurrence) E.RecurrenceID = Form(Stored(When(*Recurrence, Recurrence->Value), E), E);
+  if (Recurrence) {
+    E.RecurrenceID = Form(Stored(When(*Recurrence, Recurrence->Value), E), E);
+    const std::string Range = Upper(Recurrence->Param("RANGE"));
+    if (Range == "THISANDFUTURE")
+      Extra.push_back(ThisAndFutureMark);
+    else if (!Range.empty())
+      throw EIcalError(Recurrence->Line, "RECURRENCE-ID has the range \"" + Range.substr(0, 20) +
+                                             "\"; only THISANDFUTURE is one");
+  }
 
   for (const TIcalComponent& Sub : C.Components) {
     if (Sub.Name == "VALARM" && !E.AlarmEnabled) {
@@ -820,6 +828,15 @@ std::vector<std::string> ExtraLines(const std::string& Extra) {
 
 }  // namespace
 
+bool IsThisAndFuture(const std::string& Extra) {
+  const std::string Mark = ThisAndFutureMark;
+  for (std::size_t At = Extra.find(Mark); At != std::string::npos; At = Extra.find(Mark, At + 1)) {
+    const std::size_t End = At + Mark.size();
+    if ((At == 0 || Extra[At - 1] == '\n') && (End == Extra.size() || Extra[End] == '\r')) return true;
+  }
+  return false;
+}
+
 std::vector<TCalAlarm> AlarmsOf(const std::string& Extra) {
   std::vector<TCalAlarm> Out;
   if (Extra.find("VALARM") == std::string::npos) return Out;
@@ -895,7 +912,9 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
     W.Line("DTSTAMP:" + (E.LastModified.empty() ? IcalDateTime(Now, true) : E.LastModified));
     W.When("DTSTART", E.Start, E);
     W.When("DTEND", E.End, E);
-    for (const std::string& Rid : ListText(E.RecurrenceID, E)) W.Line("RECURRENCE-ID" + Rid);
+    const bool Future = IsThisAndFuture(E.Extra);
+    for (const std::string& Rid : ListText(E.RecurrenceID, E))
+      W.Line(std::string("RECURRENCE-ID") + (Future ? ";RANGE=THISANDFUTURE" : "") + Rid);
     if (!E.RRule.empty()) W.Line("RRULE:" + E.RRule);
     for (const std::string& R : ListText(E.RDates, E)) W.Line("RDATE" + R);
     for (const std::string& X : ListText(E.ExDates, E)) W.Line("EXDATE" + X);
@@ -944,7 +963,7 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
       W.Line("END:VALARM");
     }
     for (std::size_t I = 0; I < Lines.size(); ++I)
-      if (I < OwnFrom || I > OwnTo || OwnTo == Lines.size()) W.Line(Lines[I]);
+      if ((I < OwnFrom || I > OwnTo || OwnTo == Lines.size()) && Lines[I] != ThisAndFutureMark) W.Line(Lines[I]);
     W.Line("END:VEVENT");
   }
   W.Line("END:VCALENDAR");

@@ -109,6 +109,12 @@ TCalFile ReadCalendar(const std::string& Text, const TIcalLimits& Limits = {});
 // carry no LAST-MODIFIED.
 std::string WriteCalendar(const TCalFile& File, TMoment Now);
 
+// Marks, among an override's extra lines, a RECURRENCE-ID with RANGE=THISANDFUTURE: its
+// changes apply to its occurrence and to every later one of the series (RFC 5545, 3.2.13).
+constexpr const char* ThisAndFutureMark = "X-KIRVA-RANGE:THISANDFUTURE";
+// True when Extra (TCalEvent::Extra, TStoredAppt::Extra) holds that mark.
+bool IsThisAndFuture(const std::string& Extra);
+
 // An alarm of an event (VALARM) by its trigger: before or after the start or the end, or at
 // an instant of its own.
 struct TCalAlarm {

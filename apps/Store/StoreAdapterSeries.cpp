@@ -174,7 +174,10 @@ bool TStoreAdapter::LoadShown(const std::string& ID, TStoredAppt& Shown) {
   const TSeries Series = SeriesOf(Master);
   TMoment Start = 0;
   if (!SeriesProblem(Series).empty() || !RecurrenceStart(Series, Rid, Start)) return false;
-  for (const TStoredAppt& O : OccurrencesOf(Master, FStore.LoadOverrides(SeriesID), Start, Start + 1, FLimits))
+  const std::vector<TStoredAppt> Overrides = FStore.LoadOverrides(SeriesID);
+  // Where the rule puts it, or as far from there as an override moved the later ones.
+  const TMoment Reach = OverrideReach(Master, Overrides);
+  for (const TStoredAppt& O : OccurrencesOf(Master, Overrides, Start - Reach, Start + 1 + Reach, FLimits))
     if (O.RecurrenceID == Rid) {
       Remember(O, true);
       Shown = ShownIn(O, *FDisplay);
