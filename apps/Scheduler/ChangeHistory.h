@@ -72,14 +72,17 @@ public:
   // server; not recorded as a step of its own.
   void Apply(const TStep& Step, bool Undo);
 
+  // True when C is an appointment shown of a series whose rows Step holds: the rows say what
+  // the step did to it.
+  static bool Covered(const TStep& Step, const TChange& C);
+
   // The appointment as last seen stored or written (none: unknown or gone).
   std::optional<TStoredAppt> Known(const std::string& ID) const;
 
 private:
   void Noted(const std::string& ID, std::optional<TStoredAppt> Before,
              std::optional<TStoredAppt> After, bool Row = false);
-  // True when C is an appointment shown of a series whose rows Step holds.
-  static bool Covered(const TStep& Step, const TChange& C);
+
   std::optional<TStoredAppt> Current(const std::string& ID) const;
   void Remember(const TKIRVAAppt& Appt);
 

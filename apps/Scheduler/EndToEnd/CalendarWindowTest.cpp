@@ -108,6 +108,8 @@ TEST_F(CalendarWindow, UndoTakesBackADragOfASeriesWhateverItReachedAndRedoMakesI
         << Rows(AllRows(FApp->Store())) << "wanted\n"
         << Rows(Before);
     EXPECT_TRUE(FApp->Store().LoadOverrides("standup@test").empty());
+    // Said as the user made it: one change of one appointment, whatever rows it wrote.
+    EXPECT_EQ(StatusText().toStdString(), "Undone: Change \"Standup\"");
     ASSERT_TRUE(WaitUntil([&] {
       TKIRVAAppt* Shown = Today("Standup");
       return Shown && Shown->StartTime() == EncodeTime(10, 0, 0, 0);
