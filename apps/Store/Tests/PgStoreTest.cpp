@@ -185,6 +185,21 @@ TEST_F(PgStoreTest, TheOverlapRuleOfAResourceHoldsOnEveryDesk) {
   EXPECT_FALSE(A->Store->ForbidsOverlaps("Room 1"));
 }
 
+// What follows the store (a desk's reminders) hears of another desk's change when it arrives,
+// even one of a day the desk does not show, and of its own writes.
+TEST_F(PgStoreTest, ADeskHearsThatTheStoreChangedOnArrival) {
+  auto A = Desk(), B = Desk();
+  int AHeard = 0, BHeard = 0;
+  A->Adapter->OnStoreChanged = [&] { ++AHeard; };
+  B->Adapter->OnStoreChanged = [&] { ++BHeard; };
+  B->Show("Room 1", Day);
+  NewAppt(*A, "Far", "Room 1", Day + 30, "Later");
+  EXPECT_GE(AHeard, 1);
+  ASSERT_TRUE(WaitUntil([&] { return BHeard >= 1; })) << "the other desk did not hear";
+  A->Adapter->OnStoreChanged = nullptr;
+  B->Adapter->OnStoreChanged = nullptr;
+}
+
 // How far ahead reminders must look: the largest advance of an alarm that is on.
 TEST_F(PgStoreTest, TheLargestAdvanceOfAnAlarmThatIsOnIsKnown) {
   auto A = Desk();

@@ -382,6 +382,29 @@ TEST_F(StoreSeriesTest, AnOverrideOfTheFollowingOccurrencesShowsOnEachLaterOne) 
   EXPECT_TRUE(FErrors.empty());
 }
 
+// An RDATE period keeps its own length on the day it shows, and moves with the part of the
+// series it belongs to.
+TEST_F(StoreSeriesTest, AnRdatePeriodShowsItsOwnLengthAndMovesWithItsPart) {
+  TStoredAppt S = Series("Yoga", "Europe/Berlin", "2024-05-06 18:00", 60, "FREQ=WEEKLY;COUNT=3");
+  S.RDates = "20240522T100000Z/20240522T120000Z";
+  FStore->SaveAppt(S);
+  EXPECT_EQ(Shown("Room", Day(2024, 5, 22)), std::vector<std::string>{"12:00-14:00 Yoga"});
+  FAdapter->OnSeriesScope = [](const TKIRVAAppt&, bool) { return TStoreAdapter::ssThisAndFollowing; };
+  TKIRVAAppt* Second = Find("Room", Day(2024, 5, 13), "Yoga");
+  ASSERT_NE(Second, nullptr);
+  Second->SetStartEnd(Day(2024, 5, 13), EncodeTime(19, 0, 0, 0), Day(2024, 5, 13), EncodeTime(20, 0, 0, 0));
+  FServer->dbPostAppt(Second);
+  Application().ProcessMessages();
+  TStoredAppt First, Rest;
+  ASSERT_TRUE(FStore->LoadAppt("Yoga", First));
+  ASSERT_TRUE(FStore->LoadAppt("Yoga_R20240513T160000Z", Rest));
+  EXPECT_EQ(First.RDates, "");
+  EXPECT_EQ(Rest.RDates, "20240522T110000Z/20240522T130000Z");
+  Open("Europe/Berlin");
+  EXPECT_EQ(Shown("Room", Day(2024, 5, 22)), std::vector<std::string>{"13:00-15:00 Yoga"});
+  EXPECT_TRUE(FErrors.empty());
+}
+
 TEST_F(StoreSeriesTest, ARuleThatCannotBeReadIsNamedOnceAndTheRestShows) {
   FStore->SaveAppt(Series("Broken", "Europe/Berlin", "2024-05-06 18:00", 60, "FREQ=WHENEVER"));
   FStore->SaveAppt(Series("Fine", "Europe/Berlin", "2024-05-06 09:00", 60, "FREQ=DAILY"));
