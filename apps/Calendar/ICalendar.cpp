@@ -530,6 +530,20 @@ std::uint64_t Fnv(const std::string& S) {
   return H;
 }
 
+// A component's lines without our own marks: a file never carries them, and one that does
+// must not make another alarm the appointment's.
+std::string WithoutOwnMarks(std::string Text) {
+  const std::string Line = std::string("\r\n") + OwnAlarmMark;
+  for (std::size_t At = Text.find(Line); At != std::string::npos; At = Text.find(Line, At)) {
+    const std::size_t End = At + Line.size();
+    if (End == Text.size() || Text.compare(End, 2, "\r\n") == 0)
+      Text.erase(At, Line.size());
+    else
+      At = End;
+  }
+  return Text;
+}
+
 TCalEvent TEventReader::Read(const TIcalComponent& C) {
   TCalEvent E;
   E.Line = C.Line;
@@ -570,6 +584,8 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
       E.LastModified = IcalDateTime(W.Value, true);
     } else if (P.Name == "DTSTAMP") {
       // Stamped anew on every export.
+    } else if (P.Text == ThisAndFutureMark) {
+      // Our own mark, which a file never carries: its RECURRENCE-ID says the range.
     } else {
       if (P.Name == "STATUS" && Upper(P.Value) == "CANCELLED") E.Cancelled = true;
       Extra.push_back(P.Text);
@@ -657,14 +673,14 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
         if (Seconds <= 366LL * 86400) {
           E.AlarmEnabled = true;
           E.AlarmAdvance = static_cast<int>((Seconds + 59) / 60);
-          std::string Own = Sub.Text();
+          std::string Own = WithoutOwnMarks(Sub.Text());
           Own.insert(Own.find("\r\n"), std::string("\r\n") + OwnAlarmMark);
           Extra.push_back(std::move(Own));
           continue;
         }
       }
     }
-    Extra.push_back(Sub.Text());
+    Extra.push_back(WithoutOwnMarks(Sub.Text()));
   }
   for (std::size_t I = 0; I < Extra.size(); ++I) E.Extra += (I ? "\r\n" : "") + Extra[I];
   return E;
@@ -926,9 +942,8 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
       for (const std::string& C : E.Categories) Cats += (Cats.empty() ? "" : ",") + EscapeText(C);
       W.Line("CATEGORIES:" + Cats);
     }
-    // The appointment's alarm before any other the event has, so that it is read as the
-    // appointment's again: the one it came with, with its advance as it is now, or one of
-    // ours. Turned off, it is left out.
+    // The appointment's alarm, read as the appointment's again: the one it came with, with its
+    // advance as it is now, or one of ours before any other. Turned off, it is left out.
     const std::vector<std::string> Lines = ExtraLines(E.Extra);
     std::size_t OwnFrom = Lines.size(), OwnTo = Lines.size();  // [OwnFrom, OwnTo]
     for (std::size_t I = 0; I + 1 < Lines.size() && OwnFrom == Lines.size(); ++I)
@@ -942,28 +957,33 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
           }
         }
       }
-    if (E.AlarmEnabled && OwnTo < Lines.size()) {
-      for (std::size_t I = OwnFrom; I <= OwnTo; ++I) {
-        if (Lines[I] == OwnAlarmMark) continue;
-        if (Lines[I].compare(0, 7, "TRIGGER") == 0) {
-          const std::vector<TCalAlarm> Was = AlarmsOf("BEGIN:VALARM\r\n" + Lines[I] + "\r\nEND:VALARM");
-          if (Was.empty() || Was[0].Related != TCalAlarm::arStart ||
-              (-Was[0].Offset + 59999) / 60000 != E.AlarmAdvance) {
-            W.Line("TRIGGER:-PT" + std::to_string(E.AlarmAdvance) + "M");
-            continue;
-          }
-        }
-        W.Line(Lines[I]);
-      }
-    } else if (E.AlarmEnabled) {
+    const bool Own = OwnTo < Lines.size();
+    if (E.AlarmEnabled && !Own) {
       W.Line("BEGIN:VALARM");
       W.Line("ACTION:DISPLAY");
       W.Line("DESCRIPTION:" + EscapeText(E.Summary.empty() ? std::string("Reminder") : E.Summary));
       W.Line("TRIGGER:-PT" + std::to_string(E.AlarmAdvance) + "M");
       W.Line("END:VALARM");
     }
-    for (std::size_t I = 0; I < Lines.size(); ++I)
-      if ((I < OwnFrom || I > OwnTo || OwnTo == Lines.size()) && Lines[I] != ThisAndFutureMark) W.Line(Lines[I]);
+    // The one it came with where it came (only alarms that are not the appointment's stand
+    // before it), its trigger as the advance is now.
+    for (std::size_t I = 0; I < Lines.size(); ++I) {
+      if (Lines[I] == ThisAndFutureMark) continue;
+      if (!Own || I < OwnFrom || I > OwnTo) {
+        W.Line(Lines[I]);
+        continue;
+      }
+      if (!E.AlarmEnabled || Lines[I] == OwnAlarmMark) continue;
+      if (Lines[I].compare(0, 7, "TRIGGER") == 0) {
+        const std::vector<TCalAlarm> Was = AlarmsOf("BEGIN:VALARM\r\n" + Lines[I] + "\r\nEND:VALARM");
+        if (Was.empty() || Was[0].Related != TCalAlarm::arStart || Was[0].Offset > 0 ||
+            (-Was[0].Offset + 59999) / 60000 != E.AlarmAdvance) {
+          W.Line("TRIGGER:-PT" + std::to_string(E.AlarmAdvance) + "M");
+          continue;
+        }
+      }
+      W.Line(Lines[I]);
+    }
     W.Line("END:VEVENT");
   }
   W.Line("END:VCALENDAR");

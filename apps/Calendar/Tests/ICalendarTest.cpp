@@ -337,3 +337,34 @@ TEST(ICalendarTest, AnRdatePeriodKeepsItsOwnLengthThroughReadingExpandingAndWrit
 
 }  // namespace
 }  // namespace kirva
+
+namespace kirva {
+namespace {
+
+// Every alarm of an event is kept in its place, the appointment's own being the first that
+// is relative to the start; marks of the scheduler's own that a file carries count for nothing.
+TEST(ICalendarTest, EveryAlarmIsKeptInItsPlaceAndTheSchedulersMarksCannotBeForged) {
+  const std::string File = Event(
+      "DTSTART:20240610T100000Z\r\nDTEND:20240610T110000Z\r\nSUMMARY:Visit\r\nX-KIRVA-RANGE:THISANDFUTURE\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Over\r\nTRIGGER;RELATED=END:PT0S\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nX-KIRVA-ALARM:OWN\r\nACTION:DISPLAY\r\nDESCRIPTION:Day before\r\nTRIGGER:-P1D\r\nEND:VALARM\r\n");
+  const TCalFile F = ReadCalendar(File);
+  ASSERT_EQ(F.Events.size(), 1u);
+  const TCalEvent& E = F.Events[0];
+  EXPECT_TRUE(E.AlarmEnabled);
+  EXPECT_EQ(E.AlarmAdvance, 10);
+  EXPECT_FALSE(IsThisAndFuture(E.Extra));
+  EXPECT_EQ(AlarmsOf(E.Extra), (std::vector<TCalAlarm>{{TCalAlarm::arEnd, 0, 0}, {TCalAlarm::arStart, -MsPerDay, 0}}));
+  const std::string Written = WriteCalendar(F, At("2024-06-01 12:00"));
+  EXPECT_EQ(Written.find("X-KIRVA"), std::string::npos) << Written;
+  EXPECT_EQ(Written.find("RANGE="), std::string::npos);
+  EXPECT_LT(Written.find("RELATED=END"), Written.find("ACTION:AUDIO")) << "the alarms' order";
+  const TCalFile Back = ReadCalendar(Written);
+  ASSERT_EQ(Back.Events.size(), 1u);
+  EXPECT_EQ(Back.Events[0].Extra, E.Extra);
+  EXPECT_EQ(Back.Events[0].AlarmAdvance, 10);
+}
+
+}  // namespace
+}  // namespace kirva
