@@ -132,6 +132,10 @@ public:
   // theirs, or the store is back after an outage (when anything may have changed). What
   // follows the store (reminders) looks again then, rather than on a timer.
   std::function<void()> OnStoreChanged;
+  // The store was written past the adapter (an import into it): OnStoreChanged hears it.
+  void NoteStoreChanged() {
+    if (OnStoreChanged) OnStoreChanged();
+  }
 
   // Rows skipped while loading, each once.
   const std::vector<TStoreProblem>& Problems() const { return FProblems; }
