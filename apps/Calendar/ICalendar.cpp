@@ -653,12 +653,9 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
   }
   if (Recurrence) {
     E.RecurrenceID = Form(Stored(When(*Recurrence, Recurrence->Value), E), E);
-    const std::string Range = Upper(Recurrence->Param("RANGE"));
-    if (Range == "THISANDFUTURE")
-      Extra.push_back(ThisAndFutureMark);
-    else if (!Range.empty())
-      throw EIcalError(Recurrence->Line, "RECURRENCE-ID has the range \"" + Range.substr(0, 20) +
-                                             "\"; only THISANDFUTURE is one");
+    // THISANDPRIOR, which older files may carry, is no range of RFC 5545: such an override
+    // stands for its own occurrence, as before.
+    if (Upper(Recurrence->Param("RANGE")) == "THISANDFUTURE") Extra.push_back(ThisAndFutureMark);
   }
 
   for (const TIcalComponent& Sub : C.Components) {

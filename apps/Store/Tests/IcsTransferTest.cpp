@@ -385,11 +385,20 @@ TEST_F(IcsTransferTest, AnOverrideOfThisAndTheFollowingOccurrencesAppliesToEvery
   ImportCalendar(*FStore, File);
   EXPECT_EQ(Agenda("2024-03-01", "2024-04-30", "Europe/Berlin"), Berlin);
 
-  // No other range is one.
+  // THISANDPRIOR (no range of RFC 5545 any more) is an override of its own occurrence only:
+  // the earlier ones stay. (The file is the event anew: its other overrides are gone.)
   const std::string Prior = Calendar(
-      "BEGIN:VEVENT\r\nUID:x\r\nRECURRENCE-ID;RANGE=THISANDPRIOR:20240325T080000Z\r\nDTSTART:20240325T090000Z\r\n"
-      "SUMMARY:x\r\nCATEGORIES:Room A\r\nEND:VEVENT\r\n");
-  EXPECT_THROW(ImportCalendar(*FStore, Prior), EImportRefused);
+      "BEGIN:VEVENT\r\nUID:clinic\r\nRECURRENCE-ID;RANGE=THISANDPRIOR;TZID=Europe/Berlin:20240401T090000\r\n"
+      "DTSTART;TZID=Europe/Berlin:20240402T070000\r\nDURATION:PT30M\r\nSEQUENCE:1\r\nSUMMARY:Early\r\n"
+      "CATEGORIES:Room A\r\nEND:VEVENT\r\n");
+  ImportCalendar(*FStore, Prior);
+  EXPECT_EQ(Agenda("2024-03-01", "2024-04-30", "Europe/Berlin"), (std::vector<std::string>{
+                                                                     "2024-03-18 09:00-10:00\tRoom A\tClinic",
+                                                                     "2024-03-25 09:00-10:00\tRoom A\tClinic",
+                                                                     "2024-04-02 07:00-07:30\tRoom A\tEarly",
+                                                                     "2024-04-08 09:00-10:00\tRoom A\tClinic",
+                                                                     "2024-04-15 09:00-10:00\tRoom A\tClinic",
+                                                                 }));
 }
 
 }  // namespace
