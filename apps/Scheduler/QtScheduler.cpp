@@ -16,6 +16,9 @@
 #include "Framework/Printers.h"
 #include "Qt/KIRVAQt.h"
 #include "apps/Scheduler/Headless.h"
+#ifdef KIRVA_SCHEDULER_WITH_DBUS
+#include "apps/Scheduler/DesktopNotifier.h"
+#endif
 #include "apps/Scheduler/LocaleFormats.h"
 #include "apps/Scheduler/SchedulerWindow.h"
 
@@ -60,7 +63,10 @@ int RunSchedulerQt(int Argc, char** Argv, const TSchedulerOptions& Options, bool
         PdfDevice->SetPdfFile(FileName);
         A.Printer().Print();
       };
-      Code = RenderToFiles(*App, Extras, std::cout);
+#ifdef KIRVA_SCHEDULER_WITH_DBUS
+      Extras.Notify = [](const TReminder& R) { return TDesktopNotifier::NotifyNow(QDBusConnection::sessionBus(), R); };
+#endif
+      Code = RenderToFiles(*App, Extras, std::cout, std::cerr);
     } else {
       {
         TSchedulerWindow Window(*App);

@@ -18,10 +18,7 @@
 
 namespace kirva {
 
-std::string TReminderPanel::StateFile(const TSchedulerStore& Store) {
-  if (IsPostgresAddress(Store.Location())) return TReminders::DefaultStateFile(Store.Location());
-  return Store.Location() + ".reminders";
-}
+std::string TReminderPanel::StateFile(const TSchedulerStore& Store) { return TReminders::StateFileFor(Store); }
 
 TReminderPanel::TReminderPanel(TSchedulerApp& App, QWidget* Window)
     : QWidget(Window, Qt::Tool), FApp(App), FWindow(Window) {
@@ -48,6 +45,8 @@ TReminderPanel::TReminderPanel(TSchedulerApp& App, QWidget* Window)
 
   FReminders = std::make_unique<TReminders>(App.Store(), App.Adapter().DisplayZone(), StateFile(App.Store()));
   FReminders->Resources = [this] { return FApp.ShownResources(); };
+  // A change of the store is looked at at once, not at the next tick.
+  App.Adapter().OnStoreChanged = [R = FReminders.get()] { R->StoreChanged(); };
   FReminders->OnChanged = [this] { Refresh(); };
   auto InWindow = [this](const TReminder&) {
     Refresh();
@@ -66,7 +65,7 @@ TReminderPanel::TReminderPanel(TSchedulerApp& App, QWidget* Window)
   FReminders->Start();
 }
 
-TReminderPanel::~TReminderPanel() = default;
+TReminderPanel::~TReminderPanel() { FApp.Adapter().OnStoreChanged = nullptr; }
 
 void TReminderPanel::Refresh() {
   FList->clear();

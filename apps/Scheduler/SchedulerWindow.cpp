@@ -71,11 +71,34 @@ private:
 };
 
 QString StepText(const TChangeHistory::TStep& Step) {
-  const TChangeHistory::TChange& C = Step.front();
+  // What the user changed: an appointment shown, or a series once however many of its rows
+  // the change wrote (the appointment shown of it first: a series gone is one deleted).
+  std::vector<const TChangeHistory::TChange*> Told;
+  bool Series = false;
+  for (const TChangeHistory::TChange& C : Step)
+    if (!C.Row) Told.push_back(&C);
+    else Series = true;
+  if (Series) std::erase_if(Told, [&](const TChangeHistory::TChange* C) { return TChangeHistory::Covered(Step, *C); });
+  const TChangeHistory::TChange* First = nullptr;
+  if (Series)
+    for (const TChangeHistory::TChange& C : Step)
+      if (!C.Row && TChangeHistory::Covered(Step, C)) {
+        First = &C;
+        break;
+      }
+  if (!First && Series)
+    for (const TChangeHistory::TChange& C : Step)
+      if (C.Row) {
+        First = &C;
+        break;
+      }
+  if (!First) First = Told.front();
+  const std::size_t Count = Told.size() + (Series ? 1 : 0);
+  const TChangeHistory::TChange& C = *First;
   const std::string Name = C.After ? C.After->Description : C.Before ? C.Before->Description : "";
   const std::string What = !C.Before ? "New" : !C.After ? "Delete" : "Change";
   return QString::fromStdString(What + " \"" + Name + "\"" +
-                                (Step.size() > 1 ? " and " + IntToStr(static_cast<int>(Step.size()) - 1) + " more" : ""));
+                                (Count > 1 ? " and " + IntToStr(static_cast<int>(Count) - 1) + " more" : ""));
 }
 
 QDate ToQDate(TDate D) {
@@ -181,7 +204,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   TKIRVADays& Days = App.Days();
   ApplyQtLocale();
   FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Adapter());
-  InstallSeriesQuestion(this, App.Adapter());
+  InstallSeriesQuestion(this, App.Adapter(), FHistory.get());
   new TReminderPanel(App, this);  // reminders fire while the window is open; a child, it goes with it
   FHistory->OnStep = [this](const TChangeHistory::TStep& Step) { StepDone(Step); };
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };

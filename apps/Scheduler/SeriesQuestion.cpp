@@ -3,11 +3,15 @@
 
 #include "apps/Scheduler/SeriesQuestion.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include "Framework/SysUtils.h"
 #include "KRVAServer/Appt.h"
+#include "apps/Scheduler/ChangeHistory.h"
 
 namespace kirva {
 
@@ -30,11 +34,24 @@ TStoreAdapter::TSeriesScope AskSeriesScope(QWidget* Parent, const std::string& D
   return TStoreAdapter::ssThisOne;
 }
 
-void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter) {
-  Adapter.OnSeriesScope = [Window, &Adapter](const TKIRVAAppt& Occurrence, bool Deleting) {
-    QTimer::singleShot(0, Window, [Window, &Adapter, ID = Occurrence.ID(), Text = Occurrence.Description(), Deleting] {
-      const TStoreAdapter::TSeriesScope Scope = AskSeriesScope(Window, Text, Deleting);
-      if (Scope != TStoreAdapter::ssThisOne) Adapter.ExtendSeriesChange(ID, Scope, Deleting);
+void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter, TChangeHistory* History) {
+  Adapter.OnSeriesScope = [Window, &Adapter, History](const TKIRVAAppt& Occurrence, bool Deleting) {
+    if (History) History->HoldForAnswer(true);
+    QTimer::singleShot(0, Window, [Window, &Adapter, History, ID = Occurrence.ID(), Text = Occurrence.Description(), Deleting] {
+      TStoreAdapter::TSeriesScope Scope = TStoreAdapter::ssThisOne;
+      const QPointer<QWidget> Focus = QApplication::focusWidget();
+      TryFinally(
+          [&] {
+            Scope = AskSeriesScope(Window, Text, Deleting);
+            if (Scope != TStoreAdapter::ssThisOne) Adapter.ExtendSeriesChange(ID, Scope, Deleting);
+          },
+          [&] {
+            if (History) History->HoldForAnswer(false);
+            // Without a window manager nothing gives the window its keys back after a dialog:
+            // the next Ctrl+Z must reach the view the drop was made in.
+            if (!Window->isActiveWindow()) Window->activateWindow();
+            if (Focus) Focus->setFocus();
+          });
     });
     return TStoreAdapter::ssThisOne;
   };
