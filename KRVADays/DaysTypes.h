@@ -118,6 +118,11 @@ using TListMoveEvent = std::function<void(TObject* Sender, int CurIndex, int New
 // A word of what the view tells a screen reader ("free", "alarm", "Day view", …), given in
 // English; a handler may put the user's language in its place.
 using TAccessibleTextEvent = std::function<void(TObject* Sender, std::string& Text)>;
+// What a move or a sizing by keys just did (TKIRVADays::KeyGestures): it began, took a
+// step, met an edge (the step was refused), dropped the appointment or was cancelled.
+enum TKeyGestureStep : std::uint8_t { kgsBegin, kgsStep, kgsEdge, kgsDrop, kgsCancel };
+using TKeyGestureEvent =
+    std::function<void(TObject* Sender, TKeyGestureStep Step, TKIRVAAppt* Appt)>;
 
 // ---- time rows ----------------------------------------------------------------------------
 // The rows of one day at a granularity of G minutes (a divisor of 60). End times are
