@@ -3,6 +3,7 @@
 
 #include "apps/Scheduler/SchedulerWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -214,6 +216,19 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
     Fail = false;
   };
   Days.OnQuickEntry = [this](TObject*) { QuickEntryStarted(); };
+  // Moving and sizing by keys (Ctrl+M, Ctrl+R), each step said in the status bar; the view
+  // tells a screen reader the same.
+  Days.SetKeyGestures(true);
+  Days.OnKeyGesture = [this](TObject*, TKeyGestureStep Step, TKIRVAAppt* Appt) {
+    KeyGestureStep(Step, Appt);
+  };
+  Days.OnKeyDown = [this](TObject*, TKey& Key, TShiftState Shift) {
+    TKIRVADays& D = FApp.Days();
+    if ((Key == TKey('M') || Key == TKey('R')) && Shift == TShiftState{ssCtrl} &&
+        D.KeyGesture() == agsNormal && !D.SelAppt())
+      statusBar()->showMessage(
+          "Select an appointment first: Alt+Down and Alt+Up go from one to the next.", 8000);
+  };
   // Return ends the typing; Shift+Return breaks the line.
   auto ReturnTaken = std::make_shared<bool>(false);
   Days.Editor()->OnKeyDown = [this, ReturnTaken](TObject*, TKey& Key, TShiftState Shift) {
@@ -259,6 +274,12 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   QWidget::setTabOrder(FDate, FLayout);
   QWidget::setTabOrder(FLayout, FGranularity);
   QWidget::setTabOrder(FGranularity, FDaysHost);
+  // F6 goes from pane to pane (the resources, the tool bar, the day view and any other
+  // pane shown), Shift+F6 back.
+  auto* NextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
+  connect(NextPane, &QShortcut::activated, this, [this] { CyclePanes(1); });
+  auto* PreviousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+  connect(PreviousPane, &QShortcut::activated, this, [this] { CyclePanes(-1); });
   // The adapter writes refused changes again at growing intervals; the status bar follows
   // (in a zero timer: not inside the store call that changed the count).
   App.Adapter().OnPendingChanged = [this] { QTimer::singleShot(0, this, [this] { StoreStateChanged(); }); };
@@ -284,6 +305,9 @@ TSchedulerWindow::~TSchedulerWindow() {
   FApp.Days().OnQuickEntry = nullptr;
   FApp.Days().OnDrawAppt = nullptr;
   FApp.Days().OnDblClick = nullptr;
+  FApp.Days().OnKeyGesture = nullptr;
+  FApp.Days().OnKeyDown = nullptr;
+  FApp.Days().SetKeyGestures(false);
   FApp.Days().Editor()->OnKeyDown = nullptr;
   FApp.Days().Editor()->OnKeyPress = nullptr;
   if (FUndo) FUndo->clear();
@@ -407,11 +431,17 @@ QString TSchedulerWindow::KeyList() {
          "<tr><td>Insert</td><td>a new appointment over the selection, with its details</td></tr>"
          "<tr><td>Delete</td><td>deletes the selected appointment (after asking)</td></tr>"
          "<tr><td>Ctrl+Insert, Ctrl+Delete</td><td>finer, coarser rows</td></tr>"
+         "<tr><td>Alt+Down, Alt+Up</td><td>selects the next, previous appointment</td></tr>"
+         "<tr><td>Alt+Left, Alt+Right</td><td>selects the first appointment of the previous, next column</td></tr>"
+         "<tr><td>Ctrl+M</td><td>moves the selected appointment: arrow keys by a row or a column, "
+         "Return drops it, Ctrl+Return shares it with the resource, Escape cancels</td></tr>"
+         "<tr><td>Ctrl+R</td><td>changes its end: Up, Down by a row, Return keeps it, Escape cancels</td></tr>"
          "<tr><td>Double click</td><td>the appointment's details</td></tr>"
          "<tr><td>Drag by the top edge</td><td>move (with Ctrl: share with another resource)</td></tr>"
          "<tr><td>Drag by the bottom edge</td><td>change the end</td></tr>"
          "<tr><td colspan=2><b>Everywhere</b></td></tr>"
-         "<tr><td>Tab, Shift+Tab</td><td>the next, previous pane: resources, tool bar, day view</td></tr>"
+         "<tr><td>Tab, Shift+Tab</td><td>the next, previous field: resources, tool bar, day view</td></tr>"
+         "<tr><td>F6, Shift+F6</td><td>the next, previous pane</td></tr>"
          "<tr><td>Ctrl+Z, Ctrl+Shift+Z</td><td>undo, redo</td></tr>"
          "<tr><td>Ctrl+T</td><td>today</td></tr>"
          "<tr><td>Ctrl+1, Ctrl+2</td><td>resources side by side, one resource across a week</td></tr>"
@@ -489,6 +519,8 @@ void TSchedulerWindow::BuildMenus() {
     TKIRVADays& D = FApp.Days();
     if (D.SelAppt() && D.FocusedCol() >= 0) D.EditAppt(D.FocusedCol(), D.SelAppt());
   });
+  Edit->addAction(ViewKey("&Move by keys", "Ctrl+M"), [this] { StartKeyGesture(agsMoveAppt); });
+  Edit->addAction(ViewKey("Change the &end by keys", "Ctrl+R"), [this] { StartKeyGesture(agsSizeAppt); });
   Edit->addAction(ViewKey("De&lete", "Del"), [this] { DeleteSelected(); });
   Edit->addAction(ViewKey("&Cancel typing", "Esc"), [this] {
     if (FApp.Days().Editing()) {
@@ -635,6 +667,88 @@ void TSchedulerWindow::RestoreView() {
       SetWeekLayout(true);
     }
   }
+}
+
+// ---- the keyboard -------------------------------------------------------------------------
+
+void TSchedulerWindow::StartKeyGesture(TKIRVADaysState What) {
+  TKIRVADays& D = FApp.Days();
+  if (D.CanFocus() && !D.Focused()) D.SetFocus();
+  if (!D.SelAppt()) {
+    statusBar()->showMessage(
+        "Select an appointment first: Alt+Down and Alt+Up go from one to the next.", 8000);
+    return;
+  }
+  D.BeginKeyGesture(What);
+}
+
+void TSchedulerWindow::KeyGestureStep(TKeyGestureStep Step, TKIRVAAppt* Appt) {
+  TKIRVADays& D = FApp.Days();
+  const std::string Name = Appt ? "\"" + Appt->Description() + "\"" : std::string("The appointment");
+  std::string Text;
+  switch (Step) {
+    case kgsBegin:
+      Text = D.KeyGesture() == agsMoveAppt
+                 ? "Moving " + Name + ": the arrow keys move it, Return drops it, Ctrl+Return "
+                   "shares it with the resource, Escape cancels."
+                 : "Changing the end of " + Name + ": Up and Down move it by a row, Return "
+                   "keeps it, Escape cancels.";
+      break;
+    case kgsStep:
+    case kgsEdge: {
+      TDateTime Start = 0, End = 0;
+      std::string Resource;
+      if (!D.KeyGestureSpan(Start, End, Resource)) return;
+      const std::string When =
+          FormatDateTime("ddd t", Start) + " - " +
+          (Trunc(End) == Trunc(Start) ? FormatDateTime("t", End) : FormatDateTime("ddd t", End));
+      Text = (D.KeyGesture() == agsMoveAppt ? "Move " + Name + " to " + When + ", " + Resource
+                                             : Name + " from " + When) +
+             (Step == kgsEdge ? " (no further)" : "") + ".";
+      break;
+    }
+    case kgsCancel:
+      Text = "Cancelled: " + Name + " stays as it was.";
+      break;
+    case kgsDrop:
+      // What the drop made of it (a double booking, a refusal) is said by the step itself.
+      if (statusBar()->currentMessage() == FGestureMessage) statusBar()->clearMessage();
+      FGestureMessage.clear();
+      return;
+  }
+  FGestureMessage = QString::fromStdString(Text);
+  statusBar()->showMessage(FGestureMessage);
+}
+
+void TSchedulerWindow::CyclePanes(int Direction) {
+  // The panes in their order on the screen: the docks (the resources first), the tool bar,
+  // the day view; only those shown.
+  std::vector<QWidget*> Panes;
+  for (QDockWidget* Dock : findChildren<QDockWidget*>())
+    if (Dock->isVisible() && Dock->widget()) Panes.push_back(Dock->widget());
+  for (QToolBar* Bar : findChildren<QToolBar*>())
+    if (Bar->isVisible()) Panes.push_back(Bar);
+  Panes.push_back(FDaysHost);
+  const QWidget* Focus = QApplication::focusWidget();
+  int Current = -1;
+  for (int I = 0; I < static_cast<int>(Panes.size()); ++I)
+    if (Focus && (Panes[I] == Focus || Panes[I]->isAncestorOf(Focus))) Current = I;
+  const int Count = static_cast<int>(Panes.size());
+  const int Next = Current < 0 ? (Direction > 0 ? 0 : Count - 1) : (Current + Direction + Count) % Count;
+  QWidget* Pane = Panes[static_cast<std::size_t>(Next)];
+  if (Pane == FDaysHost) {
+    BackToView();
+    return;
+  }
+  // A tool bar takes no focus itself: its first field that does.
+  QWidget* Target = Pane;
+  if (Pane->focusPolicy() == Qt::NoFocus || qobject_cast<QToolBar*>(Pane))
+    for (QWidget* Child : Pane->findChildren<QWidget*>())
+      if (Child->isVisible() && Child->isEnabled() && Child->focusPolicy() & Qt::TabFocus) {
+        Target = Child;
+        break;
+      }
+  Target->setFocus(Qt::ShortcutFocusReason);
 }
 
 // ---- undo, redo, double booking ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #ifdef KIRVA_SCHEDULER_WITH_QT
 
 #include <QMainWindow>
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -101,6 +102,11 @@ private:
   void StoreStateChanged();
   // After a dialog: the window active again and the keys to the day view.
   void BackToView();
+  // Moving or sizing the selected appointment by keys, from the menu; each step said.
+  void StartKeyGesture(TKIRVADaysState What);
+  void KeyGestureStep(TKeyGestureStep Step, TKIRVAAppt* Appt);
+  // F6, Shift+F6: the focus to the next, previous pane shown.
+  void CyclePanes(int Direction);
   void BuildToolBar();
   void BuildResources();
   void SyncControls();
@@ -129,6 +135,7 @@ private:
   bool FQuiet = false;
   bool FSyncing = false;
   bool FDialogOpen = false;
+  QString FGestureMessage;  // the status bar's text of the gesture by keys under way
 };
 
 }  // namespace kirva
