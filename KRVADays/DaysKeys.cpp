@@ -242,6 +242,9 @@ void TKIRVADays::ShowKeyGestureHint() {
   TDateTime Start = 0, End = 0;
   std::string Name;
   TRect Last;
+  // Shown afresh at each step, as the mouse's feedback does: a hint moved while it shows
+  // keeps its old text.
+  FHint->ReleaseHandle();
   if (!KeyGestureSpan(Start, End, Name) || !OutlineSpan(nullptr, Name, Start, End, Last)) return;
   if (FKeyGesture == agsMoveAppt)
     FHint->StartEndHint(DayOf(Start), DayOf(End), Frac(Start), Frac(End), Last.Right + 2,
