@@ -5,6 +5,7 @@
 
 #ifdef KIRVA_SCHEDULER_WITH_QT
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QString>
 
@@ -31,6 +32,8 @@ class TPrinter;
 class TQtPrinterDevice;
 
 class TSchedulerWindow : public QMainWindow {
+  Q_DECLARE_TR_FUNCTIONS(Scheduler)
+
 public:
   explicit TSchedulerWindow(TSchedulerApp& App);
   ~TSchedulerWindow() override;
@@ -110,7 +113,11 @@ private:
   void BuildToolBar();
   void BuildResources();
   void SyncControls();
+  // Said in the status bar (and a dialog): a text of the suite's or the store's as the
+  // user's language has it (ShownMessage), or one the window made in it.
   void ShowMessage(const std::string& Message, bool Dialog);
+  void ShowMessage(const char* Message, bool Dialog);
+  void ShowMessage(const QString& Message, bool Dialog);
   void DeleteSelected();
   // Lays the document out and runs Work on Device (the current printer meanwhile), with a
   // progress dialog whose Cancel aborts; false when cancelled.
