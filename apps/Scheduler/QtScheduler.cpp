@@ -54,8 +54,10 @@ int RunSchedulerQt(int Argc, char** Argv, const TSchedulerOptions& Options, bool
                               ShownMessage(E.what()));
       throw;
     }
-    // Dates and times on screen and paper as the user's locale writes them.
+    // Dates and times on screen and paper as the user's locale writes them, and the pages'
+    // words in the user's language.
     App->ApplyLocale(LocaleChoiceOf(QLocale()));
+    App->OnPageText = PageText;
     if (Headless) {
       THeadlessExtras Extras;
       Extras.SavePng = [](TWinControl* Control, const std::string& FileName) {

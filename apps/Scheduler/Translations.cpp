@@ -68,6 +68,12 @@ constexpr const char* DayViewWords[] = {
     QT_TRANSLATE_NOOP("DayView", "Arrow keys move it, Enter drops, Escape cancels"),
 };
 
+// The printed pages' own words (TSchedulerApp::OnPageText), in the "Scheduler" context.
+constexpr const char* PageWordsKnown[] = {
+    QT_TRANSLATE_NOOP("Scheduler", "Printed %1 from %2"),
+    QT_TRANSLATE_NOOP("Scheduler", "Page %1 of %2"),
+};
+
 QString Lookup(const char* Context, const std::string& English, const char* const* First,
                const char* const* Last) {
   if (std::none_of(First, Last, [&](const char* Known) { return English == Known; }))
@@ -130,6 +136,10 @@ QString InstallTranslations(const QStringList& Languages) {
 
 QString ShownMessage(const std::string& English) {
   return Lookup("Message", English, std::begin(KnownMessages), std::end(KnownMessages));
+}
+
+std::string PageText(const std::string& English) {
+  return Lookup("Scheduler", English, std::begin(PageWordsKnown), std::end(PageWordsKnown)).toStdString();
 }
 
 std::string DayViewText(const std::string& English) {

@@ -29,6 +29,8 @@ void RemoveTranslations();
 // A message of the suite or the store as the user reads it: its translation when the
 // message table knows its exact text, the text itself otherwise.
 QString ShownMessage(const std::string& English);
+// The printed pages' words, likewise (for TSchedulerApp::OnPageText).
+std::string PageText(const std::string& English);
 // A word the day view tells a screen reader, likewise (for its OnAccessibleText).
 std::string DayViewText(const std::string& English);
 

@@ -77,6 +77,15 @@ TEST_F(GermanWindow, TheWindowSpeaksGermanAndTheSuitesMessagesAreShownInIt) {
   ASSERT_GE(A->FocusedChild(), 0);
   EXPECT_EQ(A->Child(A->FocusedChild()).Description, "frei");
 
+  // Printed pages in German, as the program has them.
+  FApp->OnPageText = PageText;
+  const std::string Pdf = (FDir / "german.pdf").string();
+  ASSERT_TRUE(FWindow->ExportPdf(Pdf));
+  std::string Printed;
+  ASSERT_EQ(test::RunProgram(test::FindProgram("pdftotext"), {"-layout", Pdf, "-"}, &Printed), 0);
+  EXPECT_NE(Printed.find("Seite 1 von"), std::string::npos) << Printed;
+  EXPECT_NE(Printed.find("Gedruckt "), std::string::npos) << Printed;
+
   // The German window, as the user sees it, kept with the test's files.
   const std::string Shot = (FDir / "german-window.png").string();
   ASSERT_TRUE(FWindow->grab().save(QString::fromStdString(Shot)));

@@ -834,5 +834,13 @@
         <source>Printing...</source>
         <translation>Drucke...</translation>
     </message>
+    <message>
+        <source>Printed %1 from %2</source>
+        <translation>Gedruckt %1 aus %2</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
 </context>
 </TS>
