@@ -315,7 +315,7 @@ public:
   // Selects and focuses Appt's first cell in Col when Col's schedule holds Appt.
   void SelApptCell(TKIRVAAppt* Appt, int Col);
 
-  // ---- moving and sizing by keys (DaysKeys.cpp) ------------------------------------------
+  // ---- moving and sizing by keys --------------------------------------------------------
   // With KeyGestures on, Ctrl+M moves and Ctrl+R sizes the selected appointment by keys,
   // taken before the key table (which leaves these two free): the arrows move it by a row
   // or a column (sizing: Up and Down move its end by a row, over midnight into the next
