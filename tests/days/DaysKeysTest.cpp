@@ -332,6 +332,25 @@ TEST_F(DaysKeysTest, AScreenReaderIsToldEachStepOnTheFocusedIndicator) {
     return (E.Kind == aeNameChanged || E.Kind == aeFocus) && E.Key == N.Key;
   })) << "the step was not told";
 
+  // A step that scrolls the view makes every child new: the focus is told again after it.
+  const int Top = Days->TopRow();
+  for (int I = 0; I < 40 && Days->TopRow() == Top; ++I) Key(VK_DOWN);
+  ASSERT_NE(Days->TopRow(), Top) << "the steps did not scroll";
+  HeadlessWindows().ClearAccessibleEvents(Days);
+  Key(VK_DOWN);
+  Key(VK_DOWN);
+  Application().ProcessMessages();
+  Events = HeadlessWindows().AccessibleEvents(Days);
+  const auto Reset = std::find_if(Events.begin(), Events.end(),
+                                  [](const TAccessibleEvent& E) { return E.Kind == aeReset; });
+  ASSERT_NE(Reset, Events.end()) << "a scroll that made no new children";
+  EXPECT_TRUE(std::any_of(Reset, Events.end(), [&](const TAccessibleEvent& E) {
+    return E.Kind == aeFocus && E.Key == N.Key;
+  })) << "the focus was not told after the reset";
+  Key(VK_ESCAPE);
+  Key('M', {ssCtrl});
+  Keys({VK_DOWN, VK_RIGHT, VK_RIGHT});
+
   Key(VK_RETURN);
   Application().ProcessMessages();
   EXPECT_EQ(A->IndexOfKey(N.Key), -1);
