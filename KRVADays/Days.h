@@ -536,34 +536,38 @@ public:
   void SelApptCell(TKIRVAAppt* Appt, int Col);
 
   // ---- moving and sizing by keys --------------------------------------------------------
-  // With KeyGestures on, Ctrl+M moves and Ctrl+R sizes the selected appointment by keys,
-  // taken before the key table (which leaves these two free): the arrows move it by a row
-  // or a column (sizing: Up and Down move its end by a row, over midnight into the next
-  // day's column of its schedule), Enter drops it as a mouse drop there would
-  // (OnDropAppt / OnSizeAppt, then the same server calls), Ctrl+Enter drops it shared with
-  // the resource it stands on, Escape cancels; while it runs every other key is held. The
-  // place it would go is outlined and told to screen readers, each step fires
-  // OnKeyGesture. A press of the mouse, a drag arriving, the focus leaving or the
-  // appointment going cancels it. Off by default: the keys as documented.
+  /// With KeyGestures on, Ctrl+M moves and Ctrl+R sizes the selected appointment by keys,
+  /// taken before the key table (which leaves these two free): the arrows move it by a row
+  /// or a column (sizing: Up and Down move its end by a row, over midnight into the next
+  /// day's column of its schedule), Enter drops it as a mouse drop there would
+  /// (OnDropAppt / OnSizeAppt, then the same server calls), Ctrl+Enter drops it shared with
+  /// the resource it stands on, Escape cancels; while it runs every other key is held. The
+  /// place it would go is outlined and told to screen readers, each step fires
+  /// OnKeyGesture. A press of the mouse, a drag arriving, the focus leaving or the
+  /// appointment going cancels it. Off by default: the keys as documented.
   bool KeyGestures() const { return FKeyGestures; }
+  /// Turns moving and sizing by keys on or off (off cancels a gesture under way).
   void SetKeyGestures(bool Value);
-  // The gesture under way: agsMoveAppt, agsSizeAppt, or agsNormal for none.
+  /// The gesture under way: agsMoveAppt, agsSizeAppt, or agsNormal for none.
   TKIRVADaysState KeyGesture() const { return FKeyGesture; }
+  /// The appointment the gesture moves or sizes; null without one.
   TKIRVAAppt* KeyGestureAppt() const { return FKeyAppt.Get(); }
-  // Starts moving (agsMoveAppt) or sizing (agsSizeAppt) the selected appointment, from the
-  // focused column when it shows it (else the first that does); false when no appointment
-  // is selected or shown, the options do not let it move or size, or a drag is under way.
+  /// Starts moving (agsMoveAppt) or sizing (agsSizeAppt) the selected appointment, from the
+  /// focused column when it shows it (else the first that does); false when no appointment
+  /// is selected or shown, the options do not let it move or size, or a drag is under way.
   bool BeginKeyGesture(TKIRVADaysState What);
-  // One step by columns and rows (sizing: rows only); false when refused (an edge, or an
-  // end above the start), which fires OnKeyGesture with kgsEdge.
+  /// One step by columns and rows (sizing: rows only); false when refused (an edge, or an
+  /// end above the start), which fires OnKeyGesture with kgsEdge.
   bool StepKeyGesture(int DCol, int DRow);
-  // Drops where the gesture stands (nothing changes when it took no step); Share keeps the
-  // appointment in its resource too, as Ctrl does for a mouse drop.
+  /// Drops where the gesture stands (nothing changes when it took no step); Share keeps the
+  /// appointment in its resource too, as Ctrl does for a mouse drop.
   void DropKeyGesture(bool Share);
+  /// Ends the gesture with nothing changed.
   void CancelKeyGesture();
-  // Where the appointment would go if dropped now; false without a gesture.
+  /// Where the appointment would go if dropped now: its span and its resource; false
+  /// without a gesture.
   bool KeyGestureSpan(TDateTime& Start, TDateTime& End, std::string& SchedName);
-  // The column and row the gesture stands on: the start's cell (moving), the end's (sizing).
+  /// The column and row the gesture stands on: the start's cell (moving), the end's (sizing).
   TPoint KeyGestureCell() const { return TPoint{FDragCoord.Col, FDragCoord.Row}; }
 
   // ---- editing ------------------------------------------------------------------------------
@@ -701,6 +705,7 @@ public:
   TNotifyEvent OnResize;
   /// A word the view tells a screen reader: the handler may put it in the user's language.
   TAccessibleTextEvent OnAccessibleText;
+  /// Each step of a move or a sizing by keys (KeyGestures), for the application to say it.
   TKeyGestureEvent OnKeyGesture;
 
   // ---- server notifications ---------------------------------------------------------------

@@ -138,9 +138,15 @@ using TListMoveEvent = std::function<void(TObject* Sender, int CurIndex, int New
 /// A word of what the view tells a screen reader ("free", "alarm", "Day view", …), given in
 /// English; a handler may put the user's language in its place.
 using TAccessibleTextEvent = std::function<void(TObject* Sender, std::string& Text)>;
-// What a move or a sizing by keys just did (TKIRVADays::KeyGestures): it began, took a
-// step, met an edge (the step was refused), dropped the appointment or was cancelled.
-enum TKeyGestureStep : std::uint8_t { kgsBegin, kgsStep, kgsEdge, kgsDrop, kgsCancel };
+/// What a move or a sizing by keys just did (TKIRVADays::KeyGestures).
+enum TKeyGestureStep : std::uint8_t {
+  kgsBegin,  ///< it began
+  kgsStep,   ///< it took a step
+  kgsEdge,   ///< a step was refused (an edge, an end above the start)
+  kgsDrop,   ///< the appointment was dropped (or left where it was without a step)
+  kgsCancel  ///< it was cancelled
+};
+/// A step of a move or a sizing by keys, with the appointment it moves or sizes.
 using TKeyGestureEvent =
     std::function<void(TObject* Sender, TKeyGestureStep Step, TKIRVAAppt* Appt)>;
 
