@@ -3,6 +3,8 @@
 
 #include "apps/Scheduler/DesktopNotifier.h"
 
+#include <QCoreApplication>
+
 #include <QDBusMessage>
 #include <QEventLoop>
 #include <QDBusPendingCallWatcher>
@@ -36,9 +38,13 @@ QDBusMessage NotifyCall(const TReminder& R, bool WithActions) {
   Hints["category"] = "x-kirva.reminder";
   Hints["urgency"] = QVariant::fromValue(static_cast<uchar>(1));
   Call << QString("KIRVA Scheduler") << uint(0) << QString("appointment-soon")
-       << QString::fromStdString(R.Description.empty() ? std::string("Appointment") : R.Description) << Body
-       << (WithActions ? QStringList{"snooze-5", "Snooze 5 min", "snooze-10", "Snooze 10 min", "snooze-15",
-                                     "Snooze 15 min", "dismiss", "Dismiss"}
+       << (R.Description.empty() ? QCoreApplication::translate("Scheduler", "Appointment")
+                                 : QString::fromStdString(R.Description))
+       << Body
+       << (WithActions ? QStringList{"snooze-5",  QCoreApplication::translate("Scheduler", "Snooze %1 min").arg(5),
+                                     "snooze-10", QCoreApplication::translate("Scheduler", "Snooze %1 min").arg(10),
+                                     "snooze-15", QCoreApplication::translate("Scheduler", "Snooze %1 min").arg(15),
+                                     "dismiss",   QCoreApplication::translate("Scheduler", "Dismiss")}
                        : QStringList{})
        << Hints << int(WithActions ? 0 : -1);  // 0: stays until answered
   return Call;

@@ -4,6 +4,7 @@
 #include "apps/Scheduler/SeriesQuestion.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -18,14 +19,24 @@ namespace kirva {
 TStoreAdapter::TSeriesScope AskSeriesScope(QWidget* Parent, const std::string& Description, bool Deleting) {
   QMessageBox Box(Parent);
   Box.setIcon(QMessageBox::Question);
-  Box.setWindowTitle(Deleting ? "Delete a repeating appointment" : "Change a repeating appointment");
-  const QString Text =
-      QString::fromStdString(Description.empty() ? std::string("This appointment") : "\"" + Description + "\"");
-  Box.setText(Text + (Deleting ? " repeats. Delete only this one, this and the following ones, or all of them?"
-                               : " repeats. Change only this one, this and the following ones, or all of them?"));
-  QPushButton* One = Box.addButton("&This one", QMessageBox::AcceptRole);
-  QPushButton* Following = Box.addButton("This and &following", QMessageBox::AcceptRole);
-  QPushButton* All = Box.addButton("&All", QMessageBox::AcceptRole);
+  Box.setWindowTitle(Deleting ? QCoreApplication::translate("Scheduler", "Delete a repeating appointment")
+                              : QCoreApplication::translate("Scheduler", "Change a repeating appointment"));
+  const QString Name = QString::fromStdString(Description);
+  if (Description.empty())
+    Box.setText(Deleting ? QCoreApplication::translate("Scheduler", "This appointment repeats. Delete only this one, "
+                                                                    "this and the following ones, or all of them?")
+                         : QCoreApplication::translate("Scheduler", "This appointment repeats. Change only this one, "
+                                                                    "this and the following ones, or all of them?"));
+  else
+    Box.setText((Deleting ? QCoreApplication::translate("Scheduler", "\"%1\" repeats. Delete only this one, this "
+                                                                     "and the following ones, or all of them?")
+                          : QCoreApplication::translate("Scheduler", "\"%1\" repeats. Change only this one, this "
+                                                                     "and the following ones, or all of them?"))
+                    .arg(Name));
+  QPushButton* One = Box.addButton(QCoreApplication::translate("Scheduler", "&This one"), QMessageBox::AcceptRole);
+  QPushButton* Following =
+      Box.addButton(QCoreApplication::translate("Scheduler", "This and &following"), QMessageBox::AcceptRole);
+  QPushButton* All = Box.addButton(QCoreApplication::translate("Scheduler", "&All"), QMessageBox::AcceptRole);
   Box.setDefaultButton(One);
   Box.setEscapeButton(One);
   Box.exec();
