@@ -261,6 +261,36 @@ void TKIRVADays::SetRowHdrType(TRowHdrType Value) {
   Invalidate();
 }
 
+void TKIRVADays::SetAllDayBand(bool Value) {
+  if (Value == FAllDayBand) return;
+  FAllDayBand = Value;
+  // Which appointments the rows hold changes with it.
+  FCols->RefreshMaps();
+  BandChanged();
+  AlignScrollBars();
+  if (!Loading()) CheckScrollBars();
+  Invalidate();
+}
+
+void TKIRVADays::SetBandMaxLanes(int Value) {
+  Value = std::max(Value, 1);
+  if (Value == FBandMaxLanes) return;
+  FBandMaxLanes = Value;
+  BandChanged();
+  AlignScrollBars();
+  if (!Loading()) CheckScrollBars();
+  Invalidate();
+}
+
+void TKIRVADays::SetBandBarHeight(int Value) {
+  Value = std::max(Value, 1);
+  if (Value == FBandBarHeight) return;
+  FBandBarHeight = Value;
+  AlignScrollBars();
+  if (!Loading()) CheckScrollBars();
+  Invalidate();
+}
+
 void TKIRVADays::SetSystemColors(bool Value) {
   if (Value == FSystemColors) return;
   FSystemColors = Value;
@@ -387,7 +417,14 @@ void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
 }
 
 void TKIRVADays::RefreshControl() {
+  const int BandBefore = FAllDayBand && FBandValid ? CalcBandHeight() : -1;
   FCols->RefreshMaps();
+  BandChanged();
+  // A band that grew or shrank moves the rows and the vertical bar's top.
+  if (FAllDayBand && !Loading() && CalcBandHeight() != BandBefore) {
+    AlignScrollBars();
+    CheckScrollBars();
+  }
   TKIRVAControl::RefreshControl();
 }
 
@@ -396,6 +433,7 @@ void TKIRVADays::CNRequestRefresh(TCNRequestRefresh& Message) {
     TKIRVADaysCol* Col = FCols->Items(I);
     if (!Message.Schedule || Col->Schedule() == Message.Schedule) Col->RefreshMap();
   }
+  BandChanged();
   TKIRVAControl::CNRequestRefresh(Message);
 }
 

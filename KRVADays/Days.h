@@ -25,6 +25,7 @@
 #include "KRVAServer/Clients.h"
 #include "KRVAServer/Hint.h"
 #include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysBand.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysColsOwner.h"
 #include "KRVADays/DaysGrid.h"
@@ -126,6 +127,32 @@ public:
   bool SystemColors() const { return FSystemColors; }
   void SetSystemColors(bool Value);
 
+  // The all-day band (DaysBand.h): appointments flagged AllDay or lasting 24 hours or more
+  // are shown as bars across the columns that show them, in a band between the column
+  // headers and the rows that grows to fit them, instead of as boxes over the rows; a drag
+  // between the band and the rows makes an appointment a timed one and back. Off by
+  // default: every appointment in the rows, as documented.
+  bool AllDayBand() const { return FAllDayBand; }
+  void SetAllDayBand(bool Value);
+  // The most lanes of bars the band grows to (at least 1); with more needed, the last one
+  // holds a "+N" marker per column.
+  int BandMaxLanes() const { return FBandMaxLanes; }
+  void SetBandMaxLanes(int Value);
+  // The height of one bar (at least 1).
+  int BandBarHeight() const { return FBandBarHeight; }
+  void SetBandBarHeight(int Value);
+  // The band's bars and lanes as they are now (empty without the band).
+  const TDaysBand& Band() const;
+  // Whether Appt is shown in the band rather than the rows: the band is on and Appt
+  // belongs there (ShowsInDayBand).
+  bool ApptInBand(const TKIRVAAppt* Appt) const { return FAllDayBand && ShowsInDayBand(Appt); }
+  // The band's height in the layout (0 without the band).
+  int CalcBandHeight() const;
+  // The band's geometry over the present layout.
+  TDaysBandGeometry BandGeometry(const TDaysGridLayout& Layout) const;
+  // The bar of Appt in column Col as shown (the empty rectangle when it is not drawn).
+  TRect GetBandBarRect(int Col, const TKIRVAAppt* Appt) const;
+
   int LeftCol() const { return FLeftCol; }
   void SetLeftCol(int Value);
   int TopRow() const { return FTopRow; }
@@ -176,6 +203,7 @@ public:
   int GetDataWidth() const;
   int GetDataHeight() const;
   int CalcGroupHdrHeight() const;
+  // Where the rows begin: the group and column header bands and the all-day band.
   int CalcGroupColHdrsHeight() const;
   int PossVisibleRows() const;
   int VisibleRows() const;
@@ -344,6 +372,14 @@ public:
   // Coord gets. An end that falls exactly on midnight is the last second of the day before,
   // so that a span reaching midnight does not grow by a whole day.
   void CalcSizeEndTime(TKIRVAAppt* Appt, TDateTime& NewEnd);
+  // The span and all-day flag an appointment dragged with DragInfo gets when dropped at
+  // Coord: in the rows as CalcMoveStartEnd has it, unless it comes from the band (then a
+  // timed one from the pointed row, as long as it was when under 24 hours, else one row);
+  // on the band an all-day one from the pointed day, as many days as it had when it comes
+  // from the band, else that day. False where nothing can be dropped.
+  bool CalcDropStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord,
+                        const TDragInfo* DragInfo, TDateTime& NewStart, TDateTime& NewEnd,
+                        bool& NewAllDay);
   void CalcMoveStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord, bool KeepDates,
                         bool KeepTimes, TDateTime& NewStart, TDateTime& NewEnd);
   // Moves, shares or re-times the dragged appointment at the client point (X, Y). Nothing
@@ -492,6 +528,9 @@ private:
   TColor FGridLineColor = clSilver;
   TRowHdrType FRowHdrType = rhFancy;
   bool FSystemColors = false;
+  bool FAllDayBand = false;
+  int FBandMaxLanes = 3;
+  int FBandBarHeight = 20;
   int FLeftCol = -1;
   int FTopRow = 0;
 
@@ -563,6 +602,14 @@ private:
 
   // ---- screen readers ---------------------------------------------------------------------
   std::unique_ptr<TKIRVADaysAccessible> FAccessible;
+
+  // ---- the all-day band ---------------------------------------------------------------------
+  // Built when asked after a change: every geometry question reads the band's height, and
+  // a view of a thousand columns must not walk them for each.
+  void BandChanged();
+  mutable TDaysBand FBand;
+  mutable bool FBandValid = false;
+  mutable std::uint64_t FBandGeneration = 0;
 };
 
 }  // namespace kirva

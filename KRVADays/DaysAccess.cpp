@@ -56,6 +56,7 @@ TAccessible* TKIRVADays::Accessible() {
 }
 
 void TKIRVADays::Invalidate() {
+  BandChanged();
   TKIRVAControl::Invalidate();
   if (FAccessible && !ComponentState().Contains(csDestroying)) FAccessible->Changed();
 }

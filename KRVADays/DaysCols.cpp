@@ -197,6 +197,11 @@ void TKIRVADaysCol::Assign(const TPersistent* Source) {
 void TKIRVADaysCol::CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow) const {
   TKIRVADaysColsOwner* O = Owner();
   if (!O || !Appt) return;
+  if (O->ColsApptInBand(Appt)) {
+    StartRow = 0;
+    EndRow = -1;
+    return;
+  }
   const auto Day = Trunc(FSchedDate);
   StartRow = Trunc(Appt->StartDate()) == Day ? O->ColsTimeToRow(Appt->StartTime()) : 0;
   EndRow = Trunc(Appt->EndDate()) == Day

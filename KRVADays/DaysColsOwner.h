@@ -47,6 +47,7 @@ public:
     if (S.OnUpdateColTitles) S.OnUpdateColTitles(&S, Col, NewGroupTitle, NewTitle);
   }
   TPersistent* ColsPersistent() override { return &Self(); }
+  bool ColsApptInBand(const TKIRVAAppt* Appt) const override { return Self().ApptInBand(Appt); }
 
 protected:
   // The server releases Schedule: every column holding it lets go, without asking the

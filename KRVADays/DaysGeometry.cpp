@@ -32,6 +32,12 @@ std::uint16_t TKIRVADays::RowToHour(int Row) const {
 
 void TKIRVADays::CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow,
                                   TDateTime SchedDate) {
+  if (ApptInBand(Appt)) {
+    // Shown in the band: it covers no row.
+    StartRow = 0;
+    EndRow = -1;
+    return;
+  }
   const auto Day = Trunc(SchedDate);
   StartRow = Trunc(Appt->StartDate()) == Day ? TimeToRow(Appt->StartTime()) : 0;
   EndRow = Trunc(Appt->EndDate()) == Day ? TimeToRow(AdjustEndTime(Appt->EndTime()))
@@ -57,7 +63,47 @@ TRect TKIRVADays::GetDataAreaRect() const {
 int TKIRVADays::GetDataWidth() const { return GetDataAreaRect().Width(); }
 int TKIRVADays::GetDataHeight() const { return GetDataAreaRect().Height(); }
 int TKIRVADays::CalcGroupHdrHeight() const { return FGrouping != grNone ? FGroupHdrHeight : 0; }
-int TKIRVADays::CalcGroupColHdrsHeight() const { return CalcGroupHdrHeight() + FColHdrHeight; }
+int TKIRVADays::CalcGroupColHdrsHeight() const {
+  return CalcGroupHdrHeight() + FColHdrHeight + CalcBandHeight();
+}
+
+// ---- the all-day band ------------------------------------------------------------------
+
+void TKIRVADays::BandChanged() { FBandValid = false; }
+
+const TDaysBand& TKIRVADays::Band() const {
+  const std::uint64_t Generation = FCols->MapGeneration();
+  if (!FBandValid || FBandGeneration != Generation) {
+    if (FAllDayBand) {
+      FBand.Build(FCols.get(), FBandMaxLanes);
+    } else {
+      FBand.Clear();
+    }
+    FBandValid = true;
+    FBandGeneration = Generation;
+  }
+  return FBand;
+}
+
+int TKIRVADays::CalcBandHeight() const {
+  return FAllDayBand ? Band().Height(FBandBarHeight) : 0;
+}
+
+TDaysBandGeometry TKIRVADays::BandGeometry(const TDaysGridLayout& Layout) const {
+  TDaysBandGeometry G;
+  G.Layout = &Layout;
+  G.BarHeight = FBandBarHeight;
+  return G;
+}
+
+TRect TKIRVADays::GetBandBarRect(int Col, const TKIRVAAppt* Appt) const {
+  if (!FAllDayBand || !Appt) return EmptyRect();
+  const TDaysBand& B = Band();
+  const TDaysBandBar* Bar = B.BarAt(Appt, Col);
+  if (!Bar || !B.Drawn(*Bar)) return EmptyRect();
+  const TDaysGridLayout L = GridLayout();
+  return BandGeometry(L).BarRect(*Bar);
+}
 
 // ---- visible ranges --------------------------------------------------------------------
 
@@ -111,6 +157,7 @@ TDaysGridLayout TKIRVADays::GridLayout() const {
   L.RowHdrWidth = FRowHdrWidth;
   L.GroupHdrHeight = CalcGroupHdrHeight();
   L.ColHdrHeight = FColHdrHeight;
+  L.BandHeight = CalcBandHeight();
   L.RowHeight = FRowHeight;
   L.TopRow = FTopRow;
   L.LeftCol = FLeftCol;
@@ -193,14 +240,18 @@ bool TKIRVADays::PtToCell(int X, int Y, TKIRVADaysCoord& Coord) {
   }
   const int GroupHeight = CalcGroupHdrHeight();
   const int HdrsHeight = CalcGroupColHdrsHeight();
+  const int BandTop = GroupHeight + FColHdrHeight;
   if (Y < 0) {
     // Above the control: no row, whatever the grouping (the band starts at 0).
   } else if (Y < GroupHeight) {
     Coord.Row = -2;
     Coord.CellY = Y;
-  } else if (Y < HdrsHeight) {
+  } else if (Y < BandTop) {
     Coord.Row = -1;
     Coord.CellY = Y - GroupHeight;
+  } else if (Y < HdrsHeight) {
+    Coord.Row = BandRow;
+    Coord.CellY = Y - BandTop;
   } else if (FTopRow >= 0) {
     // Rows are all RowHeight high, so the walk is a division.
     const int Offset = (Y - HdrsHeight) / FRowHeight;
@@ -212,6 +263,17 @@ bool TKIRVADays::PtToCell(int X, int Y, TKIRVADaysCoord& Coord) {
   if (Coord.Col >= 0) {
     TKIRVADaysCol* C = FCols->Items(Coord.Col);
     Coord.Sched = C->Schedule();
+    if (Coord.Row == BandRow) {
+      const TDaysGridLayout L = GridLayout();
+      const TDaysBandGeometry G = BandGeometry(L);
+      const TDaysBand& B = Band();
+      for (const TDaysBandBar& Bar : B.Bars())
+        if (B.Drawn(Bar) && Bar.StartCol <= Coord.Col && Coord.Col <= Bar.EndCol &&
+            PtInRect(G.BarRect(Bar), TPoint{X, Y})) {
+          Coord.Appt = Bar.Appt;
+          break;
+        }
+    }
     if (Coord.Row >= 0 && C->Connected()) {
       const int N = C->MapColCount(Coord.Row);
       if (N > 0) {

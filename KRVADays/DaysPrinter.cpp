@@ -260,6 +260,22 @@ void TKIRVADaysPrinter::SetShowText(bool Value) {
   FShowText = Value;
 }
 
+void TKIRVADaysPrinter::SetAllDayBand(bool Value) {
+  SetPropertyCheck();
+  FAllDayBand = Value;
+  FCols->RefreshMaps();
+}
+
+void TKIRVADaysPrinter::SetBandMaxLanes(int Value) {
+  SetPropertyCheck();
+  FBandMaxLanes = std::max(Value, 1);
+}
+
+void TKIRVADaysPrinter::SetBandBarHeight(int Value) {
+  SetPropertyCheck();
+  FBandBarHeight = std::max(Value, 1);
+}
+
 void TKIRVADaysPrinter::SetThresholds(const TKIRVADaysThresholds* Value) {
   SetPropertyCheck();
   FThresholds->Assign(Value);
@@ -339,6 +355,9 @@ void TKIRVADaysPrinter::SetProperties(const TKIRVADays* Days) {
   FThresholds->SetDetailHeight(Scale(Days->Thresholds()->DetailHeight(), false));
   FThresholds->SetDetailWidth(Scale(Days->Thresholds()->DetailWidth(), true));
   SetTimeFormat(Days->TimeFormat());
+  SetAllDayBand(Days->AllDayBand());
+  SetBandMaxLanes(Days->BandMaxLanes());
+  SetBandBarHeight(Scale(Days->BandBarHeight(), false));
 }
 
 // ---- time rows -----------------------------------------------------------------------------
@@ -363,6 +382,12 @@ std::uint16_t TKIRVADaysPrinter::RowToHour(int Row) const {
 
 void TKIRVADaysPrinter::CalcStartEndRows(const TKIRVAAppt* Appt, TDateTime Date, int& StartRow,
                                          int& EndRow) const {
+  if (ApptInBand(Appt)) {
+    // Printed in the band: on no row.
+    StartRow = 0;
+    EndRow = -1;
+    return;
+  }
   const auto Day = Trunc(Date);
   StartRow = Trunc(Appt->StartDate()) == Day ? TimeToRow(Appt->StartTime()) : 0;
   EndRow = Trunc(Appt->EndDate()) == Day ? TimeToRow(AdjustEndTime(Appt->EndTime()))

@@ -21,6 +21,7 @@
 #include "Framework/KIRVAExport.h"
 #include "KRVAServer/KRVAPrinter.h"
 #include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysBand.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysColsOwner.h"
 #include "KRVADays/DaysGrid.h"
@@ -249,6 +250,17 @@ public:
   void SetShowText(bool Value);
   TKIRVADaysThresholds* Thresholds() const { return FThresholds.get(); }
   void SetThresholds(const TKIRVADaysThresholds* Value);
+  // The all-day band (as the day view's, DaysBand.h): whole-day appointments as bars above
+  // the rows of every page that shows the column headers, none in the rows. Off by default;
+  // copied from a day view, its bar height converted like the row height.
+  bool AllDayBand() const { return FAllDayBand; }
+  void SetAllDayBand(bool Value);
+  int BandMaxLanes() const { return FBandMaxLanes; }
+  void SetBandMaxLanes(int Value);
+  // In the printer's measure.
+  int BandBarHeight() const { return FBandBarHeight; }
+  void SetBandBarHeight(int Value);
+  bool ApptInBand(const TKIRVAAppt* Appt) const { return FAllDayBand && ShowsInDayBand(Appt); }
 
   // Converts every stored size to the new unit (allowed while a document exists).
   void SetMeasure(TPrinterMeasure Value) override;
@@ -318,6 +330,9 @@ private:
   bool FShowPics = false;
   bool FShowText = false;
   std::unique_ptr<TKIRVADaysThresholds> FThresholds;
+  bool FAllDayBand = false;
+  int FBandMaxLanes = 3;
+  int FBandBarHeight = 20;  // hundredths of an inch in the default measure
 
   int FApptTotal = 0;  // counted by CreateDoc
   std::vector<std::unique_ptr<TKIRVADaysPageInfo>> FPageInfo;

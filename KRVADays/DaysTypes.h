@@ -60,7 +60,8 @@ enum TKIRVADaysTemplates : std::uint8_t { agtNone, agtLinear, agtComparative };
 
 // ---- hit test -----------------------------------------------------------------------------
 // Where a point of the control lies: Col -1 is the row header and -3 no column; Row -2 the
-// group header band, -1 the column header band and -3 no row. CellX/CellY are -100 when
+// group header band, -1 the column header band, -3 no row and BandRow (-4) the all-day
+// band, where Appt is the bar under the point. CellX/CellY are -100 when
 // there is no column / row.
 struct KIRVA_DAYS_API TKIRVADaysCoord {
   int Col = -3;
@@ -73,6 +74,8 @@ struct KIRVA_DAYS_API TKIRVADaysCoord {
   TKIRVAAppt* Appt = nullptr;
   bool Valid = false;
 };
+
+inline constexpr int BandRow = -4;
 
 using TDynIntArray = std::vector<int>;
 using TDynPointArray = std::vector<TPoint>;
@@ -176,6 +179,11 @@ public:
   virtual void ColsUpdateTitles(TKIRVADaysCol* Col, std::string& NewGroupTitle,
                                 std::string& NewTitle) = 0;
   virtual TPersistent* ColsPersistent() = 0;
+  // Shown in the owner's all-day band, so on no row (DaysBand.h); none without a band.
+  virtual bool ColsApptInBand(const TKIRVAAppt* Appt) const {
+    (void)Appt;
+    return false;
+  }
 };
 
 // ---- helpers ------------------------------------------------------------------------------

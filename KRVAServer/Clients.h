@@ -49,6 +49,9 @@ public:
   TKIRVASched* Schedule = nullptr;
   TKIRVAAppt* Appt = nullptr;
   TShiftState Shift;
+  // The appointment was taken from a day view's all-day band (a whole-day bar) rather than
+  // from the time rows: a drop on the rows makes it a timed one.
+  bool AllDay = false;
 };
 
 // What both client base classes share: the Server reference, the schedules held, the
