@@ -261,6 +261,12 @@ public:
   int BandBarHeight() const { return FBandBarHeight; }
   void SetBandBarHeight(int Value);
   bool ApptInBand(const TKIRVAAppt* Appt) const { return FAllDayBand && ShowsInDayBand(Appt); }
+  // The band's bars and lanes over every column (empty without the band), and its height
+  // on a page that shows the column headers, in printer pixels.
+  const TDaysBand& Band() const;
+  int BandPixels() const;
+  // The band of page P (nothing on a page without column headers).
+  void DrawBand(TCanvas* Canvas, const TKIRVADaysPageInfo& P);
 
   // Converts every stored size to the new unit (allowed while a document exists).
   void SetMeasure(TPrinterMeasure Value) override;
@@ -333,6 +339,10 @@ private:
   bool FAllDayBand = false;
   int FBandMaxLanes = 3;
   int FBandBarHeight = 20;  // hundredths of an inch in the default measure
+  // Built when first asked after the maps were refreshed, as the maps are.
+  mutable TDaysBand FBand;
+  mutable bool FBandValid = false;
+  mutable std::uint64_t FBandGeneration = 0;
 
   int FApptTotal = 0;  // counted by CreateDoc
   std::vector<std::unique_ptr<TKIRVADaysPageInfo>> FPageInfo;
