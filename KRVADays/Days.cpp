@@ -291,6 +291,15 @@ void TKIRVADays::SetBandBarHeight(int Value) {
   Invalidate();
 }
 
+void TKIRVADays::SetBandExpanded(bool Value) {
+  if (Value == FBandExpanded) return;
+  FBandExpanded = Value;
+  BandChanged();
+  AlignScrollBars();
+  if (!Loading()) CheckScrollBars();
+  Invalidate();
+}
+
 void TKIRVADays::SetSystemColors(bool Value) {
   if (Value == FSystemColors) return;
   FSystemColors = Value;
@@ -370,6 +379,15 @@ void TKIRVADays::SetSelAppt(TKIRVAAppt* Appt) {
   if (Editing()) FinishEditAppt();
   if (OnSelectAppt) OnSelectAppt(this, FSelAppt, Appt);
   FSelAppt = Appt;
+  // Nothing selected stays out of sight: a bar the full band hides opens it.
+  if (Appt && ApptInBand(Appt) && !FBandExpanded) {
+    const TDaysBand& B = Band();
+    for (const TDaysBandBar& Bar : B.Bars())
+      if (Bar.Appt == Appt && !B.Drawn(Bar)) {
+        SetBandExpanded(true);
+        break;
+      }
+  }
   if (OnSelectedAppt) OnSelectedAppt(this);
   Invalidate();
 }

@@ -141,6 +141,11 @@ public:
   // The height of one bar (at least 1).
   int BandBarHeight() const { return FBandBarHeight; }
   void SetBandBarHeight(int Value);
+  // Opened up to show every bar, up to half the view's height, instead of BandMaxLanes
+  // lanes: a click on a "+N" marker opens it, a click on the band's row header part closes
+  // it again, and selecting a hidden bar (with the keys) opens it.
+  bool BandExpanded() const { return FBandExpanded; }
+  void SetBandExpanded(bool Value);
   // The band's bars and lanes as they are now (empty without the band).
   const TDaysBand& Band() const;
   // Whether Appt is shown in the band rather than the rows: the band is on and Appt
@@ -531,6 +536,7 @@ private:
   bool FAllDayBand = false;
   int FBandMaxLanes = 3;
   int FBandBarHeight = 20;
+  bool FBandExpanded = false;
   int FLeftCol = -1;
   int FTopRow = 0;
 
@@ -607,6 +613,8 @@ private:
   // Built when asked after a change: every geometry question reads the band's height, and
   // a view of a thousand columns must not walk them for each.
   void BandChanged();
+  // The lanes the band may have now: BandMaxLanes, or what half the view holds when open.
+  int BandLaneLimit() const;
   mutable TDaysBand FBand;
   mutable bool FBandValid = false;
   mutable std::uint64_t FBandGeneration = 0;

@@ -74,13 +74,15 @@ public:
   // The rows Appt covers in this column by the owner's row rules; untouched without one.
   void CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow) const;
 
-  // In the order of the map's appointment list over all rows: by first row, then lane.
+  // In the order of the map's appointment list over all rows: by first row, then lane;
+  // those of the owner's all-day band before them, by start.
   TKIRVAAppt* GetFirstAppt() const;
   TKIRVAAppt* GetLastAppt() const;
   TKIRVAAppt* GetNextAppt(const TKIRVAAppt* Appt) const;
   TKIRVAAppt* GetPrevAppt(const TKIRVAAppt* Appt) const;
 
 private:
+  std::vector<TKIRVAAppt*> AllAppts() const;
   TKIRVADaysColsOwner* Owner() const;
   TKIRVADays* Days() const;
   void Repaint() const;

@@ -75,7 +75,7 @@ const TDaysBand& TKIRVADays::Band() const {
   const std::uint64_t Generation = FCols->MapGeneration();
   if (!FBandValid || FBandGeneration != Generation) {
     if (FAllDayBand) {
-      FBand.Build(FCols.get(), FBandMaxLanes);
+      FBand.Build(FCols.get(), BandLaneLimit());
     } else {
       FBand.Clear();
     }
@@ -83,6 +83,12 @@ const TDaysBand& TKIRVADays::Band() const {
     FBandGeneration = Generation;
   }
   return FBand;
+}
+
+int TKIRVADays::BandLaneLimit() const {
+  if (!FBandExpanded) return FBandMaxLanes;
+  const int Fit = (GetAdjClientRect().Height() / 2 - 2) / (FBandBarHeight + 2);
+  return std::max(FBandMaxLanes, Fit);
 }
 
 int TKIRVADays::CalcBandHeight() const {

@@ -161,6 +161,21 @@ void TKIRVADays::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   }
 
   if (FState != agsNormal || !Shift.Contains(ssLeft)) return;
+  if (C.Row == BandRow && !C.Appt) {
+    // A "+N" marker opens the band; its row header part closes it again.
+    const TDaysBand& B = Band();
+    if (C.Col == -1 && FBandExpanded) {
+      SetBandExpanded(false);
+      return;
+    }
+    if (C.Col >= 0 && B.Overflow() && B.HiddenCount(C.Col) > 0) {
+      const TDaysGridLayout L = GridLayout();
+      if (PtInRect(BandGeometry(L).LaneCell(C.Col, B.BarLanes()), TPoint{X, Y})) {
+        SetBandExpanded(true);
+        return;
+      }
+    }
+  }
   const TKIRVADaysState What = CanDragWhat(C);
   switch (What) {
     case agsNormal:

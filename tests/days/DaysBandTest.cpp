@@ -224,6 +224,52 @@ TEST_F(DaysBandTest, AFullBandShowsAMarkerCountingEachHiddenAppointmentOncePerDa
   EXPECT_FALSE(Drawn("a0"));
 }
 
+TEST_F(DaysBandTest, AClickOnTheMarkerOpensTheBandAndItsHeaderClosesIt) {
+  Days->SetAllDayBand(true);
+  Days->SetBandMaxLanes(2);
+  for (int I = 0; I < 5; ++I) Appt("a" + std::to_string(I), 0, T(0, 0), 0, T(0, 0), true);
+  ASSERT_EQ(Days->Band().HiddenCount(0), 4);
+  const TDaysGridLayout L = Days->GridLayout();
+  const TRect Marker = Days->BandGeometry(L).LaneCell(0, Days->Band().BarLanes());
+  Input.MouseDown(Days, Marker.Left + 5, Marker.Top + 5);
+  Input.MouseUp(Days, Marker.Left + 5, Marker.Top + 5);
+  EXPECT_TRUE(Days->BandExpanded());
+  EXPECT_FALSE(Days->Band().Overflow());
+  EXPECT_EQ(Days->Band().HiddenCount(0), 0);
+  EXPECT_EQ(Days->CalcBandHeight(), 5 * 22 + 2);
+  // Every bar now has a place to be clicked at.
+  for (const TDaysBandBar& B : Days->Band().Bars()) EXPECT_FALSE(IsRectEmpty(Days->GetBandBarRect(0, B.Appt)));
+  const TPoint Hdr{10, Days->ColHdrHeight() + 5};
+  Input.MouseDown(Days, Hdr.X, Hdr.Y);
+  Input.MouseUp(Days, Hdr.X, Hdr.Y);
+  EXPECT_FALSE(Days->BandExpanded());
+  EXPECT_EQ(Days->Band().HiddenCount(0), 4);
+}
+
+// The keys walk a day's band before its rows, and a bar the full band hides opens it when
+// the keys reach it: nothing selected stays out of sight.
+TEST_F(DaysBandTest, TheKeysReachEveryBarHiddenOnesToo) {
+  Days->SetAllDayBand(true);
+  Days->SetBandMaxLanes(2);
+  TKIRVAAppt* Early = Appt("early", 0, T(0, 0), 0, T(0, 0), true);
+  TKIRVAAppt* Hidden = Appt("hidden", 0, T(0, 0), 0, T(0, 0), true);
+  TKIRVAAppt* Third = Appt("third", 0, T(0, 0), 0, T(0, 0), true);
+  TKIRVAAppt* Visit = Appt("visit", 0, T(9, 0), 0, T(10, 0));
+  const int TopRow = Days->TopRow();
+  std::vector<TKIRVAAppt*> Walked;
+  Days->SelFirstAppt();
+  for (int I = 0; I < 4 && Days->SelAppt(); ++I) {
+    Walked.push_back(Days->SelAppt());
+    if (Days->SelAppt() != Visit) {
+      EXPECT_EQ(Days->TopRow(), TopRow) << "a bar scrolled the rows";
+    }
+    Days->SelNextAppt();
+  }
+  EXPECT_EQ(Walked, (std::vector<TKIRVAAppt*>{Early, Hidden, Third, Visit}));
+  EXPECT_TRUE(Days->BandExpanded());  // opened when a hidden one was reached
+  EXPECT_FALSE(IsRectEmpty(Days->GetBandBarRect(0, Hidden)));
+}
+
 TEST_F(DaysBandTest, TheHitTestFindsBarsInTheBandAndRowsBelowIt) {
   TKIRVAAppt* Trip = Appt("trip", 0, T(10, 0), 2, T(10, 0));
   Days->SetAllDayBand(true);
