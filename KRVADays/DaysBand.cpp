@@ -160,7 +160,7 @@ void TDaysBandPainter::Draw(TCanvas* Canvas, int FirstCol, int LastCol, const TR
     Canvas->Brush()->SetColor(S.HdrAttr->Color());
     Canvas->FillRect(H);
     FPainter.DrawFrame(Canvas, H, S.HdrAttr->Frame3D());
-    Canvas->Font()->Assign(S.HdrAttr->Font());
+    Canvas->SetFont(S.HdrAttr->Font());
     Canvas->Brush()->SetStyle(bsClear);
     TRect T = H;
     InflateRect(T, -3, -1);
@@ -193,7 +193,7 @@ void TDaysBandPainter::Draw(TCanvas* Canvas, int FirstCol, int LastCol, const TR
       DrawBar(Canvas, Bar, Visible);
 
   if (FBand.Overflow()) {
-    Canvas->Font()->Assign(S.ApptAttr->Font());
+    Canvas->SetFont(S.ApptAttr->Font());
     Canvas->Font()->SetColor(S.LegibleText ? LegibleColor(clWindowText, S.Color, 4.5) : clWindowText);
     Canvas->Brush()->SetStyle(bsClear);
     for (int Col = FirstCol; Col <= LastCol; ++Col) {
@@ -226,7 +226,7 @@ void TDaysBandPainter::DrawBar(TCanvas* Canvas, const TDaysBandBar& Bar, const T
   if (!IntersectRect(T, R, Visible)) return;
   InflateRect(T, -3, -1);
   if (IsRectEmpty(T)) return;
-  Canvas->Font()->Assign(A->Font());
+  Canvas->SetFont(A->Font());
   if (S.LegibleText) Canvas->Font()->SetColor(LegibleColor(A->Font()->Color(), Fill, 4.5));
   Canvas->Brush()->SetStyle(bsClear);
   Canvas->DrawText(StripCRLF(Bar.Appt->Description()), T,
