@@ -32,10 +32,10 @@ KIRVA_DAYS_API bool ShowsInDayBand(const TKIRVAAppt* Appt);
 
 /// One bar: Appt across the columns StartCol..EndCol, on lane Lane (0 at the top).
 struct KIRVA_DAYS_API TDaysBandBar {
-  TKIRVAAppt* Appt = nullptr;
-  int StartCol = 0;
-  int EndCol = 0;
-  int Lane = 0;
+  TKIRVAAppt* Appt = nullptr;  ///< the appointment shown
+  int StartCol = 0;            ///< its first column
+  int EndCol = 0;              ///< its last column
+  int Lane = 0;                ///< its lane, 0 at the top
 };
 
 /// The bars of a band and their lanes.
@@ -44,6 +44,7 @@ public:
   /// The bars of every column of Cols (a column without schedule shows none), at most
   /// MaxLanes lanes high (at least 1).
   void Build(const TKIRVADaysCols* Cols, int MaxLanes);
+  /// No bars.
   void Clear();
 
   /// Every bar, drawn or hidden, by start column and then lane.
@@ -53,6 +54,7 @@ public:
   /// The lanes that show bars: all that are needed, or one fewer than the maximum when
   /// they do not fit (the last one then holds the markers).
   int BarLanes() const { return Overflow() ? FMaxLanes - 1 : FLanesNeeded; }
+  /// More lanes are needed than the band may have: some bars are hidden.
   bool Overflow() const { return FLanesNeeded > FMaxLanes; }
   /// The lanes the band is high: at least one, so that an empty band still takes a drop.
   int ShownLanes() const;
@@ -77,10 +79,12 @@ private:
 
 /// Where a band's parts lie in a grid layout whose BandHeight it fills.
 struct KIRVA_DAYS_API TDaysBandGeometry {
-  const TDaysGridLayout* Layout = nullptr;
-  int BarHeight = 20;
+  const TDaysGridLayout* Layout = nullptr;  ///< the grid the band is part of
+  int BarHeight = 20;                       ///< the height of one bar
 
+  /// The band's top edge: below the group and column headers.
   int Top() const { return SatAdd(Layout->Origin.Y, Layout->GroupColHdrsHeight()); }
+  /// Just below its closing line, where the rows begin.
   int Bottom() const { return SatAdd(Top(), Layout->BandHeight); }
   /// A bar's box: its columns, less a pixel on the left and the buffer on the right, on
   /// its lane.
@@ -95,6 +99,7 @@ struct KIRVA_DAYS_API TDaysBandGeometry {
 /// Nothing is selected on paper (a null SelAppt in the painter's settings).
 class KIRVA_DAYS_API TDaysBandPainter {
 public:
+  /// Draws Band in the layout and with the settings of Painter, bars BarHeight high.
   TDaysBandPainter(const TDaysGridPainter& Painter, const TDaysBand& Band, int BarHeight);
 
   /// The band over the columns FirstCol..LastCol, clipped to Visible (the area right of the
