@@ -862,8 +862,8 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
   AllDay->setChecked(Appt->AllDay());
   const auto ShowAllDay = [Start, End](bool On) {
     for (auto* E : {Start, End})
-      E->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) +
-                          (On ? QString() : " " + QLocale().timeFormat(QLocale::ShortFormat)));
+      E->setDisplayFormat(On ? QLocale().dateFormat(QLocale::ShortFormat)
+                             : QLocale().dateTimeFormat(QLocale::ShortFormat));
   };
   ShowAllDay(Appt->AllDay());
   connect(AllDay, &QCheckBox::toggled, &Dialog, ShowAllDay);
