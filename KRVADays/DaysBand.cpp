@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysGridPaint.h"
@@ -23,6 +23,11 @@ std::int64_t Ms(TDateTime Value) { return std::llround(Value * 86400000.0); }
 bool ShowsInDayBand(const TKIRVAAppt* Appt) {
   if (!Appt) return false;
   if (Appt->AllDay()) return true;
+  // Most appointments start and end on one day: there only 00:00 to midnight is a day long.
+  const double StartDay = Appt->StartDate(), EndDay = Appt->EndDate();
+  if (EndDay == StartDay)
+    return Ms(Appt->StartTime()) == 0 && Ms(Appt->EndTime()) >= kMsPerDay - 1000;
+  if (EndDay - StartDay >= 2) return true;
   // Whole milliseconds: 24 hours stored as fractions of days must not fall a hair short.
   const std::int64_t Start = Ms(Appt->StartDate()) + Ms(Appt->StartTime());
   std::int64_t End = Ms(Appt->EndDate()) + Ms(Appt->EndTime());
@@ -42,20 +47,25 @@ void TDaysBand::Build(const TKIRVADaysCols* Cols, int MaxLanes) {
   Clear();
   FMaxLanes = std::max(MaxLanes, 1);
   if (!Cols) return;
-  // A bar runs on while the next column shows the same appointment.
-  std::unordered_map<const TKIRVAAppt*, std::size_t> Open, Next;
+  // A bar runs on while the next column shows the same appointment. A column holds a few
+  // whole-day appointments at most, so the bars still open are found by a look along them.
+  using TOpen = std::vector<std::pair<const TKIRVAAppt*, std::size_t>>;
+  TOpen Open, Next;
+  const auto Find = [](const TOpen& List, const TKIRVAAppt* A) {
+    return std::find_if(List.begin(), List.end(), [A](const auto& E) { return E.first == A; });
+  };
   for (int Col = 0; Col < Cols->Count(); ++Col) {
     Next.clear();
     if (const TKIRVASched* S = Cols->Items(Col)->Schedule()) {
       for (int I = 0; I < S->ApptCount(); ++I) {
         TKIRVAAppt* A = S->GetAppt(I);
-        if (!ShowsInDayBand(A) || Next.count(A)) continue;
-        const auto It = Open.find(A);
+        if (!ShowsInDayBand(A) || Find(Next, A) != Next.end()) continue;
+        const auto It = Find(Open, A);
         if (It != Open.end()) {
           FBars[It->second].EndCol = Col;
-          Next.emplace(A, It->second);
+          Next.emplace_back(A, It->second);
         } else {
-          Next.emplace(A, FBars.size());
+          Next.emplace_back(A, FBars.size());
           FBars.push_back({A, Col, Col, 0});
         }
       }
