@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,28 @@ protected:
     const TDaysGridLayout L = Days->GridLayout();
     const TRect R = Days->BandGeometry(L).ColRect(Col);
     return {R.Left + 20, R.Bottom - 3};
+  }
+  // The outlines still on the screen: inverted drawing removes a figure drawn twice.
+  std::vector<std::vector<TPoint>> Showing() const {
+    std::vector<std::vector<TPoint>> Shown;
+    const TMetafile* M = HeadlessWindows().ScreenDrawing(Days);
+    if (!M) return Shown;
+    const auto Same = [](const std::vector<TPoint>& A, const std::vector<TPoint>& B) {
+      if (A.size() != B.size()) return false;
+      for (std::size_t I = 0; I < A.size(); ++I)
+        if (A[I].X != B[I].X || A[I].Y != B[I].Y) return false;
+      return true;
+    };
+    for (const TMetaRecord& R : M->Records()) {
+      if (R.Kind != mrPolyline) continue;
+      auto It = std::find_if(Shown.begin(), Shown.end(), [&](const auto& F) { return Same(F, R.Points); });
+      if (It != Shown.end()) {
+        Shown.erase(It);
+      } else {
+        Shown.push_back(R.Points);
+      }
+    }
+    return Shown;
   }
   // Presses at From (which selects what is there and picks it up), moves past the
   // threshold and lets go at To.
@@ -301,7 +324,20 @@ TEST_F(DaysBandTest, DraggingFromTheRowsToTheBandMakesItAllDayOnThatDay) {
     Drops.push_back(FormatDateTime("dd hh:nn:ss", SD + ST) + " " + FormatDateTime("dd hh:nn:ss", ED + ET));
   };
   const TRect Box = Days->GetApptRect(0, A);
-  Drag({Box.Left + 10, Box.Top + 2}, BandCell(2));
+  // Over the band, the outline is the band's part of the day it would cover.
+  HeadlessWindows().ClearScreenDrawing(Days);
+  const TPoint From{Box.Left + 10, Box.Top + 2}, To = BandCell(2);
+  Input.MouseDown(Days, From.X, From.Y);
+  Input.MouseMove(Days, From.X, From.Y + 8);
+  Input.MouseMove(Days, To.X, To.Y);
+  const TDaysGridLayout L = Days->GridLayout();
+  const TRect Band = Days->BandGeometry(L).ColRect(2);
+  EXPECT_EQ(Showing(), (std::vector<std::vector<TPoint>>{
+                           {{Band.Left, Band.Top}, {Band.Right - 2, Band.Top},
+                            {Band.Right - 2, Band.Bottom - 2}, {Band.Left, Band.Bottom - 2},
+                            {Band.Left, Band.Top}}}));
+  Input.MouseUp(Days, To.X, To.Y);
+  EXPECT_TRUE(Showing().empty());
   EXPECT_EQ(Drops, std::vector<std::string>{"05 00:00:00 05 23:59:59"});
   EXPECT_TRUE(A->AllDay());
   EXPECT_TIME(A->StartDateTime(), Day(2));
