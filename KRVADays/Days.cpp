@@ -267,8 +267,7 @@ void TKIRVADays::SetAllDayBand(bool Value) {
   // Which appointments the rows hold changes with it.
   FCols->RefreshMaps();
   BandChanged();
-  AlignScrollBars();
-  if (!Loading()) CheckScrollBars();
+  BandResized();
   Invalidate();
 }
 
@@ -277,8 +276,7 @@ void TKIRVADays::SetBandMaxLanes(int Value) {
   if (Value == FBandMaxLanes) return;
   FBandMaxLanes = Value;
   BandChanged();
-  AlignScrollBars();
-  if (!Loading()) CheckScrollBars();
+  BandResized();
   Invalidate();
 }
 
@@ -286,8 +284,7 @@ void TKIRVADays::SetBandBarHeight(int Value) {
   Value = std::max(Value, 1);
   if (Value == FBandBarHeight) return;
   FBandBarHeight = Value;
-  AlignScrollBars();
-  if (!Loading()) CheckScrollBars();
+  BandResized();
   Invalidate();
 }
 
@@ -295,8 +292,7 @@ void TKIRVADays::SetBandExpanded(bool Value) {
   if (Value == FBandExpanded) return;
   FBandExpanded = Value;
   BandChanged();
-  AlignScrollBars();
-  if (!Loading()) CheckScrollBars();
+  BandResized();
   Invalidate();
 }
 
@@ -435,14 +431,9 @@ void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
 }
 
 void TKIRVADays::RefreshControl() {
-  const int BandBefore = FAllDayBand && FBandValid ? CalcBandHeight() : -1;
   FCols->RefreshMaps();
-  BandChanged();
   // A band that grew or shrank moves the rows and the vertical bar's top.
-  if (FAllDayBand && !Loading() && CalcBandHeight() != BandBefore) {
-    AlignScrollBars();
-    CheckScrollBars();
-  }
+  if (FAllDayBand) PostBandCheck();
   TKIRVAControl::RefreshControl();
 }
 

@@ -611,13 +611,23 @@ private:
 
   // ---- the all-day band ---------------------------------------------------------------------
   // Built when asked after a change: every geometry question reads the band's height, and
-  // a view of a thousand columns must not walk them for each.
+  // a view of a thousand columns must not walk their appointments for each. A change is
+  // whatever repaints the view (BandChanged from Invalidate), a refresh of the maps, another
+  // column count or another lane limit.
   void BandChanged();
   // The lanes the band may have now: BandMaxLanes, or what half the view holds when open.
   int BandLaneLimit() const;
+  // The rows and the vertical bar follow the band's height: at once after a setter, once
+  // after a run of refreshes (each connection of a column refreshes the view).
+  void BandResized();
+  void PostBandCheck();
   mutable TDaysBand FBand;
   mutable bool FBandValid = false;
   mutable std::uint64_t FBandGeneration = 0;
+  mutable int FBandCols = 0;
+  mutable int FBandLimit = 0;
+  int FBandAlignedHeight = 0;
+  bool FBandCheckPosted = false;
 };
 
 }  // namespace kirva

@@ -4,7 +4,9 @@
 // the properties when asked.
 
 #include <algorithm>
+#include <cstdint>
 
+#include "Framework/Forms.h"
 #include "KRVADays/Days.h"
 #include "KRVAServer/Appt.h"
 #include "KRVAServer/Sched.h"
@@ -72,17 +74,43 @@ int TKIRVADays::CalcGroupColHdrsHeight() const {
 void TKIRVADays::BandChanged() { FBandValid = false; }
 
 const TDaysBand& TKIRVADays::Band() const {
+  if (!FAllDayBand) {
+    if (!FBand.Bars().empty()) FBand.Clear();
+    return FBand;
+  }
   const std::uint64_t Generation = FCols->MapGeneration();
-  if (!FBandValid || FBandGeneration != Generation) {
-    if (FAllDayBand) {
-      FBand.Build(FCols.get(), BandLaneLimit());
-    } else {
-      FBand.Clear();
-    }
+  const int Limit = BandLaneLimit();
+  if (!FBandValid || FBandGeneration != Generation || FBandCols != FCols->Count() ||
+      FBandLimit != Limit) {
+    FBand.Build(FCols.get(), Limit);
     FBandValid = true;
     FBandGeneration = Generation;
+    FBandCols = FCols->Count();
+    FBandLimit = Limit;
   }
   return FBand;
+}
+
+void TKIRVADays::BandResized() {
+  FBandAlignedHeight = CalcBandHeight();
+  AlignScrollBars();
+  if (!Loading()) CheckScrollBars();
+}
+
+void TKIRVADays::PostBandCheck() {
+  if (FBandCheckPosted) return;
+  FBandCheckPosted = true;
+  TLiveRef<TKIRVAControl> Ref(this);
+  Application().Post([Ref] {
+    auto* D = static_cast<TKIRVADays*>(Ref.Get());
+    if (!D) return;
+    D->FBandCheckPosted = false;
+    if (D->Loading() || D->ComponentState().Contains(csDestroying)) return;
+    if (D->CalcBandHeight() != D->FBandAlignedHeight) {
+      D->BandResized();
+      D->Invalidate();
+    }
+  });
 }
 
 int TKIRVADays::BandLaneLimit() const {

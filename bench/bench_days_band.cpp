@@ -7,6 +7,9 @@
 // without_ms, ratio = with / without; bars_drawn and hidden_counted, what the band showed of
 // the columns in view (every whole-day appointment of those columns is one or the other).
 //
+// FirstFrame: from nothing to the first frame, the thousand columns connected one by one.
+// Counters: with_ms, without_ms, ratio.
+//
 // HitTest: 10,000 points over the band and the rows in view, through PtToCell. Counters:
 // with_us, without_us, ratio.
 //
@@ -127,6 +130,36 @@ void Repaint(benchmark::State& State) {
   State.counters["hidden_counted"] = Hidden;
 }
 BENCHMARK(Repaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From nothing to the first frame: the view made, its thousand columns connected (each
+// connection refreshes the view), laid out and painted.
+void FirstFrame(benchmark::State& State) {
+  TBitmap Frame(kWidth, kHeight);
+  double WithMs = 0, WithoutMs = 0;
+  int Runs = 0;
+  for (auto _ : State) {
+    auto Start = TClock::now();
+    {
+      TView With(true);
+      With.Paint(Frame);
+    }
+    const double W = MsSince(Start);
+    Start = TClock::now();
+    {
+      TView Without(false);
+      Without.Paint(Frame);
+    }
+    const double O = MsSince(Start);
+    State.SetIterationTime((W + O) / 1000.0);
+    WithMs += W;
+    WithoutMs += O;
+    ++Runs;
+  }
+  State.counters["with_ms"] = WithMs / Runs;
+  State.counters["without_ms"] = WithoutMs / Runs;
+  State.counters["ratio"] = WithMs / WithoutMs;
+}
+BENCHMARK(FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void HitTest(benchmark::State& State) {
   TView With(true), Without(false);
