@@ -202,6 +202,10 @@ TEST_F(DaysBandTest, BarsSpanTheDaysTheyCoverOnLanesAndTheRowsBeginBelowTheBand)
   delete Holiday;
   EXPECT_EQ(Days->CalcBandHeight(), 22 + 2);
   EXPECT_EQ(Days->VirtualCellRect(0, 16).Top, Days->ColHdrHeight() + 24);
+  // The vertical bar follows once the refreshes are over.
+  Application().ProcessMessages();
+  ASSERT_TRUE(Days->VisibleScrollBars().Contains(vsbVert));
+  EXPECT_EQ(Days->VertScrollBar()->Top(), Days->ColHdrHeight() + 24);
   // Without the option the rows take everything back.
   Days->SetAllDayBand(false);
   EXPECT_TRUE(InRows(Trip, 1));
