@@ -275,7 +275,7 @@ void TKIRVADaysPrinter::SetBandMaxLanes(int Value) {
 
 const TDaysBand& TKIRVADaysPrinter::Band() const {
   const std::uint64_t Generation = FCols->MapGeneration();
-  if (!FBandValid || FBandGeneration != Generation) {
+  if (!FBandValid || FBandGeneration != Generation || FBandCols != FCols->Count()) {
     if (FAllDayBand) {
       FBand.Build(FCols.get(), FBandMaxLanes);
     } else {
@@ -283,6 +283,7 @@ const TDaysBand& TKIRVADaysPrinter::Band() const {
     }
     FBandValid = true;
     FBandGeneration = Generation;
+    FBandCols = FCols->Count();
   }
   return FBand;
 }

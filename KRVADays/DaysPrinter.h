@@ -343,6 +343,7 @@ private:
   mutable TDaysBand FBand;
   mutable bool FBandValid = false;
   mutable std::uint64_t FBandGeneration = 0;
+  mutable int FBandCols = 0;
 
   int FApptTotal = 0;  // counted by CreateDoc
   std::vector<std::unique_ptr<TKIRVADaysPageInfo>> FPageInfo;
