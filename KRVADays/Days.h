@@ -25,6 +25,7 @@
 #include "KRVAServer/Clients.h"
 #include "KRVAServer/Hint.h"
 #include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysBand.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysColsOwner.h"
 #include "KRVADays/DaysGrid.h"
@@ -233,6 +234,45 @@ public:
   ///@}
 
   ///@{
+  /// The all-day band (DaysBand.h): appointments flagged AllDay or lasting 24 hours or more
+  /// are shown as bars across the columns that show them, in a band between the column
+  /// headers and the rows that grows to fit them, instead of as boxes over the rows; a drag
+  /// between the band and the rows makes an appointment a timed one and back. Off by
+  /// default: every appointment in the rows, as documented.
+  bool AllDayBand() const { return FAllDayBand; }
+  void SetAllDayBand(bool Value);
+  ///@}
+  ///@{
+  /// The most lanes of bars the band grows to (3 at first, at least 1); with more needed,
+  /// the last one holds a "+N" marker per column.
+  int BandMaxLanes() const { return FBandMaxLanes; }
+  void SetBandMaxLanes(int Value);
+  ///@}
+  ///@{
+  /// The height of one bar (20 at first, at least 1).
+  int BandBarHeight() const { return FBandBarHeight; }
+  void SetBandBarHeight(int Value);
+  ///@}
+  ///@{
+  /// Opened up to show every bar, up to half the view's height, instead of BandMaxLanes
+  /// lanes: a click on a "+N" marker opens it, a click on the band's row header part closes
+  /// it again, and selecting a hidden bar (with the keys) opens it.
+  bool BandExpanded() const { return FBandExpanded; }
+  void SetBandExpanded(bool Value);
+  ///@}
+  /// The band's bars and lanes as they are now (empty without the band).
+  const TDaysBand& Band() const;
+  /// Whether Appt is shown in the band rather than the rows: the band is on and Appt
+  /// belongs there (ShowsInDayBand).
+  bool ApptInBand(const TKIRVAAppt* Appt) const { return FAllDayBand && ShowsInDayBand(Appt); }
+  /// The band's height in the layout (0 without the band).
+  int CalcBandHeight() const;
+  /// The band's geometry over Layout (the view's GridLayout).
+  TDaysBandGeometry BandGeometry(const TDaysGridLayout& Layout) const;
+  /// The bar of Appt in column Col as shown (the empty rectangle when it is not drawn).
+  TRect GetBandBarRect(int Col, const TKIRVAAppt* Appt) const;
+
+  ///@{
   /// The first column shown (-1 without columns); EKIRVADaysError "Column index out of
   /// bounds" for an index that is no column.
   int LeftCol() const { return FLeftCol; }
@@ -326,7 +366,8 @@ public:
   int GetDataHeight() const;
   ///@}
   ///@{
-  /// The group band's height (0 without grouping), and with the column header's.
+  /// The group band's height (0 without grouping), and with the column header's and the
+  /// all-day band's: where the rows begin.
   int CalcGroupHdrHeight() const;
   int CalcGroupColHdrsHeight() const;
   ///@}
@@ -608,6 +649,14 @@ public:
   void CalcMoveStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord, bool KeepDates,
                         bool KeepTimes, TDateTime& NewStart, TDateTime& NewEnd);
   ///@}
+  /// The span and all-day flag an appointment dragged with DragInfo gets when dropped at
+  /// Coord: in the rows as CalcMoveStartEnd has it, unless it comes from the band (then a
+  /// timed one from the pointed row, as long as it was when under 24 hours, else one row);
+  /// on the band an all-day one from the pointed day, as many days as it had when it comes
+  /// from the band, else that day. False where nothing can be dropped.
+  bool CalcDropStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord,
+                        const TDragInfo* DragInfo, TDateTime& NewStart, TDateTime& NewEnd,
+                        bool& NewAllDay);
   /// Moves, shares or re-times the dragged appointment at the client point (X, Y). Nothing
   /// changes for a drag without appointment or source schedule, over a column without
   /// schedule, or from a view of another server; times the appointment would refuse raise
@@ -822,6 +871,10 @@ private:
   TColor FGridLineColor = clSilver;
   TRowHdrType FRowHdrType = rhFancy;
   bool FSystemColors = false;
+  bool FAllDayBand = false;
+  int FBandMaxLanes = 3;
+  int FBandBarHeight = 20;
+  bool FBandExpanded = false;
   int FLeftCol = -1;
   int FTopRow = 0;
 
@@ -918,6 +971,26 @@ private:
   TLiveRef<TKIRVAAppt> FKeyAppt;
   std::string FKeySourceName;
   bool FKeyMoved = false;
+
+  // ---- the all-day band ---------------------------------------------------------------------
+  // Built when asked after a change: every geometry question reads the band's height, and
+  // a view of a thousand columns must not walk their appointments for each. A change is
+  // whatever repaints the view (BandChanged from Invalidate), a refresh of the maps, another
+  // column count or another lane limit.
+  void BandChanged();
+  // The lanes the band may have now: BandMaxLanes, or what half the view holds when open.
+  int BandLaneLimit() const;
+  // The rows and the vertical bar follow the band's height: at once after a setter, once
+  // after a run of refreshes (each connection of a column refreshes the view).
+  void BandResized();
+  void PostBandCheck();
+  mutable TDaysBand FBand;
+  mutable bool FBandValid = false;
+  mutable std::uint64_t FBandGeneration = 0;
+  mutable int FBandCols = 0;
+  mutable int FBandLimit = 0;
+  int FBandAlignedHeight = 0;
+  bool FBandCheckPosted = false;
 };
 
 }  // namespace kirva

@@ -58,6 +58,7 @@ TAccessible* TKIRVADays::Accessible() {
 }
 
 void TKIRVADays::Invalidate() {
+  BandChanged();
   TKIRVAControl::Invalidate();
   if (FAccessible && !ComponentState().Contains(csDestroying)) FAccessible->Changed();
 }
@@ -102,6 +103,13 @@ std::string TKIRVADaysAccessible::ApptDescription(const TKIRVAAppt& Appt, int Co
   };
   std::string D = When(Appt.StartDate(), Appt.StartTime()) + "\xE2\x80\x93" +
                   When(Appt.EndDate(), Appt.EndTime());
+  // A bar of the all-day band is read by its days.
+  if (FDays.ApptInBand(&Appt)) {
+    D = Appt.AllDay() ? Text("all day") : D;
+    if (Trunc(Appt.StartDate()) != Trunc(Appt.EndDate()))
+      D += ", " + FormatDateTime(FDays.DateFormat(), Appt.StartDate()) + "\xE2\x80\x93" +
+           FormatDateTime(FDays.DateFormat(), Appt.EndDate());
+  }
   for (int I = 0; I < Appt.ScheduleCount(); ++I) D += ", " + Appt.GetSchedule(I);
   if (Appt.AlarmEnabled()) D += ", " + Text("alarm");
   if (Appt.Shared()) D += ", " + Text("shared");
@@ -178,6 +186,7 @@ void TKIRVADaysAccessible::Build() {
 
   FFirstAppt = static_cast<int>(FNodes.size());
   const TRect Data{FDays.RowHdrWidth(), Top, FDays.ClientWidth(), FDays.ClientHeight()};
+  const TRect BandArea{FDays.RowHdrWidth(), Top - FDays.CalcBandHeight(), FDays.ClientWidth(), Top};
   const int LastRow = FTopRow + FRows - 1;
   for (int C = 0; C < FCols; ++C) {
     const int Col = FLeftCol + C;
@@ -189,7 +198,8 @@ void TKIRVADaysAccessible::Build() {
       TKIRVAAppt* Appt = Sched->GetAppt(I);
       int S = 0, E = 0;
       FDays.CalcStartEndRows(Appt, S, E, Day);
-      if (E < S || S > LastRow || E < FTopRow) continue;
+      const bool InBand = FDays.ApptInBand(Appt);
+      if (!InBand && (E < S || S > LastRow || E < FTopRow)) continue;
       TAccessibleNode N;
       N.Key = ApptKey(Col, Appt->ID());
       N.Role = arItem;
@@ -197,7 +207,8 @@ void TKIRVADaysAccessible::Build() {
       if (N.Name.empty()) N.Name = Text("Appointment");
       N.Description = ApptDescription(*Appt, Col);
       try {
-        N.Bounds = Intersection(FDays.GetApptRect(Col, Appt), Data);
+        N.Bounds = InBand ? Intersection(FDays.GetBandBarRect(Col, Appt), BandArea)
+                          : Intersection(FDays.GetApptRect(Col, Appt), Data);
       } catch (const EKIRVADaysError&) {
         N.Bounds = TRect{};  // not laid out (yet): it shows nowhere
       }
@@ -205,8 +216,9 @@ void TKIRVADaysAccessible::Build() {
       if (IsRectEmpty(N.Bounds)) N.States.Include(asOffscreen);
       if (Appt == FDays.SelAppt()) N.States.Include(asSelected);
       N.Actions = {"open details"};
-      if (FDays.CanEdit()) N.Actions.push_back("edit");
-      N.Actions.push_back("move by keyboard");
+      // A bar has no text box to type into and no rows to be moved along.
+      if (FDays.CanEdit() && !InBand) N.Actions.push_back("edit");
+      if (!InBand) N.Actions.push_back("move by keyboard");
       Add(std::move(N));
       FAppts.push_back({Appt, Col});
     }

@@ -143,6 +143,11 @@ void TKIRVADays::Paint() {
   P.DrawGroupHdrs(B, FLeftCol, RightCol());
   const int Cols = VisibleCols();
   for (int Col = FLeftCol; Col < FLeftCol + Cols; ++Col) P.DrawColGroupHdr(B, Col, false);
+  if (FAllDayBand && !Designing()) {
+    const TDaysBandPainter Band(P, this->Band(), FBandBarHeight);
+    Band.Draw(B, FLeftCol, FLeftCol + Cols - 1,
+              TRect{FRowHdrWidth, 0, FRowHdrWidth + GetDataWidth(), ClientHeight()}, true);
+  }
   if (FVisibleScrollBars.Contains(vsbVert)) {
     const TRect R = CornerRect(agcTopRight, BarX);
     P.DrawCorner(B, agcTopRight, R, BarX);

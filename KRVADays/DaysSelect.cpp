@@ -332,9 +332,12 @@ void TKIRVADays::ApptInView(TKIRVAAppt* Appt, int Col) {
   EnsureCol(Col);
   TKIRVADaysCol* C = FCols->Items(Col);
   if (!C->Connected()) return;
-  int StartRow = 0, EndRow = 0;
-  CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
-  RowInView(StartRow);
+  // A bar of the all-day band is in view whatever the rows show.
+  if (!ApptInBand(Appt)) {
+    int StartRow = 0, EndRow = 0;
+    CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
+    RowInView(StartRow);
+  }
   ColInView(Col);
 }
 
@@ -343,6 +346,11 @@ void TKIRVADays::SelApptCell(TKIRVAAppt* Appt, int Col) {
   EnsureCol(Col);
   TKIRVADaysCol* C = FCols->Items(Col);
   if (!C->Connected() || !C->Schedule()->ApptByID(Appt->ID())) return;
+  if (ApptInBand(Appt)) {
+    // It has no cell: the focus goes to its column and the rows stay as they are.
+    SetFocusedCol(Col);
+    return;
+  }
   int StartRow = 0, EndRow = 0;
   CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
   SetSelStart(TPoint{Col, StartRow});

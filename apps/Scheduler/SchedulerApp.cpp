@@ -232,6 +232,8 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
       DaysOptions.Include(O);
   FDays->SetOptions(DaysOptions);
   FDays->SetGranularity(30);
+  // Whole-day and day-long appointments as bars above the hours, as calendars show them.
+  FDays->SetAllDayBand(true);
   // A box of one row holds a line of its text between its grab handles.
   {
     TCanvas* Canvas = FDays->Canvas();
