@@ -261,6 +261,41 @@ void TKIRVADays::SetRowHdrType(TRowHdrType Value) {
   Invalidate();
 }
 
+void TKIRVADays::SetAllDayBand(bool Value) {
+  if (Value == FAllDayBand) return;
+  FAllDayBand = Value;
+  // Which appointments the rows hold changes with it.
+  FCols->RefreshMaps();
+  BandChanged();
+  BandResized();
+  Invalidate();
+}
+
+void TKIRVADays::SetBandMaxLanes(int Value) {
+  Value = std::max(Value, 1);
+  if (Value == FBandMaxLanes) return;
+  FBandMaxLanes = Value;
+  BandChanged();
+  BandResized();
+  Invalidate();
+}
+
+void TKIRVADays::SetBandBarHeight(int Value) {
+  Value = std::max(Value, 1);
+  if (Value == FBandBarHeight) return;
+  FBandBarHeight = Value;
+  BandResized();
+  Invalidate();
+}
+
+void TKIRVADays::SetBandExpanded(bool Value) {
+  if (Value == FBandExpanded) return;
+  FBandExpanded = Value;
+  BandChanged();
+  BandResized();
+  Invalidate();
+}
+
 void TKIRVADays::SetSystemColors(bool Value) {
   if (Value == FSystemColors) return;
   FSystemColors = Value;
@@ -340,6 +375,15 @@ void TKIRVADays::SetSelAppt(TKIRVAAppt* Appt) {
   if (Editing()) FinishEditAppt();
   if (OnSelectAppt) OnSelectAppt(this, FSelAppt, Appt);
   FSelAppt = Appt;
+  // Nothing selected stays out of sight: a bar the full band hides opens it.
+  if (Appt && ApptInBand(Appt) && !FBandExpanded) {
+    const TDaysBand& B = Band();
+    for (const TDaysBandBar& Bar : B.Bars())
+      if (Bar.Appt == Appt && !B.Drawn(Bar)) {
+        SetBandExpanded(true);
+        break;
+      }
+  }
   if (OnSelectedAppt) OnSelectedAppt(this);
   Invalidate();
 }
@@ -370,6 +414,7 @@ void TKIRVADays::RelSchedNotification(TKIRVASched* Schedule) {
 }
 
 void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
+  if (Appt && Appt == FKeyAppt.Get()) CancelKeyGesture();
   // An editor on the appointment that goes has nothing left to write to, whether or not
   // it is the selected one: a program may edit any appointment a column shows.
   if (Appt && FEditor && FEditor->Appt() == Appt) FEditor->Abandon();
@@ -388,6 +433,8 @@ void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
 
 void TKIRVADays::RefreshControl() {
   FCols->RefreshMaps();
+  // A band that grew or shrank moves the rows and the vertical bar's top.
+  if (FAllDayBand) PostBandCheck();
   TKIRVAControl::RefreshControl();
 }
 
@@ -396,6 +443,7 @@ void TKIRVADays::CNRequestRefresh(TCNRequestRefresh& Message) {
     TKIRVADaysCol* Col = FCols->Items(I);
     if (!Message.Schedule || Col->Schedule() == Message.Schedule) Col->RefreshMap();
   }
+  BandChanged();
   TKIRVAControl::CNRequestRefresh(Message);
 }
 

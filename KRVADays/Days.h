@@ -25,6 +25,7 @@
 #include "KRVAServer/Clients.h"
 #include "KRVAServer/Hint.h"
 #include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysBand.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysColsOwner.h"
 #include "KRVADays/DaysGrid.h"
@@ -233,6 +234,45 @@ public:
   ///@}
 
   ///@{
+  /// The all-day band (DaysBand.h): appointments flagged AllDay or lasting 24 hours or more
+  /// are shown as bars across the columns that show them, in a band between the column
+  /// headers and the rows that grows to fit them, instead of as boxes over the rows; a drag
+  /// between the band and the rows makes an appointment a timed one and back. Off by
+  /// default: every appointment in the rows, as documented.
+  bool AllDayBand() const { return FAllDayBand; }
+  void SetAllDayBand(bool Value);
+  ///@}
+  ///@{
+  /// The most lanes of bars the band grows to (3 at first, at least 1); with more needed,
+  /// the last one holds a "+N" marker per column.
+  int BandMaxLanes() const { return FBandMaxLanes; }
+  void SetBandMaxLanes(int Value);
+  ///@}
+  ///@{
+  /// The height of one bar (20 at first, at least 1).
+  int BandBarHeight() const { return FBandBarHeight; }
+  void SetBandBarHeight(int Value);
+  ///@}
+  ///@{
+  /// Opened up to show every bar, up to half the view's height, instead of BandMaxLanes
+  /// lanes: a click on a "+N" marker opens it, a click on the band's row header part closes
+  /// it again, and selecting a hidden bar (with the keys) opens it.
+  bool BandExpanded() const { return FBandExpanded; }
+  void SetBandExpanded(bool Value);
+  ///@}
+  /// The band's bars and lanes as they are now (empty without the band).
+  const TDaysBand& Band() const;
+  /// Whether Appt is shown in the band rather than the rows: the band is on and Appt
+  /// belongs there (ShowsInDayBand).
+  bool ApptInBand(const TKIRVAAppt* Appt) const { return FAllDayBand && ShowsInDayBand(Appt); }
+  /// The band's height in the layout (0 without the band).
+  int CalcBandHeight() const;
+  /// The band's geometry over Layout (the view's GridLayout).
+  TDaysBandGeometry BandGeometry(const TDaysGridLayout& Layout) const;
+  /// The bar of Appt in column Col as shown (the empty rectangle when it is not drawn).
+  TRect GetBandBarRect(int Col, const TKIRVAAppt* Appt) const;
+
+  ///@{
   /// The first column shown (-1 without columns); EKIRVADaysError "Column index out of
   /// bounds" for an index that is no column.
   int LeftCol() const { return FLeftCol; }
@@ -326,7 +366,8 @@ public:
   int GetDataHeight() const;
   ///@}
   ///@{
-  /// The group band's height (0 without grouping), and with the column header's.
+  /// The group band's height (0 without grouping), and with the column header's and the
+  /// all-day band's: where the rows begin.
   int CalcGroupHdrHeight() const;
   int CalcGroupColHdrsHeight() const;
   ///@}
@@ -535,6 +576,41 @@ public:
   /// Selects and focuses Appt's first cell in Col when Col's schedule holds Appt.
   void SelApptCell(TKIRVAAppt* Appt, int Col);
 
+  // ---- moving and sizing by keys --------------------------------------------------------
+  /// With KeyGestures on, Ctrl+M moves and Ctrl+R sizes the selected appointment by keys,
+  /// taken before the key table (which leaves these two free): the arrows move it by a row
+  /// or a column (sizing: Up and Down move its end by a row, over midnight into the next
+  /// day's column of its schedule), Enter drops it as a mouse drop there would
+  /// (OnDropAppt / OnSizeAppt, then the same server calls), Ctrl+Enter drops it shared with
+  /// the resource it stands on, Escape cancels; while it runs every other key is held. The
+  /// place it would go is outlined and told to screen readers, each step fires
+  /// OnKeyGesture. A press of the mouse, a drag arriving, the focus leaving or the
+  /// appointment going cancels it. Off by default: the keys as documented.
+  bool KeyGestures() const { return FKeyGestures; }
+  /// Turns moving and sizing by keys on or off (off cancels a gesture under way).
+  void SetKeyGestures(bool Value);
+  /// The gesture under way: agsMoveAppt, agsSizeAppt, or agsNormal for none.
+  TKIRVADaysState KeyGesture() const { return FKeyGesture; }
+  /// The appointment the gesture moves or sizes; null without one.
+  TKIRVAAppt* KeyGestureAppt() const { return FKeyAppt.Get(); }
+  /// Starts moving (agsMoveAppt) or sizing (agsSizeAppt) the selected appointment, from the
+  /// focused column when it shows it (else the first that does); false when no appointment
+  /// is selected or shown, the options do not let it move or size, or a drag is under way.
+  bool BeginKeyGesture(TKIRVADaysState What);
+  /// One step by columns and rows (sizing: rows only); false when refused (an edge, or an
+  /// end above the start), which fires OnKeyGesture with kgsEdge.
+  bool StepKeyGesture(int DCol, int DRow);
+  /// Drops where the gesture stands (nothing changes when it took no step); Share keeps the
+  /// appointment in its resource too, as Ctrl does for a mouse drop.
+  void DropKeyGesture(bool Share);
+  /// Ends the gesture with nothing changed.
+  void CancelKeyGesture();
+  /// Where the appointment would go if dropped now: its span and its resource; false
+  /// without a gesture.
+  bool KeyGestureSpan(TDateTime& Start, TDateTime& End, std::string& SchedName);
+  /// The column and row the gesture stands on: the start's cell (moving), the end's (sizing).
+  TPoint KeyGestureCell() const { return TPoint{FDragCoord.Col, FDragCoord.Row}; }
+
   // ---- editing ------------------------------------------------------------------------------
   /// The editor is open.
   bool Editing() const;
@@ -573,6 +649,14 @@ public:
   void CalcMoveStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord, bool KeepDates,
                         bool KeepTimes, TDateTime& NewStart, TDateTime& NewEnd);
   ///@}
+  /// The span and all-day flag an appointment dragged with DragInfo gets when dropped at
+  /// Coord: in the rows as CalcMoveStartEnd has it, unless it comes from the band (then a
+  /// timed one from the pointed row, as long as it was when under 24 hours, else one row);
+  /// on the band an all-day one from the pointed day, as many days as it had when it comes
+  /// from the band, else that day. False where nothing can be dropped.
+  bool CalcDropStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord,
+                        const TDragInfo* DragInfo, TDateTime& NewStart, TDateTime& NewEnd,
+                        bool& NewAllDay);
   /// Moves, shares or re-times the dragged appointment at the client point (X, Y). Nothing
   /// changes for a drag without appointment or source schedule, over a column without
   /// schedule, or from a view of another server; times the appointment would refuse raise
@@ -622,6 +706,9 @@ public:
   TGranChangingEvent OnGranularityChanging;
   /// Granularity changed.
   TNotifyEvent OnGranularityChanged;
+  /// The colour of the appointments without one of their own, by their first schedule
+  /// (a resource's colour); unassigned, or leaving clDefault, ApptAttr's.
+  TSchedColorEvent OnGetSchedColor;
   ///@{
   /// The owner-draw events: each fires after its element is drawn, with the element's
   /// rectangle (an appointment's box at (0, 0) of the canvas's viewport).
@@ -670,6 +757,8 @@ public:
   TNotifyEvent OnResize;
   /// A word the view tells a screen reader: the handler may put it in the user's language.
   TAccessibleTextEvent OnAccessibleText;
+  /// Each step of a move or a sizing by keys (KeyGestures), for the application to say it.
+  TKeyGestureEvent OnKeyGesture;
 
   // ---- server notifications ---------------------------------------------------------------
   /// Outside loading, a new server connects every column at once.
@@ -782,6 +871,10 @@ private:
   TColor FGridLineColor = clSilver;
   TRowHdrType FRowHdrType = rhFancy;
   bool FSystemColors = false;
+  bool FAllDayBand = false;
+  int FBandMaxLanes = 3;
+  int FBandBarHeight = 20;
+  bool FBandExpanded = false;
   int FLeftCol = -1;
   int FTopRow = 0;
 
@@ -853,6 +946,51 @@ private:
 
   // ---- screen readers ---------------------------------------------------------------------
   std::unique_ptr<TKIRVADaysAccessible> FAccessible;
+
+  // ---- moving and sizing by keys -------------------------------------------------------------
+  // The gesture keeps its target in FDragStart (where it began) and FDragCoord (where it
+  // stands), which no mouse drag uses meanwhile: a press or an arriving drag ends it first.
+  bool KeyGestureKey(TKey Key, TShiftState Shift);
+  TKIRVADaysCoord KeyCoord(int Col, int Row) const;
+  // The coordinates read again from the columns (their schedules may have been replaced);
+  // false when the gesture's columns or appointment are gone.
+  bool KeyGestureValid();
+  void EndKeyGesture();
+  void FireKeyGesture(TKeyGestureStep Step, TKIRVAAppt* Appt);
+  void ShowKeyGestureHint();
+  void PaintKeyGesture(TCanvas* Canvas);
+  // One outline per day of [Start, End] in every column of the schedule Name that shows
+  // that day (drawn when Canvas is set, Inset pixels in); false when no column shows any.
+  bool OutlineSpan(TCanvas* Canvas, const std::string& Name, TDateTime Start, TDateTime End,
+                   TRect& Last, int Inset = 0);
+  // The end of the sizing that stands at FDragCoord, through OnSizeAppt.
+  void SizeApptToDragCoord();
+  void DropApptAt(TDragInfo* DragInfo, const TKIRVADaysCoord& Coord);
+  bool FKeyGestures = false;
+  TKIRVADaysState FKeyGesture = agsNormal;
+  TLiveRef<TKIRVAAppt> FKeyAppt;
+  std::string FKeySourceName;
+  bool FKeyMoved = false;
+
+  // ---- the all-day band ---------------------------------------------------------------------
+  // Built when asked after a change: every geometry question reads the band's height, and
+  // a view of a thousand columns must not walk their appointments for each. A change is
+  // whatever repaints the view (BandChanged from Invalidate), a refresh of the maps, another
+  // column count or another lane limit.
+  void BandChanged();
+  // The lanes the band may have now: BandMaxLanes, or what half the view holds when open.
+  int BandLaneLimit() const;
+  // The rows and the vertical bar follow the band's height: at once after a setter, once
+  // after a run of refreshes (each connection of a column refreshes the view).
+  void BandResized();
+  void PostBandCheck();
+  mutable TDaysBand FBand;
+  mutable bool FBandValid = false;
+  mutable std::uint64_t FBandGeneration = 0;
+  mutable int FBandCols = 0;
+  mutable int FBandLimit = 0;
+  int FBandAlignedHeight = 0;
+  bool FBandCheckPosted = false;
 };
 
 }  // namespace kirva

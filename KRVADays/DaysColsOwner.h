@@ -61,6 +61,8 @@ public:
   }
   /// The owner.
   TPersistent* ColsPersistent() override { return &Self(); }
+  /// The owner's ApptInBand.
+  bool ColsApptInBand(const TKIRVAAppt* Appt) const override { return Self().ApptInBand(Appt); }
 
 protected:
   /// The server releases Schedule: every column holding it lets go, without asking the

@@ -95,7 +95,7 @@ int TDaysGridLayout::ColLeft(int Col) const {
 
 int TDaysGridLayout::RowTop(int Row) const {
   return ClampToInt32(static_cast<std::int64_t>(Origin.Y) + GroupHdrHeight + ColHdrHeight +
-                      (static_cast<std::int64_t>(Row) - TopRow) * RowHeight);
+                      BandHeight + (static_cast<std::int64_t>(Row) - TopRow) * RowHeight);
 }
 
 TRect TDaysGridLayout::VirtualCellRect(int Col, int Row) const {

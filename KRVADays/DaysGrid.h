@@ -21,6 +21,8 @@ struct KIRVA_DAYS_API TDaysGridLayout {
   int RowHdrWidth = 0;  ///< the row header's width
   int GroupHdrHeight = 0;  ///< the group band as drawn: 0 without grouping
   int ColHdrHeight = 0;  ///< the column header's height
+  /// The all-day band between the column headers and the rows (DaysBand.h): 0 without one.
+  int BandHeight = 0;
   int RowHeight = 1;  ///< every row's height
   int TopRow = 0;  ///< the first row shown
   int LeftCol = 0;  ///< the first column shown
@@ -37,7 +39,7 @@ struct KIRVA_DAYS_API TDaysGridLayout {
   int ColWidth(int Col) const;
   /// The left edge of a column, left of the first column shown too (negative offsets).
   int ColLeft(int Col) const;
-  /// The top edge of a row, above the first row shown too.
+  /// The top edge of a row, above the first row shown too (the rows begin below the band).
   int RowTop(int Row) const;
   /// Any column and row, shown or not: Row -2 is the group header, -1 the column header;
   /// Col < 0 the row header.

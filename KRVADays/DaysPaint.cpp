@@ -24,6 +24,7 @@ TKIRVADays::TPaintContext::TPaintContext(TKIRVADays& Days)
   S.PrimeTime = Days.FPrimeTime.get();
   S.ApptAttr = Days.FApptAttr.get();
   S.SelApptAttr = Days.FSelApptAttr.get();
+  S.SchedColor = &Days.OnGetSchedColor;
   S.ApptBar = Days.FApptBar.get();
   S.GrabHandles = Days.FGrabHandles.get();
   S.Thresholds = Days.FThresholds.get();
@@ -142,6 +143,11 @@ void TKIRVADays::Paint() {
   P.DrawGroupHdrs(B, FLeftCol, RightCol());
   const int Cols = VisibleCols();
   for (int Col = FLeftCol; Col < FLeftCol + Cols; ++Col) P.DrawColGroupHdr(B, Col, false);
+  if (FAllDayBand && !Designing()) {
+    const TDaysBandPainter Band(P, this->Band(), FBandBarHeight);
+    Band.Draw(B, FLeftCol, FLeftCol + Cols - 1,
+              TRect{FRowHdrWidth, 0, FRowHdrWidth + GetDataWidth(), ClientHeight()}, true);
+  }
   if (FVisibleScrollBars.Contains(vsbVert)) {
     const TRect R = CornerRect(agcTopRight, BarX);
     P.DrawCorner(B, agcTopRight, R, BarX);
@@ -155,6 +161,7 @@ void TKIRVADays::Paint() {
   for (int Row = FTopRow; Row < FTopRow + Rows; ++Row)
     for (int Col = FLeftCol; Col < FLeftCol + Cols; ++Col) P.DrawDataCell(B, Col, Row);
   if (!Designing()) PaintAppts(Ctx, B, false);
+  if (FKeyGesture != agsNormal) PaintKeyGesture(B);
   if (FVisibleScrollBars.Contains(vsbHorz)) {
     P.DrawCorner(B, agcBottomLeft, CornerRect(agcBottomLeft, BarX));
     if (FVisibleScrollBars.Contains(vsbVert))

@@ -260,6 +260,44 @@ void TKIRVADaysPrinter::SetShowText(bool Value) {
   FShowText = Value;
 }
 
+void TKIRVADaysPrinter::SetAllDayBand(bool Value) {
+  SetPropertyCheck();
+  FAllDayBand = Value;
+  FBandValid = false;
+  FCols->RefreshMaps();
+}
+
+void TKIRVADaysPrinter::SetBandMaxLanes(int Value) {
+  SetPropertyCheck();
+  FBandMaxLanes = std::max(Value, 1);
+  FBandValid = false;
+}
+
+const TDaysBand& TKIRVADaysPrinter::Band() const {
+  const std::uint64_t Generation = FCols->MapGeneration();
+  if (!FBandValid || FBandGeneration != Generation || FBandCols != FCols->Count()) {
+    if (FAllDayBand) {
+      FBand.Build(FCols.get(), FBandMaxLanes);
+    } else {
+      FBand.Clear();
+    }
+    FBandValid = true;
+    FBandGeneration = Generation;
+    FBandCols = FCols->Count();
+  }
+  return FBand;
+}
+
+int TKIRVADaysPrinter::BandPixels() const {
+  if (!FAllDayBand) return 0;
+  return Band().Height(std::max(ConvertMeasure(FBandBarHeight, Measure(), pmPixels, false), 1));
+}
+
+void TKIRVADaysPrinter::SetBandBarHeight(int Value) {
+  SetPropertyCheck();
+  FBandBarHeight = std::max(Value, 1);
+}
+
 void TKIRVADaysPrinter::SetThresholds(const TKIRVADaysThresholds* Value) {
   SetPropertyCheck();
   FThresholds->Assign(Value);
@@ -287,9 +325,11 @@ void TKIRVADaysPrinter::SetMeasure(TPrinterMeasure Value) {
   const int RowHeight = Conv(FRowHeight, false);
   const int DetailHeight = Conv(FThresholds->DetailHeight(), false);
   const int DetailWidth = Conv(FThresholds->DetailWidth(), true);
+  const int BandBarHeight = Conv(FBandBarHeight, false);
 
   FApptAttr->SetFrameWidth(FrameWidth);
   FApptBar->SetWidth(BarWidth);
+  FBandBarHeight = std::max(BandBarHeight, 1);
   SetApptBuffer(ApptBuffer);
   SetColHdrHeight(ColHdrHeight);
   SetGroupHdrHeight(GroupHdrHeight);
@@ -339,6 +379,9 @@ void TKIRVADaysPrinter::SetProperties(const TKIRVADays* Days) {
   FThresholds->SetDetailHeight(Scale(Days->Thresholds()->DetailHeight(), false));
   FThresholds->SetDetailWidth(Scale(Days->Thresholds()->DetailWidth(), true));
   SetTimeFormat(Days->TimeFormat());
+  SetAllDayBand(Days->AllDayBand());
+  SetBandMaxLanes(Days->BandMaxLanes());
+  SetBandBarHeight(Scale(Days->BandBarHeight(), false));
 }
 
 // ---- time rows -----------------------------------------------------------------------------
@@ -363,6 +406,12 @@ std::uint16_t TKIRVADaysPrinter::RowToHour(int Row) const {
 
 void TKIRVADaysPrinter::CalcStartEndRows(const TKIRVAAppt* Appt, TDateTime Date, int& StartRow,
                                          int& EndRow) const {
+  if (ApptInBand(Appt)) {
+    // Printed in the band: on no row.
+    StartRow = 0;
+    EndRow = -1;
+    return;
+  }
   const auto Day = Trunc(Date);
   StartRow = Trunc(Appt->StartDate()) == Day ? TimeToRow(Appt->StartTime()) : 0;
   EndRow = Trunc(Appt->EndDate()) == Day ? TimeToRow(AdjustEndTime(Appt->EndTime()))
@@ -425,7 +474,7 @@ int TKIRVADaysPrinter::GetDataHeight(bool ShowColHdr) const {
   if (!ShowColHdr) return GetBodyHeight();
   const std::int64_t Headers =
       std::int64_t{ConvertMeasure(CalcGroupHdrHeight(), Measure(), pmPixels, false)} +
-      ConvertMeasure(FColHdrHeight, Measure(), pmPixels, false);
+      ConvertMeasure(FColHdrHeight, Measure(), pmPixels, false) + BandPixels();
   return ClampToInt32(GetBodyHeight() - Headers);
 }
 
@@ -528,6 +577,7 @@ TDaysGridLayout TKIRVADaysPrinter::PageLayoutOf(const TKIRVADaysPageInfo& P) con
   L.RowHdrWidth = P.ShowRowHdr ? FRowHdrWidth : 0;
   L.GroupHdrHeight = P.ShowColHdr ? CalcGroupHdrHeight() : 0;
   L.ColHdrHeight = P.ShowColHdr ? FColHdrHeight : 0;
+  L.BandHeight = P.ShowColHdr ? BandPixels() : 0;
   L.RowHeight = P.RowHeight;
   L.TopRow = P.StartRow;
   L.LeftCol = P.StartCol;
@@ -539,7 +589,7 @@ TDaysGridLayout TKIRVADaysPrinter::PageLayoutOf(const TKIRVADaysPageInfo& P) con
 TRect TKIRVADaysPrinter::PageGridRect(const TKIRVADaysPageInfo& P) const {
   const TDaysGridLayout L = PageLayoutOf(P);
   const int X0 = L.RowHdrWidth;
-  const int Y0 = L.GroupColHdrsHeight();
+  const int Y0 = SatAdd(L.GroupColHdrsHeight(), L.BandHeight);
   return TRect{X0, Y0,
                SatAdd(X0, (static_cast<std::int64_t>(P.EndCol) - P.StartCol + 1) * P.ColWidth),
                SatAdd(Y0, (static_cast<std::int64_t>(P.EndRow) - P.StartRow + 1) * P.RowHeight)};
@@ -639,6 +689,7 @@ TDaysPaintSettings TKIRVADaysPrinter::PaintSettings() {
   S.PrimeTime = FPrimeTime.get();
   S.ApptAttr = FApptAttr.get();
   S.ApptBar = FApptBar.get();
+  S.SchedColor = &OnGetSchedColor;
   S.Thresholds = FThresholds.get();
   S.Color = FColor;
   S.GridLineColor = FGridLineColor;
@@ -695,6 +746,7 @@ void TKIRVADaysPrinter::DrawBody(TCanvas* aCanvas, const TRect& aRect, int PageN
             for (int C = P.StartCol; C <= P.EndCol && C < FCols->Count() && !Aborted(); ++C)
               DrawColGroupHdr(aCanvas, C, P, false);
           }
+          if (!Designing()) DrawBand(aCanvas, P);
         }
         if (P.ShowRowHdr) {
           if (FRowHdrType == rhFancy) {
@@ -716,6 +768,16 @@ void TKIRVADaysPrinter::DrawBody(TCanvas* aCanvas, const TRect& aRect, int PageN
 void TKIRVADaysPrinter::DrawCorner(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
   TPagePainter(*this, P).DrawCorner(Canvas, agcTopLeft,
                                     TRect{0, 0, FRowHdrWidth, CalcGroupColHdrsHeight()});
+}
+
+void TKIRVADaysPrinter::DrawBand(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
+  if (!FAllDayBand || !P.ShowColHdr) return;
+  const TPagePainter Painter(*this, P);
+  const TRect Grid = PageGridRect(P);
+  const TDaysBandPainter Band(Painter, this->Band(),
+                              std::max(ConvertMeasure(FBandBarHeight, Measure(), pmPixels, false), 1));
+  TDaysCanvasTools Tools(Canvas);
+  Band.Draw(Canvas, P.StartCol, P.EndCol, TRect{Grid.Left, 0, Grid.Right, Grid.Top}, P.ShowRowHdr);
 }
 
 void TKIRVADaysPrinter::DrawEmptyColHdr(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
@@ -845,7 +907,13 @@ void TKIRVADaysPrinter::DrawApptDetail(TCanvas* Canvas, const TRect& Rect, TKIRV
 }
 
 TColor TKIRVADaysPrinter::GetApptDispColor(const TKIRVAAppt* Appt) const {
-  return Appt->Color() != clDefault ? Appt->Color() : FApptAttr->Color();
+  if (Appt->Color() != clDefault) return Appt->Color();
+  if (OnGetSchedColor && Appt->ScheduleCount() > 0) {
+    TColor Color = clDefault;
+    OnGetSchedColor(const_cast<TKIRVADaysPrinter*>(this), Appt->GetSchedule(0), Color);
+    if (Color != clDefault) return Color;
+  }
+  return FApptAttr->Color();
 }
 
 void TKIRVADaysPrinter::PrintBitmap(TCanvas* Canvas, const TRect& SrcRect, const TRect& DestRect,

@@ -332,9 +332,12 @@ void TKIRVADays::ApptInView(TKIRVAAppt* Appt, int Col) {
   EnsureCol(Col);
   TKIRVADaysCol* C = FCols->Items(Col);
   if (!C->Connected()) return;
-  int StartRow = 0, EndRow = 0;
-  CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
-  RowInView(StartRow);
+  // A bar of the all-day band is in view whatever the rows show.
+  if (!ApptInBand(Appt)) {
+    int StartRow = 0, EndRow = 0;
+    CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
+    RowInView(StartRow);
+  }
   ColInView(Col);
 }
 
@@ -343,6 +346,11 @@ void TKIRVADays::SelApptCell(TKIRVAAppt* Appt, int Col) {
   EnsureCol(Col);
   TKIRVADaysCol* C = FCols->Items(Col);
   if (!C->Connected() || !C->Schedule()->ApptByID(Appt->ID())) return;
+  if (ApptInBand(Appt)) {
+    // It has no cell: the focus goes to its column and the rows stay as they are.
+    SetFocusedCol(Col);
+    return;
+  }
   int StartRow = 0, EndRow = 0;
   CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
   SetSelStart(TPoint{Col, StartRow});
@@ -366,6 +374,11 @@ void TKIRVADays::KeyMove(TShiftState Shift) {
 
 void TKIRVADays::KeyDown(TKey& Key, TShiftState Shift) {
   TKIRVAControl::KeyDown(Key, Shift);
+  // Moving and sizing by keys comes before the table, which leaves its keys free.
+  if (Key != 0 && KeyGestureKey(Key, Shift)) {
+    Key = 0;
+    return;
+  }
   const bool Ctrl = Shift.Contains(ssCtrl);
   const bool Alt = Shift.Contains(ssAlt);
   const int LastCol = FCols->Count() - 1;
@@ -487,6 +500,7 @@ void TKIRVADays::KeyDown(TKey& Key, TShiftState Shift) {
 
 void TKIRVADays::KeyPress(char32_t& Key) {
   TKIRVAControl::KeyPress(Key);
+  if (FKeyGesture != agsNormal) return;  // the keys belong to the gesture
   QuickEntry(Key);
 }
 
@@ -520,6 +534,7 @@ void TKIRVADays::DoEnter() {
 }
 
 void TKIRVADays::DoExit() {
+  CancelKeyGesture();
   // The focused cell reads -1 from here on.
   if (OnFocusedColChanged) OnFocusedColChanged(this);
   if (OnFocusedRowChanged) OnFocusedRowChanged(this);

@@ -75,8 +75,9 @@ enum TKIRVADaysTemplates : std::uint8_t { agtNone, agtLinear, agtComparative };
 
 // ---- hit test -----------------------------------------------------------------------------
 /// Where a point of the control lies: Col -1 is the row header and -3 no column; Row -2 the
-/// group header band, -1 the column header band and -3 no row. CellX/CellY are -100 when
-/// there is no column / row.
+/// group header band, -1 the column header band, -3 no row and BandRow (-4) the all-day
+/// band, where Appt is the bar under the point. CellX/CellY are -100 when there is no
+/// column / row.
 struct KIRVA_DAYS_API TKIRVADaysCoord {
   int Col = -3;  ///< the column (or -1, -3 as above)
   int Row = -3;  ///< the row (or -2, -1, -3 as above)
@@ -88,6 +89,9 @@ struct KIRVA_DAYS_API TKIRVADaysCoord {
   TKIRVAAppt* Appt = nullptr;  ///< the appointment under the point (nullptr: none)
   bool Valid = false;  ///< whether the point lies on a data cell
 };
+
+/// The hit test's row of the all-day band (TKIRVADaysCoord::Row).
+inline constexpr int BandRow = -4;
 
 /// A list of indexes (columns, rows).
 using TDynIntArray = std::vector<int>;
@@ -111,6 +115,10 @@ using TDateChangingEvent = std::function<void(TObject* Sender, TDate& NewDate)>;
 using TGranChangingEvent = std::function<void(TObject* Sender, int& NewGran)>;
 using TDrawApptEvent = std::function<void(TObject* Sender, TCanvas* aCanvas, TRect aRect,
                                           TKIRVAAppt* Appt, bool Selected)>;
+/// The colour of an appointment that has none of its own (clDefault), from its first
+/// schedule's name; a handler leaving clDefault keeps the appointment attribute's colour.
+using TSchedColorEvent =
+    std::function<void(TObject* Sender, const std::string& SchedName, TColor& Color)>;
 using TDrawApptBarEvent = std::function<void(TObject* Sender, TCanvas* aCanvas,
                                              TKIRVAAppt* Appt, int Col, TRect BarRect,
                                              TRect TimeStampRect)>;
@@ -138,6 +146,17 @@ using TListMoveEvent = std::function<void(TObject* Sender, int CurIndex, int New
 /// A word of what the view tells a screen reader ("free", "alarm", "Day view", …), given in
 /// English; a handler may put the user's language in its place.
 using TAccessibleTextEvent = std::function<void(TObject* Sender, std::string& Text)>;
+/// What a move or a sizing by keys just did (TKIRVADays::KeyGestures).
+enum TKeyGestureStep : std::uint8_t {
+  kgsBegin,  ///< it began
+  kgsStep,   ///< it took a step
+  kgsEdge,   ///< a step was refused (an edge, an end above the start)
+  kgsDrop,   ///< the appointment was dropped (or left where it was without a step)
+  kgsCancel  ///< it was cancelled
+};
+/// A step of a move or a sizing by keys, with the appointment it moves or sizes.
+using TKeyGestureEvent =
+    std::function<void(TObject* Sender, TKeyGestureStep Step, TKIRVAAppt* Appt)>;
 
 // ---- time rows ----------------------------------------------------------------------------
 /// The rows of one day at a granularity of G minutes (a divisor of 60). End times are
@@ -213,6 +232,11 @@ public:
                                 std::string& NewTitle) = 0;
   /// The owner as the columns' collection's owner (for names in a designer).
   virtual TPersistent* ColsPersistent() = 0;
+  /// Shown in the owner's all-day band, so on no row (DaysBand.h); none without a band.
+  virtual bool ColsApptInBand(const TKIRVAAppt* Appt) const {
+    (void)Appt;
+    return false;
+  }
 };
 
 // ---- helpers ------------------------------------------------------------------------------

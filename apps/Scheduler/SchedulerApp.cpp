@@ -13,6 +13,7 @@
 #include "apps/Calendar/CalendarTime.h"
 #include "apps/Scheduler/Seed.h"
 #include "apps/Store/OpenStore.h"
+#include "apps/Store/StoreSearch.h"
 
 namespace kirva {
 
@@ -45,6 +46,10 @@ std::string SchedulerUsage() {
          "  --agenda FROM TO   print the occurrences of the days FROM to TO (YYYY-MM-DD) and\n"
          "                     exit: a line \"DATE HH:MM-HH:MM<tab>resource<tab>description\"\n"
          "                     each, in the display zone (--tz)\n"
+         "  --search TEXT      print the appointments whose description or resource has\n"
+         "                     words beginning with each word of TEXT (case and accents\n"
+         "                     aside) and exit: agenda lines by date, a series once at its\n"
+         "                     next occurrence from today\n"
          "  --caldav-add RESOURCE URL\n"
          "                     keep RESOURCE (made if missing) as a two-way copy of the CalDAV\n"
          "                     calendar at URL (or the one calendar of the account there);\n"
@@ -136,6 +141,11 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
       O.AgendaFrom = ParseIsoDate(Args[++I]);
       O.AgendaTo = ParseIsoDate(Args[++I]);
       O.Agenda = true;
+    } else if (Name == "--search") {
+      O.SearchText = TakeValue();
+      if (SearchQueryWords(O.SearchText).empty())
+        throw EUsageError("Option --search needs a word to look for (letters or digits)");
+      O.Search = true;
       // ---- calendar servers ----
     } else if (Name == "--caldav-add") {
       if (HasValue) throw EUsageError("Option --caldav-add takes two values: --caldav-add RESOURCE URL");
@@ -169,8 +179,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
       throw EUsageError("Option " + Name + " takes no value");
   }
   // ---- the calendar ----
-  if ((!O.ImportFile.empty()) + (!O.ExportFile.empty()) + O.Agenda > 1)
-    throw EUsageError("Options --import, --export and --agenda cannot be given together");
+  if ((!O.ImportFile.empty()) + (!O.ExportFile.empty()) + O.Agenda + O.Search > 1)
+    throw EUsageError("Options --import, --export, --agenda and --search cannot be given together");
   if ((O.HasFrom || O.HasTo) && O.ExportFile.empty())
     throw EUsageError("Options --from and --to belong to --export");
   if (O.HasFrom && O.HasTo && O.To < O.From)
@@ -263,6 +273,8 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
       DaysOptions.Include(O);
   FDays->SetOptions(DaysOptions);
   FDays->SetGranularity(30);
+  // Whole-day and day-long appointments as bars above the hours, as calendars show them.
+  FDays->SetAllDayBand(true);
   // A box of one row holds a line of its text between its grab handles.
   {
     TCanvas* Canvas = FDays->Canvas();
@@ -276,6 +288,10 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays->SetServer(FServer.get());
   FPrinter = std::make_unique<TKIRVADaysPrinter>();
   FPrinter->SetServer(FServer.get());
+  // Appointments without a colour of their own show their resource's, on screen and paper.
+  auto ByResource = [this](TObject*, const std::string& Name, TColor& Color) { Color = ResourceColor(Name); };
+  FDays->OnGetSchedColor = ByResource;
+  FPrinter->OnGetSchedColor = ByResource;
   // On paper: the weekday and the date as the locale writes them, short.
   FPrinter->OnUpdateColTitles = [this](TObject*, TKIRVADaysCol* Col, std::string& GroupTitle,
                                        std::string& Title) {
@@ -310,9 +326,9 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
     Canvas->Font()->SetSize(8);
     Canvas->Brush()->SetStyle(bsClear);
     TRect Left = R, Right = R;
-    Canvas->DrawText("Printed " + FormatDateTime("ddddd t", Now()) + " from " + StoreDisplayName(*FStore),
+    Canvas->DrawText(PageWords("Printed %1 from %2", FormatDateTime("ddddd t", Now()), StoreDisplayName(*FStore)),
                      Left, DT_SINGLELINE | DT_VCENTER);
-    Canvas->DrawText("Page " + IntToStr(PageNum) + " of " + IntToStr(FPrinter->GetPageCount()),
+    Canvas->DrawText(PageWords("Page %1 of %2", IntToStr(PageNum), IntToStr(FPrinter->GetPageCount())),
                      Right, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
   };
   FDays->OnUpdateColTitles = [this](TObject*, TKIRVADaysCol* Col, std::string& GroupTitle,
@@ -330,6 +346,21 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays->OnResize = [this](TObject*) { UpdateTitles(); };
   ShowDay(Options.HasDate ? Options.Date : kirva::Date());
   FDays->TimeToTop(EncodeTime(8, 0, 0, 0));
+}
+
+std::string TSchedulerApp::PageWords(const std::string& English, const std::string& First,
+                                     const std::string& Second) const {
+  const std::string Words = OnPageText ? OnPageText(English) : English;
+  std::string Out;
+  // One pass, so that a value holding "%2" stays as it is.
+  for (std::size_t I = 0; I < Words.size(); ++I) {
+    if (Words[I] == '%' && I + 1 < Words.size() && (Words[I + 1] == '1' || Words[I + 1] == '2')) {
+      Out += Words[++I] == '1' ? First : Second;
+      continue;
+    }
+    Out += Words[I];
+  }
+  return Out;
 }
 
 std::string TSchedulerApp::DateTitle(TDate Date, int Width) const {
@@ -418,6 +449,28 @@ void TSchedulerApp::SetResourceShown(const std::string& Name, bool Shown) {
         }
       }
       if (!ShowingWeek()) ApplyResources();
+    }
+}
+
+TColor TSchedulerApp::ResourceColor(const std::string& Name) const {
+  for (const TStoredResource& R : FResources)
+    if (SameText(R.Name, Name)) return R.Color;
+  return clDefault;
+}
+
+void TSchedulerApp::SetResourceColor(const std::string& Name, TColor Color) {
+  for (TStoredResource& R : FResources)
+    if (SameText(R.Name, Name) && R.Color != Color) {
+      R.Color = Color;
+      // Refused, the colour still shows for this run (as a hidden column still hides).
+      if (!FStore->ReadOnly()) {
+        try {
+          FStore->SetResourceColor(R.Name, Color);
+        } catch (const EStoreError& E) {
+          if (FAdapter->OnError) FAdapter->OnError(E.Message());
+        }
+      }
+      FDays->Invalidate();
     }
 }
 

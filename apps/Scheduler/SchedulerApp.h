@@ -3,6 +3,7 @@
 // (SchedulerWindow.h) and the file renderer (Headless.h) both drive this one object.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ struct TSchedulerOptions {
   std::string Resource;  // --resource NAME, of --import and --export
   bool Agenda = false;   // --agenda FROM TO
   TDate AgendaFrom = 0, AgendaTo = 0;
+  std::string SearchText;  // --search TEXT
+  bool Search = false;
   // ---- calendar servers ----
   std::string CalDavAdd, CalDavUrl;  // --caldav-add RESOURCE URL
   std::string CalDavUser;            // --user NAME, of --caldav-add
@@ -49,8 +52,8 @@ struct TSchedulerOptions {
   bool Sync = false;                 // --sync
   // One of the four: the program does that and exits.
   bool CalDavCommand() const { return !CalDavAdd.empty() || CalDavList || !CalDavRemove.empty() || Sync; }
-  // One of --import, --export and --agenda: the program does that and exits.
-  bool CalendarCommand() const { return !ImportFile.empty() || !ExportFile.empty() || Agenda; }
+  // One of --import, --export, --agenda and --search: the program does that and exits.
+  bool CalendarCommand() const { return !ImportFile.empty() || !ExportFile.empty() || Agenda || Search; }
 
   // Raises EUsageError for an unknown option, a missing value or a bad date.
   static TSchedulerOptions Parse(const std::vector<std::string>& Args);
@@ -105,6 +108,11 @@ public:
   // Shows or hides a resource's column and remembers it in the store (a refused write is
   // reported through the adapter; the view changes all the same).
   void SetResourceShown(const std::string& Name, bool Shown);
+  // A resource's colour (clDefault: none), which its appointments without a colour of their
+  // own show in; setting it keeps it in the store (a refused write is reported through the
+  // adapter) and repaints.
+  TColor ResourceColor(const std::string& Name) const;
+  void SetResourceColor(const std::string& Name, TColor Color);
   // Reads the resources and every appointment shown again (after an import wrote to the
   // store behind the server's back).
   void ReloadFromStore();
@@ -145,9 +153,15 @@ public:
   // Frees the view and the printer while the windows backend they were made on is there.
   void ReleaseView();
 
+  // The printed pages' own words, "Printed %1 from %2" and "Page %1 of %2", before %1 and
+  // %2 are filled in: a front end puts the user's language in (unset: as written).
+  std::function<std::string(const std::string& English)> OnPageText;
+
 private:
   void ApplyResources();
   std::string DateTitle(TDate Date, int Width) const;
+  std::string PageWords(const std::string& English, const std::string& First,
+                        const std::string& Second) const;
 
   TSchedulerOptions FOptions;
   std::unique_ptr<TSchedulerStore> FStore;

@@ -5,7 +5,9 @@
 
 #ifdef KIRVA_SCHEDULER_WITH_QT
 
+#include <QCoreApplication>
 #include <QMainWindow>
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -25,11 +27,16 @@ class QTimer;
 
 namespace kirva {
 
+class TAgendaView;
 class TImageList;
 class TPrinter;
 class TQtPrinterDevice;
+class TSearchPanel;
+struct TSearchHit;
 
 class TSchedulerWindow : public QMainWindow {
+  Q_DECLARE_TR_FUNCTIONS(Scheduler)
+
 public:
   explicit TSchedulerWindow(TSchedulerApp& App);
   ~TSchedulerWindow() override;
@@ -77,6 +84,16 @@ public:
   // The list of keys the Help menu shows.
   static QString KeyList();
 
+  // The agenda and the search (SchedulerWindowLists.cpp), in docks beside the day view.
+  TAgendaView* Agenda() const { return FAgenda; }
+  TSearchPanel* Search() const { return FSearch; }
+  // Ctrl+F: the search's dock shown and its field taking the keys.
+  void StartSearch();
+  // Shows a match's day in the day view, its resource shown, and selects it.
+  void ShowHit(const TSearchHit& Hit);
+  // The colour of a resource's appointments (Resources' context menu), kept in the store.
+  void SetResourceColor(const std::string& Resource, TColor Color);
+
 protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -101,10 +118,25 @@ private:
   void StoreStateChanged();
   // After a dialog: the window active again and the keys to the day view.
   void BackToView();
+  // Moving or sizing the selected appointment by keys, from the menu; each step said.
+  void StartKeyGesture(TKIRVADaysState What);
+  void KeyGestureStep(TKeyGestureStep Step, TKIRVAAppt* Appt);
+  // F6, Shift+F6: the focus to the next, previous pane shown.
+  void CyclePanes(int Direction);
   void BuildToolBar();
   void BuildResources();
+  void BuildLists();
+  void PaintResourceSwatches();
+  void ChooseResourceColor(const std::string& Resource);
+  void ShowAgenda();
+  // The agenda lists the resources shown now.
+  void FollowResources();
   void SyncControls();
+  // Said in the status bar (and a dialog): a text of the suite's or the store's as the
+  // user's language has it (ShownMessage), or one the window made in it.
   void ShowMessage(const std::string& Message, bool Dialog);
+  void ShowMessage(const char* Message, bool Dialog);
+  void ShowMessage(const QString& Message, bool Dialog);
   void DeleteSelected();
   // Lays the document out and runs Work on Device (the current printer meanwhile), with a
   // progress dialog whose Cancel aborts; false when cancelled.
@@ -116,6 +148,8 @@ private:
   std::unique_ptr<QTemporaryDir> FPictureFolder;
   QWidget* FDaysHost = nullptr;
   QListWidget* FResources = nullptr;
+  TAgendaView* FAgenda = nullptr;
+  TSearchPanel* FSearch = nullptr;
   QDateEdit* FDate = nullptr;
   QComboBox* FLayout = nullptr;
   QComboBox* FGranularity = nullptr;
@@ -129,6 +163,7 @@ private:
   bool FQuiet = false;
   bool FSyncing = false;
   bool FDialogOpen = false;
+  QString FGestureMessage;  // the status bar's text of the gesture by keys under way
 };
 
 }  // namespace kirva

@@ -63,6 +63,7 @@ public:
   // The layout this version writes, kept in the store's meta table. Version 2 added the
   // channel secret (stores of version 1 announced on one channel of the database, which
   // every role could listen on); version 3 the calendar's data (zones, series, overrides);
+  // version 4 the resources' colours and the appointments' words with their index;
   // version 5 the links to calendar servers.
   static constexpr int SchemaVersion = 5;
 
@@ -109,8 +110,12 @@ public:
   // written) when one of them meets another desk's change.
   void Write(const TStoreBatch& Batch) override;
   int ApptCount() override;
+  int MaxAlarmAdvance() override;
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
+  void SetResourceColor(const std::string& Name, TColor Color) override;
+  std::vector<TStoredAppt> Search(const std::string& Text, std::size_t Limit, bool& More,
+                                  std::vector<TStoreProblem>& Problems) override;
   bool Seed(const std::vector<TStoredResource>& Resources,
             const std::vector<TStoredAppt>& Appts) override;
   bool Seeded() override;
@@ -162,6 +167,7 @@ private:
   void CheckOrCreateSchema();
   void CheckLayout();
   void Migrate(int From);
+  void AddSearch();
   void AddCalDavTables();
   void Listen();
   void Lost(const std::string& Why);
@@ -189,7 +195,7 @@ private:
                 std::int64_t& Version);
   bool DeleteRow(const std::string& ID, const std::int64_t* Known, bool Announce);
   void WriteNames(const std::string& Key, const TStoredAppt& Appt);
-  void AddResource(const std::string& Name, bool Shown);
+  void AddResource(const std::string& Name, bool Shown, TColor Color = 0x20000000);
 
   std::string FUri;
   std::string FLocation;

@@ -65,6 +65,7 @@ public:
   void Write(const TStoreBatch& Batch) override;
   void DeleteAppt(const std::string& ID) override;
   int ApptCount() override;
+  int MaxAlarmAdvance() override;
   // The steps SQLite plans for LoadAppts (EXPLAIN QUERY PLAN, one line each): what the
   // tests check the day index by.
   std::vector<std::string> LoadApptsPlan();
@@ -76,6 +77,9 @@ public:
   int BusyTimeoutNowMs() const { return FBusyTimeoutNowMs; }
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
+  void SetResourceColor(const std::string& Name, TColor Color) override;
+  std::vector<TStoredAppt> Search(const std::string& Text, std::size_t Limit, bool& More,
+                                  std::vector<TStoreProblem>& Problems) override;
   bool Seed(const std::vector<TStoredResource>& Resources,
             const std::vector<TStoredAppt>& Appts) override;
   bool Seeded() override;
@@ -109,10 +113,11 @@ private:
   void CreateSchema();
   void Migrate();
   void AddCalendarColumns();
+  void AddSearch();
   void AddCalDavTables();
   void WriteCalDavLinkState(const TCalDavLink& Link);
   void WriteAppt(const TStoredAppt& Appt);
-  void AddResource(const std::string& Name, bool Shown);
+  void AddResource(const std::string& Name, bool Shown, TColor Color = 0x20000000);
   TStoredAppt ReadRow(TStatement& S);
   std::vector<TStoredAppt> Query(const std::string& Sql,
                                  const std::function<void(TStatement&)>& Bind,

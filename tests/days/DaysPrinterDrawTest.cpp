@@ -100,6 +100,37 @@ TEST_F(DaysPrinterDrawTest, AnAppointmentOverTwoPagesIsDrawnAndCountedOnBoth) {
   for (int I = 0; I < 3; ++I) EXPECT_TRUE(RecordsOf(*Printer->GetPage(I), mrBitmap).empty());
 }
 
+// With the all-day band, a day-long appointment is a bar above the rows of every page that
+// shows the headers, not a box on the rows, and the rows begin below the band.
+TEST_F(DaysPrinterDrawTest, TheAllDayBandPrintsBarsAboveTheRowsOfPagesWithHeaders) {
+  Serve("Ann", 0, 9, 0, 11, 0, "A");                // rows 18 to 21
+  Serve("Ann", 0, T(9, 0), 1, T(9, 0), "Trip");     // 24 hours: the band's
+  AddPrinterCol("Ann", kMonday);
+  Printer->SetAllDayBand(true);
+  Printer->SetBandBarHeight(80);
+  Printer->Prepare();
+  ASSERT_EQ(Printer->GetPageCount(), 3);
+  // One lane: 80 pixels and one above and below, and the closing two: 84. The rows share
+  // what is left, 4800 - 100 - 84 = 4616, 20 a page.
+  EXPECT_EQ(Printer->BandPixels(), 84);
+  const int Row = 4616 / 20;
+  const TColor Fill = Printer->ApptAttr()->Color();
+  const auto Boxes = BoxesOf(*Printer->GetPage(0), Fill);
+  ASSERT_EQ(Boxes.size(), 1u);  // A's box; the trip is no box
+  EXPECT_EQ(Boxes[0].Whole.Top, OnPage(0, 100 + 84 + 18 * Row, 0, 0).Top);
+  for (int Page = 0; Page < 3; ++Page) {
+    SCOPED_TRACE(Page);
+    bool Trip = false;
+    for (const TMetaRecord* R : RecordsOf(*Printer->GetPage(Page), mrText))
+      if (R->Text == "Trip") {
+        Trip = true;
+        EXPECT_GE(R->Points[0].Y, Body().Y + 100);
+        EXPECT_LT(R->Points[0].Y, Body().Y + 100 + 84);
+      }
+    EXPECT_TRUE(Trip);
+  }
+}
+
 // An appointment of a whole day at 600 dpi, one row a page: each page draws the part of
 // the box on it, as a few records, and nothing of the box's size is ever held. Drawn into
 // a bitmap of its own, the box took 166 MB on a page of all rows, 3.9 GB at one a page.

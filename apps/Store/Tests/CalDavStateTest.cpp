@@ -107,24 +107,24 @@ TEST_F(CalDavState, AnEarlierLayoutIsReadAsItIsAndGetsTheTablesWithTheFirstWrite
     A.StartDay = A.EndDay = 46000;
     Made.SaveAppt(A);
   }
-  // The same file as the calendar's layout made it.
+  // The same file as the layout before the links made it.
   sqlite3* Db = nullptr;
   ASSERT_EQ(sqlite3_open(Path().c_str(), &Db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(Db, "DROP TABLE caldav_conflicts; DROP TABLE caldav_queue; DROP TABLE caldav_items;"
-                             " DROP TABLE caldav_links; PRAGMA user_version = 3;", nullptr, nullptr, nullptr),
+                             " DROP TABLE caldav_links; PRAGMA user_version = 4;", nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(Db);
   {
     TSqliteStoreOptions ReadOnly;
     ReadOnly.ReadOnly = true;
     TSqliteStore Old(Path(), ReadOnly);
-    EXPECT_EQ(Old.FileSchemaVersion(), 3);
+    EXPECT_EQ(Old.FileSchemaVersion(), 4);
     EXPECT_TRUE(Old.CalDavLinks().empty());
     EXPECT_TRUE(Old.CalDavItems("Room 1").empty());
     EXPECT_THROW(Old.SetCalDavLink(Link("Room 1", "https://dav.example/cal/")), EStoreError);
   }
   TSqliteStore Store(Path());
-  EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  EXPECT_EQ(Store.FileSchemaVersion(), 4);
   Store.SetCalDavLink(Link("Room 1", "https://dav.example/cal/"));
   EXPECT_EQ(Store.FileSchemaVersion(), 5);
   EXPECT_EQ(Store.CalDavLinks().size(), 1u);

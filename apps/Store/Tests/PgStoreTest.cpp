@@ -7,11 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "Framework/Forms.h"
 #include "apps/Store/OpenStore.h"
 #include "apps/Store/Tests/PgTestDesk.h"
 #include "apps/Store/Tests/PgTestServer.h"
+#include "apps/Store/Tests/SearchCases.h"
 
 namespace kirva {
 namespace {
@@ -182,6 +184,38 @@ TEST_F(PgStoreTest, TheOverlapRuleOfAResourceHoldsOnEveryDesk) {
   EXPECT_TRUE(B->Store->ForbidsOverlaps("room 1"));
   B->Store->SetForbidsOverlaps("Room 1", false);
   EXPECT_FALSE(A->Store->ForbidsOverlaps("Room 1"));
+}
+
+// What follows the store (a desk's reminders) hears of another desk's change when it arrives,
+// even one of a day the desk does not show, and of its own writes.
+TEST_F(PgStoreTest, ADeskHearsThatTheStoreChangedOnArrival) {
+  auto A = Desk(), B = Desk();
+  int AHeard = 0, BHeard = 0;
+  A->Adapter->OnStoreChanged = [&] { ++AHeard; };
+  B->Adapter->OnStoreChanged = [&] { ++BHeard; };
+  B->Show("Room 1", Day);
+  NewAppt(*A, "Far", "Room 1", Day + 30, "Later");
+  EXPECT_GE(AHeard, 1);
+  ASSERT_TRUE(WaitUntil([&] { return BHeard >= 1; })) << "the other desk did not hear";
+  A->Adapter->OnStoreChanged = nullptr;
+  B->Adapter->OnStoreChanged = nullptr;
+}
+
+// How far ahead reminders must look: the largest advance of an alarm that is on.
+TEST_F(PgStoreTest, TheLargestAdvanceOfAnAlarmThatIsOnIsKnown) {
+  auto A = Desk();
+  EXPECT_EQ(A->Store->MaxAlarmAdvance(), 0);
+  TStoredAppt Row;
+  Row.Schedules = {"Room 1"};
+  Row.StartDay = Row.EndDay = Day;
+  Row.EndTime = EncodeTime(10, 0, 0, 0);
+  for (const auto& [ID, On, Advance] : {std::tuple{"a", true, 30}, {"b", false, 90000}, {"c", true, 20000}}) {
+    Row.ID = ID;
+    Row.AlarmEnabled = On;
+    Row.AlarmAdvance = Advance;
+    A->Store->SaveAppt(Row);
+  }
+  EXPECT_EQ(A->Store->MaxAlarmAdvance(), 20000);
 }
 
 TEST_F(PgStoreTest, HostileTextIsStoredAndAnnouncedAsItIs) {
@@ -825,6 +859,63 @@ TEST_F(PgStoreTest, FailedReconnectionsSayWhyOnce) {
     HeadlessClock().Advance(A->Adapter->ReconnectDelayMs());
   EXPECT_TRUE(A->Adapter->Connected());
   EXPECT_EQ(A->Adapter->PendingCount(), 0);
+}
+
+// ---- search and the resources' colours ----------------------------------------------------
+
+TEST_F(PgStoreTest, TheWordsIndexFollowsEveryWriteByTheRuleSQLiteKeeps) {
+  TPgStore Store(FUri);
+  searchtest::SearchFollowsEveryWrite(Store);
+  // Another desk's writes are found at once: the index is the database's.
+  TPgStore Other(FUri);
+  Other.SaveAppt(searchtest::Appt("Far", {"Annex"}, 46050, "Café crème"));
+  EXPECT_EQ(searchtest::Found(Store, "CAFE CREM"), searchtest::TIDs{"Far"});
+  // The index serves the query (the planner told to leave the table alone).
+  const std::string Plan = Sql(
+      "SET enable_seqscan = off; EXPLAIN (FORMAT JSON) SELECT id FROM kirva_desk.appointments a WHERE"
+      " pg_catalog.array_to_tsvector(pg_catalog.string_to_array(a.search_words, ' ')) @@ 'caf:*'::tsquery");
+  EXPECT_NE(Plan.find("appointments_words"), std::string::npos) << Plan;
+  EXPECT_NE(Sql("SELECT indexdef FROM pg_indexes WHERE indexname = 'appointments_words'").find("gin"),
+            std::string::npos);
+}
+
+TEST_F(PgStoreTest, ResourcesKeepTheirColourOnEveryDesk) {
+  TPgStore Store(FUri);
+  searchtest::ResourcesKeepTheirColour(Store);
+  TPgStore Other(FUri);
+  EXPECT_EQ(Other.Resources(), Store.Resources());
+}
+
+TEST_F(PgStoreTest, AnOlderSchemaIsSearchedAsItIsAndIndexedWholeWhenBroughtUpToDate) {
+  {
+    TPgStore Store(FUri);
+    Store.SaveAppt(searchtest::Appt("Old1", {"Room A"}, 46000, "Röntgen"));
+    Store.SaveAppt(searchtest::Appt("Old2", {"Dr. Berger"}, 46001, "Follow-up"));
+    Store.SetResourceColor("Room A", 0x123456);
+  }
+  // What layout 3 was: no colours, no words.
+  Sql("DROP INDEX kirva_desk.appointments_words;"
+      "ALTER TABLE kirva_desk.appointments DROP COLUMN search_words;"
+      "ALTER TABLE kirva_desk.resources DROP COLUMN color;"
+      "DROP TABLE kirva_desk.caldav_conflicts, kirva_desk.caldav_queue, kirva_desk.caldav_items,"
+      " kirva_desk.caldav_links;"
+      "UPDATE kirva_desk.store_meta SET value = '3' WHERE key = 'schema_version'");
+  {
+    TPgStoreOptions ReadOnly;
+    ReadOnly.ReadOnly = true;
+    TPgStore Store(FUri, ReadOnly);
+    EXPECT_EQ(Store.FileSchemaVersion(), 3);
+    EXPECT_EQ(searchtest::Found(Store, "ront"), searchtest::TIDs{"Old1"});
+    EXPECT_EQ(Store.Resources()[0].Color, 0x20000000);
+    EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "3");
+  }
+  TPgStore Store(FUri);
+  EXPECT_EQ(Store.FileSchemaVersion(), TPgStore::SchemaVersion);
+  EXPECT_EQ(Sql("SELECT search_words FROM kirva_desk.appointments WHERE id = 'Old2'"), "follow up dr berger");
+  EXPECT_EQ(searchtest::Found(Store, "berg"), searchtest::TIDs{"Old2"});
+  EXPECT_EQ(searchtest::Found(Store, "room röntgen"), searchtest::TIDs{"Old1"});
+  EXPECT_EQ(Store.Resources()[0].Color, 0x20000000);
+  EXPECT_NE(Sql("SELECT indexname FROM pg_indexes WHERE indexname = 'appointments_words'"), "");
 }
 
 }  // namespace

@@ -713,7 +713,7 @@ TEST_F(StoreTest, AFileWithoutTheDayIndexGetsItWithTheFirstWrite) {
   EXPECT_EQ(TRawDb(DbPath()).Int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
                                  "('appointments_by_day', 'appointments_unusual', 'appointments_series_reach')"),
             3);
-  // The index is no layout of its own: the version is the current one.
+  // The index is no new layout: the version stays what it was.
   EXPECT_EQ(TRawDb(DbPath()).Int("PRAGMA user_version"), TSqliteStore::SchemaVersion);
 }
 
