@@ -27,6 +27,7 @@ public:
   std::string ColsDateFormat() const override { return Self().DateFormat(); }
   TKIRVADaysGrouping ColsGrouping() const override { return Self().Grouping(); }
   int ColsMinColWidth() const override { return Self().MinColWidth(); }
+  bool ColsExactTimes() const override { return Self().ExactTimes(); }
   bool ColsCanConnect() const override {
     const TSelf& S = Self();
     const TComponentState State = S.ComponentState();

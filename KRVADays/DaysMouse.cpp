@@ -123,6 +123,7 @@ void TKIRVADays::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   if (!Enabled()) return;
   FHint->ReleaseHandle();
   TKIRVAControl::MouseDown(Button, Shift, X, Y);
+  if (DensityMouseDown(Button, Shift, X, Y)) return;
   if (Shift.Contains(ssDouble)) return;
 
   if (CanFocus()) SetFocus();
@@ -199,6 +200,7 @@ void TKIRVADays::MouseMove(TShiftState Shift, int X, int Y) {
     return;
   }
   if (!NoButton(Shift)) return;
+  if (!C.Appt && DensityMouseMove(X, Y)) return;
 
   if (!C.Appt) {
     std::string Text;

@@ -249,6 +249,18 @@ public:
   void SetShowText(bool Value);
   TKIRVADaysThresholds* Thresholds() const { return FThresholds.get(); }
   void SetThresholds(const TKIRVADaysThresholds* Value);
+  // The day view's options for crowded days, as on screen (the now line is not printed);
+  // each off by default. MinLaneWidth is in printer pixels, whatever the Measure.
+  bool ExactTimes() const { return FExactTimes; }
+  void SetExactTimes(bool Value);  // rebuilds every column's map
+  int MinLaneWidth() const { return FMinLaneWidth; }
+  void SetMinLaneWidth(int Value);  // below 0 becomes 0
+  bool FitText() const { return FFitText; }
+  void SetFitText(bool Value);
+  // What the last drawing of appointments drew: boxes, and appointments counted in "+N"
+  // markers.
+  int DrawnBoxes() const { return FDrawnBoxes; }
+  int DrawnHidden() const { return FDrawnHidden; }
 
   // Converts every stored size to the new unit (allowed while a document exists).
   void SetMeasure(TPrinterMeasure Value) override;
@@ -295,6 +307,11 @@ private:
   std::unique_ptr<TKIRVADaysApptAttr> FApptAttr;
   std::unique_ptr<TKIRVADaysApptBar> FApptBar;
   int FApptBuffer = 0;
+  bool FExactTimes = false;
+  int FMinLaneWidth = 0;
+  bool FFitText = false;
+  int FDrawnBoxes = 0;
+  int FDrawnHidden = 0;
   int FColHdrHeight = 0;
   TColor FColor = 0;
   std::unique_ptr<TKIRVADaysCols> FCols;

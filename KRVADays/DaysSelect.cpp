@@ -366,6 +366,11 @@ void TKIRVADays::KeyMove(TShiftState Shift) {
 
 void TKIRVADays::KeyDown(TKey& Key, TShiftState Shift) {
   TKIRVAControl::KeyDown(Key, Shift);
+  if (Key == VK_ESCAPE && OverflowListShown()) {
+    CloseOverflowList();
+    Key = 0;
+    return;
+  }
   const bool Ctrl = Shift.Contains(ssCtrl);
   const bool Alt = Shift.Contains(ssAlt);
   const int LastCol = FCols->Count() - 1;

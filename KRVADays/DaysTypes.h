@@ -167,6 +167,9 @@ public:
   virtual std::string ColsDateFormat() const = 0;
   virtual TKIRVADaysGrouping ColsGrouping() const = 0;
   virtual int ColsMinColWidth() const = 0;
+  // Lanes from the appointments' real times rather than from the rows they touch (the
+  // owner's ExactTimes); the documented layout by rows when false.
+  virtual bool ColsExactTimes() const { return false; }
   // Columns connect only when this is true: a server, not designing, not loading.
   virtual bool ColsCanConnect() const = 0;
   virtual bool ColsHasServer() const = 0;
