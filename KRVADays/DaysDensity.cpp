@@ -154,7 +154,12 @@ bool TKIRVADays::DensityMouseDown(TMouseButton Button, TShiftState Shift, int X,
         SelApptCell(A, Col);
         if (Shift.Contains(ssDouble)) {
           CloseOverflowList();
-          if (CanEdit()) EditAppt(Col, A);
+          // After the double click is over: its end (DblClick) finishes any edit.
+          Application().Post([Ref = TLiveRef<TKIRVAControl>(this), Col] {
+            auto* Days = static_cast<TKIRVADays*>(Ref.Get());
+            if (Days && Days->SelAppt() && Col < Days->Cols()->Count() && Days->CanEdit())
+              Days->EditAppt(Col, Days->SelAppt());
+          });
         }
       }
       Invalidate();
