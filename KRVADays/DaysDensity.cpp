@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "KRVADays/ApptMap.h"
+#include "KRVADays/DaysAccess.h"
 #include "KRVADays/DaysEdit.h"
 #include "KRVADays/DaysPaintContext.h"
 #include "KRVAServer/Appt.h"
@@ -254,6 +255,8 @@ void TKIRVADays::NowLineTick() {
   InvalidateRect(FNowStrip);
   FNowStrip = NowLineRect();
   InvalidateRect(FNowStrip);
+  // A reader hears the new time, as it hears anything else the view shows.
+  if (FAccessible) FAccessible->Changed();
   if (FNowLine) StartNowLineTimer();
 }
 

@@ -523,6 +523,8 @@ void TKIRVADaysPrinter::CalcPageInfo() {
 void TKIRVADaysPrinter::Prepare() {
   NewDoc();
   FDrawnAppts = 0;
+  FDrawnBoxes = 0;
+  FDrawnHidden = 0;
   try {
     // Appointments added or moved since the columns connected are laid out where they are
     // now; the printer's own refresh hook leaves the maps alone.
@@ -822,8 +824,6 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
   // appointments, and a handler may change what is there. Each box starts with fresh
   // tools; the page gets its own back after the last.
   TDaysCanvasTools Tools(Canvas);
-  FDrawnBoxes = 0;
-  FDrawnHidden = 0;
   for (int C = FirstCol; C <= LastCol && C < FCols->Count() && !Aborted(); ++C) {
     TKIRVADaysCol* Col = FCols->Items(C);
     if (FMinLaneWidth > 0 && Col->Schedule()) {

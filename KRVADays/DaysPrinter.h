@@ -257,8 +257,8 @@ public:
   void SetMinLaneWidth(int Value);  // below 0 becomes 0
   bool FitText() const { return FFitText; }
   void SetFitText(bool Value);
-  // What the last drawing of appointments drew: boxes, and appointments counted in "+N"
-  // markers.
+  // What the pages of the last Prepare drew: boxes, and appointments counted in "+N"
+  // markers (once per page they show on).
   int DrawnBoxes() const { return FDrawnBoxes; }
   int DrawnHidden() const { return FDrawnHidden; }
 

@@ -318,3 +318,34 @@ TEST_F(DaysDensityTest, TheNowLineCrossesTodayAndMovesEveryMinuteByItsStrip) {
 
 }  // namespace
 }  // namespace kirva::test
+
+namespace kirva::test {
+namespace {
+
+TEST_F(DaysOverflowTest, AScreenReaderReadsTheMarkersAndTheNowLine) {
+  HeadlessClock().SetNow(kMonday + T(9, 30));
+  Days->SetNowLine(true);
+  TAccessible* A = Days->Accessible();
+  ASSERT_NE(A, nullptr);
+  std::vector<TAccessibleNode> Marks;
+  int MarkerIndex = -1;
+  for (int I = 0; I < A->ChildCount(); ++I) {
+    TAccessibleNode N = A->Child(I);
+    if (N.Role != arIndicator) continue;
+    if (N.Name.rfind("+", 0) == 0) MarkerIndex = I;
+    Marks.push_back(N);
+  }
+  ASSERT_EQ(Marks.size(), 2u);
+  EXPECT_EQ(Marks[0].Name, "+3 more appointments");
+  EXPECT_EQ(Marks[0].Description, "o4, o5, o6");
+  EXPECT_EQ(Marks[0].Bounds, Rect(375, 80, 470, 130));
+  EXPECT_THAT(Marks[1].Name, HasSubstr("Now"));
+  EXPECT_EQ(Marks[1].Bounds, Days->NowLineRect());
+  // Its action opens the list, as a click does.
+  ASSERT_TRUE(A->DoAction(MarkerIndex, "open list"));
+  HeadlessClock().ProcessMessages();
+  EXPECT_TRUE(Days->OverflowListShown());
+}
+
+}  // namespace
+}  // namespace kirva::test
