@@ -599,6 +599,21 @@ void TDaysGridPainter::DrawFittedText(TCanvas* Canvas, const TRect& Inner, TRect
                                       const TKIRVAAppt* Appt) const {
   const int LineHeight = std::max(Canvas->TextHeight("Ay"), 1);
   std::string Drawn;
+  const std::string Title = StripCRLF(Appt->Description());
+  // An ellipsis alone says nothing: a box without room for the first letter and it shows
+  // no text.
+  std::size_t First = Title.empty() ? 0 : 1;
+  while (First < Title.size() && (static_cast<unsigned char>(Title[First]) & 0xC0) == 0x80) ++First;
+  if (Canvas->TextWidth(Title.substr(0, First) + "...") > T.Width()) return;
+  // Narrower than a short word, a wrapped title would be a column of letters: one line,
+  // cut, reads better.
+  const bool Wide = T.Width() >= (Canvas->TextWidth("Bi") / 2) * 8;
+  if (!Wide && T.Height() >= LineHeight) {
+    TRect Line{T.Left, T.Top, T.Right, T.Top + LineHeight};
+    Canvas->DrawText(StripCRLF(Appt->Description()), Line,
+                     DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_NOPREFIX, &Drawn);
+    return;
+  }
   if (T.Height() >= 2 * LineHeight) {
     TRect Times{T.Left, T.Top, T.Right, T.Top + LineHeight};
     Canvas->DrawText(TimeRangeText(Appt), Times,
@@ -654,9 +669,15 @@ void TDaysGridPainter::DrawOverflowMarker(TCanvas* Canvas, const TDaysOverflowMa
   TRect T{M.Left + 1, std::max(M.Top, VisibleArea.Top) + 1, M.Right - 1, 0};
   T.Bottom = std::min(T.Top + LineHeight, M.Bottom - 1);
   std::string Drawn;
-  Canvas->DrawText(OverflowMarkerText(Marker), T,
-                   DT_SINGLELINE | DT_CENTER | DT_NOPREFIX | DT_END_ELLIPSIS | DT_MODIFYSTRING,
-                   &Drawn);
+  // A lane too narrow for the count takes it over several lines, never cut: the number
+  // is what the marker says.
+  const std::string Text = OverflowMarkerText(Marker);
+  if (Canvas->TextWidth(Text) > T.Width()) {
+    T.Bottom = M.Bottom - 1;
+    Canvas->DrawText(Text, T, DT_CENTER | DT_NOPREFIX | DT_WORDBREAK | DT_EDITCONTROL, &Drawn);
+  } else {
+    Canvas->DrawText(Text, T, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX, &Drawn);
+  }
   Canvas->Brush()->SetStyle(bsSolid);
 }
 
