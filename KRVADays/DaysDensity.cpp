@@ -193,7 +193,7 @@ bool TKIRVADays::DensityMouseMove(int X, int Y) {
     Text += Ctx.Painter.ApptLine(A);
   }
   // A marker is told apart from the cells by rows no cell has.
-  FHint->CellHint(-100 - M->StartRow, M->Col, Text, M->Rect);
+  FHint->TextHint(-100 - M->StartRow, M->Col, Text, M->Rect.Right + 2, Y);
   return true;
 }
 
@@ -228,6 +228,7 @@ void TKIRVADays::PaintNowLine(TCanvas* Canvas) {
   if (IsRectEmpty(FNowStrip) || Designing()) return;
   const TDateTime Today = Trunc(Application().Now());
   const TDaysGridLayout L = GridLayout();
+  const TRect List = OverflowListRect();
   TDaysCanvasTools Tools(Canvas);
   // Across today's columns only: a week shows it in one of seven.
   for (int Col = FLeftCol; Col <= RightCol() && Col < FCols->Count(); ++Col) {
@@ -235,6 +236,13 @@ void TKIRVADays::PaintNowLine(TCanvas* Canvas) {
     const TRect C = L.VirtualCellRect(Col, 0);
     TRect Strip{std::max(C.Left, FNowStrip.Left), FNowStrip.Top, std::min(C.Right, FNowStrip.Right),
                 FNowStrip.Bottom};
+    // Not over an open list, which lies over the whole picture.
+    TRect Over;
+    if (IntersectRect(Over, Strip, List)) {
+      TDaysGridPainter::DrawNowLine(Canvas, TRect{Strip.Left, Strip.Top, Over.Left, Strip.Bottom},
+                                    FNowLineColor);
+      Strip.Left = Over.Right;
+    }
     TDaysGridPainter::DrawNowLine(Canvas, Strip, FNowLineColor);
   }
 }

@@ -199,6 +199,8 @@ TEST_F(DaysOverflowTest, TheMarkersHintListsWhatItHides) {
   EXPECT_THAT(Hint, HasSubstr("o5"));
   EXPECT_THAT(Hint, HasSubstr("o6"));
   EXPECT_THAT(Hint, ::testing::Not(HasSubstr("o1")));
+  HeadlessClock().Advance(2000);
+  EXPECT_TRUE(Days->HintWindow()->IsVisible());
 }
 
 TEST_F(DaysOverflowTest, AClickOnTheMarkerOpensAListToChooseFrom) {
