@@ -241,6 +241,29 @@ TEST_F(DaysOverflowTest, AClickOnTheMarkerOpensAListToChooseFrom) {
   EXPECT_FALSE(Days->OverflowListShown());
 }
 
+TEST_F(DaysOverflowTest, AnAppointmentChosenFromTheListIsDraggedFromTheMarkersLane) {
+  Include({agoMoveAppt});
+  Input.Focus(Days.get());
+  Input.Click(Days.get(), 420, 100);
+  const TRect L = Days->OverflowListRect();
+  const int Line = (L.Height() - 4) / 3;
+  Input.Click(Days.get(), L.Left + 10, L.Top + 2 + Line + Line / 2);
+  ASSERT_EQ(Days->SelAppt(), Appt("o5"));
+  Input.KeyDown(VK_ESCAPE);
+  // By its top handle, in the marker's lane, to the 12:00 row.
+  const TRect R = Box("o5");
+  Input.MouseDown(Days.get(), R.Left + 10, R.Top + 2);
+  Input.MouseMove(Days.get(), R.Left + 10, R.Top + 10);
+  const TRect To = Days->VirtualCellRect(0, 24);
+  Input.MouseMove(Days.get(), To.Left + 20, To.Top + 3);
+  Input.MouseUp(Days.get(), To.Left + 20, To.Top + 3);
+  EXPECT_EQ(FormatDateTime("hh:nn", Appt("o5")->StartTime()), "12:00");
+  // Out of the crowd, it has a lane of its own, selected or not, and the marker counts two.
+  Days->SetSelAppt(nullptr);
+  EXPECT_EQ(Days->OverflowMarkers(0)[0].Count(), 2);
+  EXPECT_FALSE(IsRectEmpty(Box("o5")));
+}
+
 TEST_F(DaysOverflowTest, TheKeyboardReachesHiddenAppointmentsAndShowsThem) {
   std::set<std::string> Seen;
   Days->SelFirstAppt();
