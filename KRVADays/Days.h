@@ -226,6 +226,9 @@ public:
   TRect OverflowListRect() const;
   void ShowOverflowList(const TDaysOverflowMarker& Marker);
   void CloseOverflowList();
+  // Scrolls a list taller than the view by Lines (up when negative); false when it moved
+  // not at all. The wheel over the list does so three lines a notch.
+  bool ScrollOverflowList(int Lines);
   // The list's line under a client point: its appointment, null for none.
   TKIRVAAppt* OverflowListApptAt(int X, int Y) const;
   // Where the now line is drawn: the strip of today's columns shown at the present time,
@@ -546,6 +549,7 @@ private:
   TTimer* FNowTimer = nullptr;  // a child component: freed with the control
   TRect FNowStrip{0, 0, 0, 0};  // where the line was last drawn
   TDaysOverflowMarker FOverflowList;  // Col -1 while no list is open
+  int FOverflowFirst = 0;             // its first line shown
   std::vector<TDaysOverflowMarker> FHitMarkers;
   int FPaintedBoxes = 0;
   int FPaintedHidden = 0;

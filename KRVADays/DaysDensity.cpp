@@ -100,7 +100,7 @@ TRect TKIRVADays::OverflowListRect() const {
   R.Left = FOverflowList.Rect.Right;
   if (R.Left + Width > Data.Right) R.Left = std::max(FOverflowList.Rect.Left - Width, Data.Left);
   R.Right = std::min(R.Left + Width, Data.Right);
-  const int Wanted = FOverflowList.Count() * Line + 4;
+  const int Wanted = FOverflowList.Count() * Line + 4;  // taller than the view: it scrolls
   R.Top = std::clamp(FOverflowList.Rect.Top, Data.Top, std::max(Data.Bottom - Wanted, Data.Top));
   R.Bottom = std::min(R.Top + Wanted, Data.Bottom);
   return R;
@@ -109,7 +109,20 @@ TRect TKIRVADays::OverflowListRect() const {
 void TKIRVADays::ShowOverflowList(const TDaysOverflowMarker& Marker) {
   FHint->ReleaseHandle();
   FOverflowList = Marker;
+  FOverflowFirst = 0;
   Invalidate();
+}
+
+bool TKIRVADays::ScrollOverflowList(int Lines) {
+  if (!OverflowListShown()) return false;
+  const TRect R = OverflowListRect();
+  const int Line = ListLineHeight(Canvas(), FApptAttr->Font());
+  const int Shown = std::max((R.Height() - 4) / Line, 1);
+  const int First = std::clamp(FOverflowFirst + Lines, 0, std::max(FOverflowList.Count() - Shown, 0));
+  if (First == FOverflowFirst) return false;
+  FOverflowFirst = First;
+  Invalidate();
+  return true;
 }
 
 void TKIRVADays::CloseOverflowList() {
@@ -122,7 +135,7 @@ TKIRVAAppt* TKIRVADays::OverflowListApptAt(int X, int Y) const {
   const TRect R = OverflowListRect();
   if (IsRectEmpty(R) || !PtInRect(R, TPoint{X, Y})) return nullptr;
   const int Line = ListLineHeight(const_cast<TKIRVADays*>(this)->Canvas(), FApptAttr->Font());
-  const int Index = (Y - R.Top - 2) / Line;
+  const int Index = FOverflowFirst + (Y - R.Top - 2) / Line;
   if (Y - R.Top - 2 < 0 || Index >= FOverflowList.Count()) return nullptr;
   return FOverflowList.Appts[static_cast<std::size_t>(Index)];
 }
@@ -134,7 +147,7 @@ void TKIRVADays::PaintOverflowList(TCanvas* Canvas) {
   TDaysCanvasTools Tools(Canvas);
   Canvas->SaveState();
   Canvas->IntersectClipRect(R);
-  Ctx.Painter.DrawOverflowList(Canvas, R, FOverflowList,
+  Ctx.Painter.DrawOverflowList(Canvas, R, FOverflowList, FOverflowFirst,
                                ListLineHeight(Canvas, FApptAttr->Font()), FSelAppt);
   Canvas->RestoreState();
 }
@@ -144,6 +157,7 @@ void TKIRVADays::PaintOverflowList(TCanvas* Canvas) {
 // list's or the marker's.
 bool TKIRVADays::DensityMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Button != mbLeft) return false;
+  if (OverflowListShown() && FOverflowList.Col >= FCols->Count()) CloseOverflowList();
   if (OverflowListShown()) {
     if (PtInRect(OverflowListRect(), TPoint{X, Y})) {
       TKIRVAAppt* A = OverflowListApptAt(X, Y);

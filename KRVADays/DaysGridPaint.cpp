@@ -682,8 +682,8 @@ void TDaysGridPainter::DrawOverflowMarker(TCanvas* Canvas, const TDaysOverflowMa
 }
 
 void TDaysGridPainter::DrawOverflowList(TCanvas* Canvas, const TRect& R,
-                                        const TDaysOverflowMarker& Marker, int LineHeight,
-                                        const TKIRVAAppt* Selected) const {
+                                        const TDaysOverflowMarker& Marker, int First,
+                                        int LineHeight, const TKIRVAAppt* Selected) const {
   const TColor Back = FSettings->LegibleText ? clWindow : FSettings->Color;
   SolidBrush(Canvas, Back);
   Canvas->FillRect(R);
@@ -694,7 +694,9 @@ void TDaysGridPainter::DrawOverflowList(TCanvas* Canvas, const TRect& R,
   if (FSettings->LegibleText) Canvas->Font()->SetColor(clWindowText);
   int Y = R.Top + 2;
   std::string Drawn;
-  for (const TKIRVAAppt* A : Marker.Appts) {
+  for (std::size_t I = static_cast<std::size_t>(std::max(First, 0));
+       I < Marker.Appts.size() && Y < R.Bottom - 2; ++I) {
+    const TKIRVAAppt* A = Marker.Appts[I];
     TRect Line{R.Left + 2, Y, R.Right - 2, Y + LineHeight};
     if (A == Selected) {
       SolidBrush(Canvas, clHighlight);

@@ -249,10 +249,10 @@ public:
   std::string ApptLine(const TKIRVAAppt* Appt) const;
   // "9:15–10:00" in the time format.
   std::string TimeRangeText(const TKIRVAAppt* Appt) const;
-  // The list of a marker's appointments in R, one line of LineHeight each, Selected's
-  // line highlighted.
+  // The list of a marker's appointments in R from the one at First, one line of LineHeight
+  // each, Selected's line highlighted.
   void DrawOverflowList(TCanvas* Canvas, const TRect& R, const TDaysOverflowMarker& Marker,
-                        int LineHeight, const TKIRVAAppt* Selected) const;
+                        int First, int LineHeight, const TKIRVAAppt* Selected) const;
   // The now line across Strip (two pixels high).
   static void DrawNowLine(TCanvas* Canvas, const TRect& Strip, TColor Color);
 

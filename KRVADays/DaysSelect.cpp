@@ -499,6 +499,10 @@ void TKIRVADays::KeyPress(char32_t& Key) {
 
 bool TKIRVADays::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TKIRVAControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (OverflowListShown() && PtInRect(OverflowListRect(), ScreenToClient(MousePos))) {
+    ScrollOverflowList(3);
+    return true;
+  }
   if (FTopRow < RowCount() - FullVisibleRows()) {
     // The editor sits over the rows it was opened on: the text goes back before they move.
     if (Editing()) FinishEditAppt();
@@ -509,6 +513,10 @@ bool TKIRVADays::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
 
 bool TKIRVADays::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TKIRVAControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (OverflowListShown() && PtInRect(OverflowListRect(), ScreenToClient(MousePos))) {
+    ScrollOverflowList(-3);
+    return true;
+  }
   if (FTopRow > 0) {
     if (Editing()) FinishEditAppt();
     SetTopRow(FTopRow - 1);

@@ -264,6 +264,38 @@ TEST_F(DaysOverflowTest, AnAppointmentChosenFromTheListIsDraggedFromTheMarkersLa
   EXPECT_FALSE(IsRectEmpty(Box("o5")));
 }
 
+TEST_F(DaysOverflowTest, AListTallerThanTheViewScrollsAndClosesWhenTheAppointmentsChange) {
+  for (int I = 7; I <= 40; ++I) {
+    TKIRVAAppt* A = Server->dbNewAppt("o" + std::to_string(I));
+    A->SetStartEnd(Day(0), T(9, 0), Day(0), T(10, 0));
+    A->SetDescription(A->ID());
+    A->AddSchedule("A");
+  }
+  ASSERT_EQ(Days->OverflowMarkers(0).at(0).Count(), 37);
+  Input.Focus(Days.get());
+  Input.Click(Days.get(), 420, 100);
+  ASSERT_TRUE(Days->OverflowListShown());
+  const TRect L = Days->OverflowListRect();
+  EXPECT_EQ(L.Top, 30);
+  EXPECT_EQ(L.Bottom, 330);  // the data area's height, not the list's
+  const std::vector<TKIRVAAppt*> Listed = Days->OverflowList().Appts;
+  EXPECT_EQ(Days->OverflowListApptAt(L.Left + 10, L.Top + 4), Listed[0]);
+  Input.MouseMove(Days.get(), L.Left + 10, L.Top + 4);
+  Input.Wheel(Days.get(), -1);  // down: three lines
+  EXPECT_EQ(Days->TopRow(), 16);  // the view itself stays
+  EXPECT_EQ(Days->OverflowListApptAt(L.Left + 10, L.Top + 4), Listed[3]);
+  // To the end, and no further: the last line shown is the last appointment.
+  for (int I = 0; I < 20; ++I) Input.Wheel(Days.get(), -1);
+  TKIRVAAppt* Last = nullptr;
+  for (int Y = L.Top; Y < L.Bottom; ++Y)
+    if (TKIRVAAppt* A = Days->OverflowListApptAt(L.Left + 10, Y)) Last = A;
+  EXPECT_EQ(Last, Listed.back());
+  // A change of the appointments closes the list: what it named may be gone.
+  delete Listed.back();
+  EXPECT_FALSE(Days->OverflowListShown());
+  PaintedTexts(Days.get());
+}
+
 TEST_F(DaysOverflowTest, TheKeyboardReachesHiddenAppointmentsAndShowsThem) {
   std::set<std::string> Seen;
   Days->SelFirstAppt();
