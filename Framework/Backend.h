@@ -16,6 +16,7 @@
 
 namespace kirva {
 
+/// Days since 30 December 1899 (DateUtils.h).
 using TDateTime = double;
 
 /// Every "now", "today" and millisecond tick of the suite comes from here, so that tests can

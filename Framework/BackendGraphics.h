@@ -36,6 +36,8 @@
 namespace kirva {
 
 // ---- plain drawing state -----------------------------------------------------------------
+/// How a pen draws: solid, dashed or dotted (one-pixel pens; PenDashPattern), not at all
+/// (psClear), or solid inside a shape's frame.
 enum TPenStyle : std::uint8_t {
   psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame
 };
@@ -45,8 +47,11 @@ enum TPenMode : std::uint8_t {
   pmBlack, pmNotMerge, pmMaskNotPen, pmNotCopy, pmMaskPenNot, pmNot, pmXor, pmNotMask,
   pmMask, pmNotXor, pmNop, pmMergeNotPen, pmCopy, pmMergePenNot, pmMerge, pmWhite
 };
+/// A brush fills (bsSolid) or leaves the background (bsClear).
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
+/// The styles a font can have.
 enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+/// A set of font styles.
 using TFontStyles = TSet<TFontStyle>;
 
 /// Colours in this state are already resolved to RGB (0x00BBGGRR).
@@ -128,11 +133,13 @@ struct KIRVA_FRAMEWORK_API TPixelImage {
   bool operator==(const TPixelImage&) const = default;
 };
 
+/// The pixel of an RGB colour (0x00BBGGRR) with Alpha.
 constexpr TPixel PixelFromColor(TColor RGB, std::uint8_t Alpha = 255) {
   const auto C = static_cast<std::uint32_t>(RGB);
   return (static_cast<std::uint32_t>(Alpha) << 24) | ((C & 0xFF) << 16) | (C & 0xFF00) |
          ((C >> 16) & 0xFF);
 }
+/// The RGB colour (0x00BBGGRR) of a pixel, its alpha dropped.
 constexpr TColor ColorFromPixel(TPixel P) {
   return static_cast<TColor>(((P >> 16) & 0xFF) | (P & 0xFF00) | ((P & 0xFF) << 16));
 }
@@ -255,6 +262,7 @@ KIRVA_FRAMEWORK_API void SetGraphicsBackend(TGraphicsBackend* Value);
 /// Code points of UTF-8 text; an invalid byte counts as one code point of its own value, so
 /// that every byte of any string is drawn and measured.
 KIRVA_FRAMEWORK_API std::u32string DecodeUtf8(std::string_view Text);
+/// The UTF-8 of code points, each written as its 1 to 4 bytes, unchecked.
 KIRVA_FRAMEWORK_API std::string EncodeUtf8(std::u32string_view Text);
 /// A right-to-left run in visual order, unshaped: its code points and their advances
 /// reversed (what a device that does not shape draws left to right).

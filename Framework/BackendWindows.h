@@ -32,6 +32,9 @@ using TWindowHandle = std::uintptr_t;
 
 /// A mouse cursor shape, with the values of the desktop framework's cursor constants.
 using TCursor = std::int16_t;
+///@{
+/// The cursor shapes: crDefault is the window's standard pointer, crNone
+/// hides the pointer, crSize is another name of crSizeAll.
 constexpr TCursor crDefault = 0;
 constexpr TCursor crNone = -1;
 constexpr TCursor crArrow = -2;
@@ -55,7 +58,9 @@ constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 constexpr TCursor crSize = -22;
+///@}
 
+///@{
 /// Window style bits, with the desktop platform's values; CreateParams fills them and the
 /// backends read them (frame, pop-up, tab stop).
 constexpr std::uint32_t WS_POPUP = 0x80000000u;
@@ -71,11 +76,15 @@ constexpr std::uint32_t WS_TABSTOP = 0x00010000u;
 constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008u;
 constexpr std::uint32_t WS_EX_TOOLWINDOW = 0x00000080u;
 constexpr std::uint32_t WS_EX_CLIENTEDGE = 0x00000200u;
+///@}
+///@{
 /// Window class styles.
 constexpr std::uint32_t CS_VREDRAW = 0x0001u;
 constexpr std::uint32_t CS_HREDRAW = 0x0002u;
 constexpr std::uint32_t CS_DBLCLKS = 0x0008u;
 constexpr std::uint32_t CS_SAVEBITS = 0x0800u;
+///@}
+///@{
 /// Memo and scroll-bar styles.
 constexpr std::uint32_t ES_MULTILINE = 0x0004u;
 constexpr std::uint32_t ES_AUTOVSCROLL = 0x0040u;
@@ -84,6 +93,7 @@ constexpr std::uint32_t ES_READONLY = 0x0800u;
 constexpr std::uint32_t ES_WANTRETURN = 0x1000u;
 constexpr std::uint32_t SBS_HORZ = 0x0000u;
 constexpr std::uint32_t SBS_VERT = 0x0001u;
+///@}
 
 /// What kind of native window a control needs: one it paints itself, or one of the
 /// platform's own widgets whose behaviour the backend supplies.

@@ -22,6 +22,7 @@ public:
   virtual std::string ClassName() const;
 };
 
+/// An event with nothing to tell but who fired it.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 /// An object whose values can be copied from another (Assign), as published properties are.
@@ -43,12 +44,16 @@ protected:
   [[noreturn]] void AssignError(const TPersistent* Source) const;
 };
 
+/// What a component is going through (TComponent::ComponentState): loading, being read
+/// or written, being destroyed, being designed, and the like.
 enum TComponentStateItem {
   csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating,
   csFixups, csFreeNotification, csInline, csDesignInstance
 };
+/// A set of component states.
 using TComponentState = TSet<TComponentStateItem>;
 
+/// What TComponent::Notification reports: a component joined or is leaving.
 enum TOperation { opInsert, opRemove };
 
 /// A component is owned by another (which deletes it) or by nobody; any component may also
@@ -151,6 +156,8 @@ private:
 // ---- collections -------------------------------------------------------------------------
 class TCollection;
 
+/// What TCollection::Notify reports about an item: it joined, it is leaving, it is about
+/// to be deleted.
 enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
 
 /// One item of a TCollection; deleting it takes it out of its collection.
@@ -262,6 +269,7 @@ private:
 };
 
 // ---- string lists ------------------------------------------------------------------------
+/// What a sorted TStringList does with a line equal to one it holds.
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
 /// A list of text lines, each with an object pointer of the caller's (not owned unless a

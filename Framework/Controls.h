@@ -20,8 +20,9 @@
 namespace kirva {
 
 // ---- keys --------------------------------------------------------------------------------
-// Virtual key codes, with the desktop platform's values. Letters and digits are their
-// upper-case ASCII codes ('A' = 0x41, '0' = 0x30).
+///@{
+/// Virtual key codes, with the desktop platform's values. Letters and digits are their
+/// upper-case ASCII codes ('A' = 0x41, '0' = 0x30).
 using TKey = std::uint16_t;
 constexpr TKey VK_LBUTTON = 0x01;
 constexpr TKey VK_RBUTTON = 0x02;
@@ -78,28 +79,42 @@ constexpr TKey VK_F11 = 0x7A;
 constexpr TKey VK_F12 = 0x7B;
 constexpr TKey VK_NUMLOCK = 0x90;
 constexpr TKey VK_SCROLL = 0x91;
+///@}
 
 /// The wheel's units per notch.
 constexpr int WHEEL_DELTA = 120;
 
 // ---- control types -----------------------------------------------------------------------
+/// The standard behaviours a control class has (TControl::ControlStyle): it takes the
+/// mouse capture on a press, gets click and double-click events, paints all of itself
+/// (csOpaque), is hidden in a designer, and the like.
 enum TControlStyleItem : std::uint8_t {
   csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed,
   csSetCaption, csOpaque, csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible,
   csReplicatable, csNoStdEvents, csDisplayDragImage, csReflector
 };
+/// A set of control styles.
 using TControlStyle = TSet<TControlStyleItem>;
 
+/// What is under way in a control (TControl::ControlState): a left press held, a click,
+/// and the like.
 enum TControlStateItem : std::uint8_t {
   csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing,
   csCreating, csPaintCopy, csCustomPaint, csDestroyingHandle, csDocking
 };
+/// A set of control states.
 using TControlState = TSet<TControlStateItem>;
 
+/// No border, or a single one.
 enum TBorderStyle : std::uint8_t { bsNone, bsSingle };
+/// Where a parent places a child (TControl::Align): by its bounds, along an edge, or over
+/// the whole client area left.
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+/// Whether a press starts a drag by itself (dmAutomatic) or the control calls BeginDrag.
 enum TDragMode : std::uint8_t { dmManual, dmAutomatic };
+/// Dragging or docking (only dragging is acted on).
 enum TDragKind : std::uint8_t { dkDrag, dkDock };
+/// Where a drag is relative to a target in OnDragOver: entering, leaving, moving over it.
 enum TDragState : std::uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 
 class TControl;
@@ -159,6 +174,8 @@ private:
 };
 
 // ---- events ------------------------------------------------------------------------------
+///@{
+/// The controls' event types (see the events of TControl and TWinControl that use them).
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
@@ -168,18 +185,23 @@ using TMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
+///@}
 /// What becomes of a top-level window the user asked to close.
 enum TCloseAction : std::uint8_t {
   caNone,  ///< stays open
   caHide,  ///< hidden (Visible false); the control and its window live on
   caFree   ///< the control is deleted when the handler returns: only for one made with new
 };
+///@{
+/// More event types of the controls (OnClose, OnDragOver, OnDragDrop, OnEndDrag,
+/// OnStartDrag).
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y,
                                           TDragState State, bool& Accept)>;
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
+///@}
 
 // ---- TControl ----------------------------------------------------------------------------
 /// Only windowed controls (TWinControl) receive input and paint; TControl holds what every
@@ -792,6 +814,7 @@ private:
   TWinControl* FActiveControl = nullptr;
 };
 
+/// The process's screen object.
 KIRVA_FRAMEWORK_API TScreen& Screen();
 
 /// The mouse as the application sees it; one for the process (Mouse()).
@@ -814,14 +837,17 @@ private:
   int FDragThreshold = -1;
 };
 
+/// The process's mouse object.
 KIRVA_FRAMEWORK_API TMouse& Mouse();
 
 /// The control whose window is under the screen point (nullptr when none).
 KIRVA_FRAMEWORK_API TWinControl* FindVCLWindow(const TPoint& Pos);
 /// The control that owns a window (nullptr for 0 or a window that is gone).
 KIRVA_FRAMEWORK_API TWinControl* FindControl(TWindowHandle Handle);
+///@{
 /// The drag in progress anywhere (nullptr when none), and its source control.
 KIRVA_FRAMEWORK_API TDragObject* CurrentDragObject();
 KIRVA_FRAMEWORK_API TControl* DragControl();
+///@}
 
 }  // namespace kirva

@@ -61,6 +61,7 @@ private:
   bool FShowHint = true;
 };
 
+/// The process's application object.
 KIRVA_FRAMEWORK_API TApplication& Application();
 
 /// A repeating timer: OnTimer fires every Interval milliseconds while Enabled, on the

@@ -17,6 +17,9 @@
 namespace kirva {
 
 // ---- colours -----------------------------------------------------------------------------
+///@{
+/// Plain colours as 0x00BBGGRR. clNone is no colour (a pixel that cannot be read back);
+/// clDefault stands for the owner's or the attribute's colour.
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
 constexpr TColor clGreen = 0x008000;
@@ -37,11 +40,15 @@ constexpr TColor clDkGray = 0x808080;
 constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
+///@}
 
 /// System colours: the top bit set, the platform's colour index in the low byte.
 constexpr TColor SysColorValue(int Index) {
   return static_cast<TColor>(0x80000000u | static_cast<unsigned>(Index));
 }
+///@{
+/// The system colours, by the platform's indexes: resolved when drawn (ColorToRGB), so they
+/// follow the platform's theme.
 constexpr TColor clScrollBar = SysColorValue(0);
 constexpr TColor clBackground = SysColorValue(1);
 constexpr TColor clActiveCaption = SysColorValue(2);
@@ -67,23 +74,31 @@ constexpr TColor cl3DDkShadow = SysColorValue(21);
 constexpr TColor cl3DLight = SysColorValue(22);
 constexpr TColor clInfoText = SysColorValue(23);
 constexpr TColor clInfoBk = SysColorValue(24);
+///@}
 
+/// Whether Color names a system colour (its top bit set).
 constexpr bool IsSysColor(TColor Color) { return Color < 0; }
 /// System colours resolved by the graphics backend; every other value comes back as it is
 /// (clNone and clDefault included).
 KIRVA_FRAMEWORK_API TColor ColorToRGB(TColor Color);
+/// The colour of the three channels (0..255 each; higher bits dropped).
 constexpr TColor RGB(int R, int G, int B) {
   return static_cast<TColor>((R & 0xFF) | ((G & 0xFF) << 8) | ((B & 0xFF) << 16));
 }
+///@{
+/// One channel of an RGB colour.
 constexpr int GetRValue(TColor C) { return C & 0xFF; }
 constexpr int GetGValue(TColor C) { return (C >> 8) & 0xFF; }
 constexpr int GetBValue(TColor C) { return (C >> 16) & 0xFF; }
+///@}
 
 /// Legibility by the web's accessibility rules (WCAG 2): a colour's relative luminance
 /// (0 black .. 1 white, from its linearised sRGB channels), and the contrast ratio of two
 /// colours, (lighter + 0.05) / (darker + 0.05), from 1 to 21. System colours are resolved.
+///@{
 KIRVA_FRAMEWORK_API double RelativeLuminance(TColor Color);
 KIRVA_FRAMEWORK_API double ContrastRatio(TColor A, TColor B);
+///@}
 /// Foreground when it reaches MinRatio against Background (4.5 is what text needs, 3 what
 /// lines and shapes need), else black or white, whichever contrasts more: one of them always
 /// reaches 4.58.
@@ -318,7 +333,8 @@ private:
 };
 
 // ---- DrawText ----------------------------------------------------------------------------
-// Format flags, with the platform's values.
+///@{
+/// Format flags, with the platform's values.
 constexpr unsigned DT_TOP = 0x0;
 constexpr unsigned DT_LEFT = 0x0;
 constexpr unsigned DT_CENTER = 0x1;
@@ -334,8 +350,11 @@ constexpr unsigned DT_EDITCONTROL = 0x2000;
 constexpr unsigned DT_END_ELLIPSIS = 0x8000;
 constexpr unsigned DT_MODIFYSTRING = 0x10000;
 constexpr unsigned DT_HIDEPREFIX = 0x100000;
+///@}
 
+/// Horizontal alignment of text (DrawAlignedText).
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+/// Vertical alignment of text (DrawAlignedText).
 enum TVerticalAlignment : std::uint8_t { taAlignTop, taAlignBottom, taVerticalCenter };
 
 // ---- canvas ------------------------------------------------------------------------------

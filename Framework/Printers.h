@@ -13,6 +13,7 @@
 
 namespace kirva {
 
+///@{
 /// GetDeviceCaps indexes, with the platform's values.
 constexpr int HORZSIZE = 4;          ///< millimetres of the printable width
 constexpr int VERTSIZE = 6;
@@ -26,6 +27,7 @@ constexpr int PHYSICALWIDTH = 110;   ///< the whole sheet in pixels
 constexpr int PHYSICALHEIGHT = 111;
 constexpr int PHYSICALOFFSETX = 112; ///< sheet edge to the printable area
 constexpr int PHYSICALOFFSETY = 113;
+///@}
 
 /// A printer could not do what was asked; the message says why.
 class KIRVA_FRAMEWORK_API EPrinter : public Exception {

@@ -13,8 +13,11 @@
 namespace kirva {
 
 // ---- TScrollBar --------------------------------------------------------------------------
+/// A horizontal or a vertical scroll bar.
 enum TScrollBarKind : std::uint8_t { sbHorizontal, sbVertical };
 
+/// TScrollBar::OnScroll: the user action and the position it leads to, which the handler
+/// may correct.
 using TScrollEvent =
     std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 

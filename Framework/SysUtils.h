@@ -113,9 +113,12 @@ struct KIRVA_FRAMEWORK_API TFormatSettings {
                                           "Thursday", "Friday", "Saturday"};
 };
 
-/// The settings in force. The first call fills them from the process locale.
+///@{
+/// The settings in force. The first call fills them from the process locale;
+/// SetFormatSettings replaces them as a whole.
 KIRVA_FRAMEWORK_API TFormatSettings& FormatSettings();
 KIRVA_FRAMEWORK_API void SetFormatSettings(const TFormatSettings& Value);
+///@}
 /// Settings read from the named locale ("" = the process's environment); the built-in
 /// defaults above where the locale has nothing or cannot be loaded.
 KIRVA_FRAMEWORK_API TFormatSettings LocaleFormatSettings(const char* LocaleName = "");
@@ -126,44 +129,59 @@ KIRVA_FRAMEWORK_API std::string PatternFromStrftime(std::string_view Fmt,
                                                     const char* AmPmFmt = nullptr);
 
 // ---- letter case -------------------------------------------------------------------------
-// UTF-8 throughout; letters outside ASCII fold too ("Raum Ä" equals "RAUM ä"). Invalid
-// byte sequences are kept as they are and compare bytewise.
+///@{
+/// UTF-8 throughout; letters outside ASCII fold too ("Raum Ä" equals "RAUM ä"). Invalid
+/// byte sequences are kept as they are and compare bytewise.
 KIRVA_FRAMEWORK_API std::string AnsiUpperCase(std::string_view S);
 KIRVA_FRAMEWORK_API std::string AnsiLowerCase(std::string_view S);
+///@}
 KIRVA_FRAMEWORK_API std::string UpperCase(std::string_view S);  ///< ASCII letters only
 KIRVA_FRAMEWORK_API std::string LowerCase(std::string_view S);  ///< ASCII letters only
 /// <0, 0 or >0, comparing the case-folded texts.
 KIRVA_FRAMEWORK_API int CompareText(std::string_view A, std::string_view B);
+/// Whether the two texts are equal but for letter case (CompareText is 0).
 KIRVA_FRAMEWORK_API bool SameText(std::string_view A, std::string_view B);
+/// -1, 0 or 1, comparing the bytes (letter case counts).
 KIRVA_FRAMEWORK_API int CompareStr(std::string_view A, std::string_view B);
 /// The key under which a case-insensitive index stores S: two texts are SameText exactly
 /// when their keys are equal.
 KIRVA_FRAMEWORK_API std::string TextKey(std::string_view S);
 
 // ---- numbers -----------------------------------------------------------------------------
+/// Value in decimal.
 KIRVA_FRAMEWORK_API std::string IntToStr(std::int64_t Value);
 /// Upper-case hexadecimal, at least Digits digits.
 KIRVA_FRAMEWORK_API std::string IntToHex(std::uint64_t Value, int Digits);
 /// The general format: up to 15 significant digits, no trailing zeros, the settings'
 /// decimal separator, exponent form for very large or small magnitudes.
+///@{
 KIRVA_FRAMEWORK_API std::string FloatToStr(double Value);
 KIRVA_FRAMEWORK_API std::string FloatToStr(double Value, const TFormatSettings& Settings);
-/// Raise EConvertError "'<S>' is not a valid integer value" / "... floating point value".
+///@}
+///@{
+/// Text to number. Raise EConvertError "'<S>' is not a valid integer value" / "...
+/// floating point value"; StrToIntDef gives Default and TryStrToInt false instead.
 KIRVA_FRAMEWORK_API int StrToInt(std::string_view S);
 KIRVA_FRAMEWORK_API int StrToIntDef(std::string_view S, int Default);
 KIRVA_FRAMEWORK_API bool TryStrToInt(std::string_view S, int& Value);
 KIRVA_FRAMEWORK_API double StrToFloat(std::string_view S);
+///@}
 
+///@{
+/// S without the blanks and control characters at both ends, at the start, at the end.
 KIRVA_FRAMEWORK_API std::string Trim(std::string_view S);
 KIRVA_FRAMEWORK_API std::string TrimLeft(std::string_view S);
 KIRVA_FRAMEWORK_API std::string TrimRight(std::string_view S);
+///@}
 
 // ---- pseudo-random numbers ---------------------------------------------------------------
-// One generator for the process. Randomize seeds it from the clock; SetRandSeed makes a
-// sequence repeatable (tests).
+///@{
+/// One generator for the process. Randomize seeds it from the clock; SetRandSeed makes a
+/// sequence repeatable (tests); RandSeed is the generator's state now.
 KIRVA_FRAMEWORK_API void Randomize();
 KIRVA_FRAMEWORK_API void SetRandSeed(std::uint32_t Seed);
 KIRVA_FRAMEWORK_API std::uint32_t RandSeed();
+///@}
 /// 0 <= result < Range (0 when Range <= 0).
 KIRVA_FRAMEWORK_API int Random(int Range);
 /// 0 <= result < 1.

@@ -21,6 +21,7 @@ constexpr std::int32_t ClampToInt32(std::int64_t V) {
          : V > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
                                                         : static_cast<std::int32_t>(V);
 }
+/// A + B, saturated to the int32 range.
 constexpr std::int32_t SatAdd(std::int32_t A, std::int64_t B) { return ClampToInt32(A + B); }
 
 /// floor((A * B + C) / D) for non-negative A, B, C and a positive D, with the product kept
@@ -124,6 +125,7 @@ struct KIRVA_FRAMEWORK_API TPoint {
   constexpr bool operator==(const TPoint&) const = default;
 };
 
+///@{
 /// A point moved by an origin and back, saturated: client and screen coordinates of points
 /// near the ends of the range.
 constexpr TPoint SatAddPoint(const TPoint& P, const TPoint& O) {
@@ -133,6 +135,7 @@ constexpr TPoint SatSubPoint(const TPoint& P, const TPoint& O) {
   return {SatAdd(P.X, -static_cast<std::int64_t>(O.X)),
           SatAdd(P.Y, -static_cast<std::int64_t>(O.Y))};
 }
+///@}
 
 /// A size in pixels.
 struct KIRVA_FRAMEWORK_API TSize {
@@ -168,10 +171,13 @@ struct KIRVA_FRAMEWORK_API TRect {
   constexpr bool operator==(const TRect&) const = default;
 };
 
+/// The point (X, Y).
 constexpr TPoint Point(std::int32_t X, std::int32_t Y) { return {X, Y}; }
+/// The rectangle of the four sides.
 constexpr TRect Rect(std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom) {
   return {Left, Top, Right, Bottom};
 }
+/// The rectangle at (Left, Top) of Width x Height (the far sides saturated).
 constexpr TRect Bounds(std::int32_t Left, std::int32_t Top, std::int32_t Width, std::int32_t Height) {
   return {Left, Top, SatAdd(Left, Width), SatAdd(Top, Height)};
 }
@@ -179,15 +185,19 @@ constexpr TRect Bounds(std::int32_t Left, std::int32_t Top, std::int32_t Width, 
 /// The rectangle arithmetic of the desktop platform, with its rules: an empty rectangle has
 /// no area; intersecting with it gives the empty rectangle (0, 0, 0, 0).
 constexpr bool IsRectEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
+/// Whether P lies inside R (Right and Bottom outside).
 constexpr bool PtInRect(const TRect& R, const TPoint& P) {
   return P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom;
 }
+/// Grows R by DX on the left and right and DY on the top and bottom (shrinks it for
+/// negative values), saturated.
 constexpr void InflateRect(TRect& R, std::int32_t DX, std::int32_t DY) {
   R.Left = SatAdd(R.Left, -static_cast<std::int64_t>(DX));
   R.Top = SatAdd(R.Top, -static_cast<std::int64_t>(DY));
   R.Right = SatAdd(R.Right, DX);
   R.Bottom = SatAdd(R.Bottom, DY);
 }
+/// Moves R by (DX, DY), saturated.
 constexpr void OffsetRect(TRect& R, std::int32_t DX, std::int32_t DY) {
   R.Left = SatAdd(R.Left, DX);
   R.Top = SatAdd(R.Top, DY);
@@ -263,8 +273,10 @@ using TColor = std::int32_t;
 
 /// Modifier keys and buttons of an input event, bits 0 to 6 in this order.
 enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+/// A set of modifier keys and buttons.
 using TShiftState = TSet<TShiftStateItem>;
 
+/// A mouse button.
 enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 
 }  // namespace kirva

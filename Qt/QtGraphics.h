@@ -23,12 +23,17 @@ class QTextLayout;
 
 namespace kirva {
 
+///@{
+/// An RGB colour (0x00BBGGRR) as a QColor, and back (alpha dropped).
 inline QColor QtColor(TColor RGB) { return QColor(RGB & 0xFF, (RGB >> 8) & 0xFF, (RGB >> 16) & 0xFF); }
 inline TColor ColorFromQt(const QColor& C) { return (C.red() & 0xFF) | ((C.green() & 0xFF) << 8) | ((C.blue() & 0xFF) << 16); }
 
+///@}
+///@{
 /// TPixelImage <-> QImage (Format_ARGB32, straight alpha, as TPixel is).
 KIRVA_QT_API QImage ToQImage(const TPixelImage& Image);
 KIRVA_QT_API TPixelImage FromQImage(const QImage& Image);
+///@}
 
 /// Fonts of one paint device (the screen when Device is null): the QFont a font request
 /// becomes, and its metrics and advances, cached per request.
