@@ -306,6 +306,7 @@ void TKIRVADays::SetTopRow(int Value) {
   if (Value > RowCount() - 1) Value = RowCount() - 1;
   if (Value == FTopRow) return;
   if (Value < 0) throw EKIRVADaysError("Row index out of bounds");
+  CloseOverflowList();  // it lies beside a marker that moves
   FTopRow = Value;
   FVertScrollBar->SetPosition(Value);
   CheckSBVis();
@@ -314,6 +315,7 @@ void TKIRVADays::SetTopRow(int Value) {
 
 void TKIRVADays::SetLeftCol(int Value) {
   if (Value == FLeftCol) return;
+  CloseOverflowList();
   if (FCols->Count() == 0) {
     if (Value != -1) throw EKIRVADaysError("Column index out of bounds");
     FLeftCol = Value;
@@ -418,6 +420,10 @@ void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
   // An editor on the appointment that goes has nothing left to write to, whether or not
   // it is the selected one: a program may edit any appointment a column shows.
   if (Appt && FEditor && FEditor->Appt() == Appt) FEditor->Abandon();
+  if (Appt && OverflowListShown()) {
+    std::erase(FOverflowList.Appts, Appt);
+    if (FOverflowList.Appts.empty()) CloseOverflowList();
+  }
   if (Appt && Appt == FSelAppt) {
     // The appointment is going: no handler may keep it selected, and an editor open on it
     // has nothing left to write to.
@@ -432,6 +438,8 @@ void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
 }
 
 void TKIRVADays::RefreshControl() {
+  // What a marker hid may have moved, or be shown now.
+  CloseOverflowList();
   FCols->RefreshMaps();
   // A band that grew or shrank moves the rows and the vertical bar's top.
   if (FAllDayBand) PostBandCheck();

@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Framework/Controls.h"
+#include "Framework/Forms.h"
 #include "Framework/Graphics.h"
 #include "Framework/KIRVAExport.h"
 #include "Framework/StdCtrls.h"
@@ -271,6 +273,27 @@ public:
   TDaysBandGeometry BandGeometry(const TDaysGridLayout& Layout) const;
   /// The bar of Appt in column Col as shown (the empty rectangle when it is not drawn).
   TRect GetBandBarRect(int Col, const TKIRVAAppt* Appt) const;
+  ///@}
+  ///@{
+  /// Readable at any density, each off by default (the documented look). ExactTimes: boxes
+  /// begin and end at their minute, lanes from real overlap (snapping stays on rows).
+  /// MinLaneWidth above 0 (below 0 becomes 0): lanes narrower are hidden behind a "+N"
+  /// marker, whose hint lists them and whose click opens a list to choose one from.
+  /// FitText: a title in every box the thresholds' TextWidth characters wide, on one line
+  /// with an ellipsis in a box of one line, wrapped in taller ones under the time range.
+  /// NowLine: a line in NowLineColor (red by default) at the present time across today's
+  /// columns, moved every minute by repainting its strip alone.
+  bool ExactTimes() const { return FExactTimes; }
+  void SetExactTimes(bool Value);
+  int MinLaneWidth() const { return FMinLaneWidth; }
+  void SetMinLaneWidth(int Value);
+  bool FitText() const { return FFitText; }
+  void SetFitText(bool Value);
+  bool NowLine() const { return FNowLine; }
+  void SetNowLine(bool Value);
+  TColor NowLineColor() const { return FNowLineColor; }
+  void SetNowLineColor(TColor Value);
+  ///@}
 
   ///@{
   /// The first column shown (-1 without columns); EKIRVADaysError "Column index out of
@@ -401,6 +424,34 @@ public:
   /// EKIRVADaysError "Map col not found for appointment" / "Corrupt appointment map" when
   /// the column's map does not hold Appt; the empty rectangle for null.
   TRect GetApptRect(int Col, TKIRVAAppt* Appt);
+  /// The "+N" markers of a column as laid out now (none while MinLaneWidth is 0).
+  std::vector<TDaysOverflowMarker> OverflowMarkers(int Col) const;
+  /// The marker under a client point; null for none (valid until the next call).
+  const TDaysOverflowMarker* OverflowMarkerAt(int X, int Y);
+  ///@{
+  /// The list a marker's click opens: its appointments, one line each; a click on a line
+  /// selects that appointment (drawn in the marker's lane from then on, where it is edited
+  /// and dragged like any), a double click opens it in the editor, Escape, a scroll of the
+  /// view or a change of its appointments closes the list.
+  bool OverflowListShown() const { return FOverflowList.Col >= 0; }
+  const TDaysOverflowMarker& OverflowList() const { return FOverflowList; }
+  TRect OverflowListRect() const;
+  void ShowOverflowList(const TDaysOverflowMarker& Marker);
+  void CloseOverflowList();
+  ///@}
+  /// Scrolls a list taller than the view by Lines (up when negative); false when it moved
+  /// not at all. The wheel over the list does so three lines a notch.
+  bool ScrollOverflowList(int Lines);
+  /// The list's line under a client point: its appointment, null for none.
+  TKIRVAAppt* OverflowListApptAt(int X, int Y) const;
+  /// Where the now line is drawn: the strip of today's columns shown at the present time,
+  /// empty while the option is off or no column shows today.
+  TRect NowLineRect();
+  ///@{
+  /// What the last paint drew: boxes, and appointments counted in markers.
+  int PaintedBoxes() const { return FPaintedBoxes; }
+  int PaintedHidden() const { return FPaintedHidden; }
+  ///@}
   /// TDaysGridLayout::LocateDivCol.
   static int LocateDivCol(int X, int Width, int Count) {
     return TDaysGridLayout::LocateDivCol(X, Width, Count);
@@ -852,6 +903,12 @@ private:
   TRect CornerRect(TKIRVADaysCorner Corner, int& BarX) const;
   TDaysRulerRange RulerRange();
   void PaintAppts(TPaintContext& Ctx, TCanvas* Canvas, bool All);
+  void PaintNowLine(TCanvas* Canvas);
+  void PaintOverflowList(TCanvas* Canvas);
+  void NowLineTick();
+  void StartNowLineTimer();
+  bool DensityMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  bool DensityMouseMove(int X, int Y);
 
   // ---- published state ---------------------------------------------------------------------
   TBorderStyle FBorderStyle = bsSingle;
@@ -875,6 +932,18 @@ private:
   int FBandMaxLanes = 3;
   int FBandBarHeight = 20;
   bool FBandExpanded = false;
+  bool FExactTimes = false;
+  int FMinLaneWidth = 0;
+  bool FFitText = false;
+  bool FNowLine = false;
+  TColor FNowLineColor = clRed;
+  TTimer* FNowTimer = nullptr;  // a child component: freed with the control
+  TRect FNowStrip{0, 0, 0, 0};  // where the line was last drawn
+  TDaysOverflowMarker FOverflowList;  // Col -1 while no list is open
+  int FOverflowFirst = 0;             // its first line shown
+  std::vector<TDaysOverflowMarker> FHitMarkers;
+  int FPaintedBoxes = 0;
+  int FPaintedHidden = 0;
   int FLeftCol = -1;
   int FTopRow = 0;
 

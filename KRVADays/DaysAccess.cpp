@@ -18,6 +18,8 @@ constexpr std::uint64_t CellKind = 3ull << 56;
 constexpr std::uint64_t ApptKind = 4ull << 56;
 // The place an appointment moved or sized by keys would go.
 constexpr std::uint64_t GestureKey = (5ull << 56) | 1;
+constexpr std::uint64_t MarkerKind = 5ull << 56;
+constexpr std::uint64_t NowLineKind = 6ull << 56;
 
 std::uint64_t CellKey(int Row, int Col) {
   return CellKind | (static_cast<std::uint64_t>(Row) << 28) | static_cast<std::uint32_t>(Col);
@@ -223,6 +225,38 @@ void TKIRVADaysAccessible::Build() {
       FAppts.push_back({Appt, Col});
     }
   }
+  // What the grid marks besides: the "+N" markers, each read with what it hides, and the
+  // now line.
+  for (int C = 0; C < FCols; ++C) {
+    const int Col = FLeftCol + C;
+    if (!Cols->Items(Col)->Schedule()) continue;
+    for (const TDaysOverflowMarker& M : FDays.OverflowMarkers(Col)) {
+      if (M.StartRow > LastRow || M.EndRow < FTopRow) continue;
+      TAccessibleNode N;
+      N.Key = MarkerKind | (static_cast<std::uint64_t>(Col) << 16) |
+              static_cast<std::uint32_t>(M.StartRow);
+      N.Role = arIndicator;
+      N.Name = "+" + std::to_string(M.Count()) + " " + Text("more appointments");
+      for (const TKIRVAAppt* A : M.Appts) {
+        if (!N.Description.empty()) N.Description += ", ";
+        std::string Name = OneLine(A->Description());
+        N.Description += Name.empty() ? Text("Appointment") : Name;
+      }
+      N.Bounds = Intersection(M.Rect, Data);
+      N.Col = C;
+      N.Actions = {"open list"};
+      Add(std::move(N));
+    }
+  }
+  if (const TRect Now = FDays.NowLineRect(); !IsRectEmpty(Now)) {
+    TAccessibleNode N;
+    N.Key = NowLineKind;
+    N.Role = arIndicator;
+    N.Name = Text("Now") + " " + FormatDateTime(FDays.TimeFormat(), Application().Now());
+    N.Bounds = Now;
+    Add(std::move(N));
+  }
+
   // A move or a sizing by keys: where the appointment would go, told at every step.
   FGesture = -1;
   TDateTime GStart = 0, GEnd = 0;
@@ -315,9 +349,26 @@ int TKIRVADaysAccessible::FocusedChild() {
 
 bool TKIRVADaysAccessible::DoAction(int Index, const std::string& Action) {
   Build();
-  if (Index < FFirstAppt || Index >= FFirstAppt + static_cast<int>(FAppts.size())) return false;
+  // Appointments, then what else the grid marks; only those with actions take one.
+  if (Index < FFirstAppt || Index >= static_cast<int>(FNodes.size())) return false;
   const std::vector<std::string>& Actions = FNodes[static_cast<std::size_t>(Index)].Actions;
   if (std::find(Actions.begin(), Actions.end(), Action) == Actions.end()) return false;
+  if (Index >= FFirstAppt + static_cast<int>(FAppts.size())) {
+    // A marker's list opens as a click on the marker opens it.
+    const TAccessibleNode& N = FNodes[static_cast<std::size_t>(Index)];
+    const int Col = static_cast<int>((N.Key >> 16) & 0xFFFFFFFFFFull);
+    const int StartRow = static_cast<int>(N.Key & 0xFFFF);
+    Application().Post([Ref = TLiveRef<TKIRVAControl>(&FDays), Col, StartRow] {
+      auto* Days = static_cast<TKIRVADays*>(Ref.Get());
+      if (!Days || Col >= Days->Cols()->Count()) return;
+      for (const TDaysOverflowMarker& M : Days->OverflowMarkers(Col))
+        if (M.StartRow == StartRow) {
+          Days->ShowOverflowList(M);
+          return;
+        }
+    });
+    return true;
+  }
   const TApptEntry Entry = FAppts[static_cast<std::size_t>(Index - FFirstAppt)];
   if (!Entry.Appt.Get()) return false;
   // After the reader's request has its answer: an action may open a modal dialog, and the

@@ -8,6 +8,7 @@
 
 #include "Framework/Forms.h"
 #include "KRVADays/Days.h"
+#include "KRVADays/ApptMap.h"
 #include "KRVAServer/Appt.h"
 #include "KRVAServer/Sched.h"
 #include "KRVAServer/Server.h"
@@ -196,6 +197,10 @@ TDaysGridLayout TKIRVADays::GridLayout() const {
   L.TopRow = FTopRow;
   L.LeftCol = FLeftCol;
   L.ApptBuffer = FApptBuffer;
+  L.ExactTimes = FExactTimes;
+  L.Granularity = FGranularity;
+  L.MinLaneWidth = FMinLaneWidth;
+  L.ShownAppt = FSelAppt;
   return L;
 }
 
@@ -250,6 +255,8 @@ TRect TKIRVADays::GetApptRect(int Col, TKIRVAAppt* Appt) {
   if (Lane < 1) throw EKIRVADaysError("Map col not found for appointment");
   const int N = C->MapColCount(S);
   if (N < 1) throw EKIRVADaysError("Corrupt appointment map");
+  if (FExactTimes || FMinLaneWidth > 0)
+    if (const TApptPlacement* P = C->Map()->PlacementOf(Appt)) return GridLayout().ApptRect(Col, *P);
   return GridLayout().LaneRect(Col, Lane, N, S, E);
 }
 
@@ -308,7 +315,20 @@ bool TKIRVADays::PtToCell(int X, int Y, TKIRVADaysCoord& Coord) {
           break;
         }
     }
-    if (Coord.Row >= 0 && C->Connected()) {
+    if (Coord.Row >= 0 && C->Connected() && (FExactTimes || FMinLaneWidth > 0)) {
+      // Boxes are not whole rows here, and a row's lanes may belong to several groups: the
+      // appointment hit is the one whose box holds the point, the selected one first, as
+      // it is drawn over a marker.
+      const TPoint P{X, Y};
+      if (FSelAppt && C->LocateMapCol(FSelAppt, Coord.Row) >= 1 &&
+          PtInRect(GetApptRect(Coord.Col, FSelAppt), P))
+        Coord.Appt = FSelAppt;
+      for (TKIRVAAppt* A : Coord.Appt ? std::vector<TKIRVAAppt*>{} : C->Map()->ApptsOnRows(Coord.Row, Coord.Row))
+        if (PtInRect(GetApptRect(Coord.Col, A), P)) {
+          Coord.Appt = A;
+          break;
+        }
+    } else if (Coord.Row >= 0 && C->Connected()) {
       const int N = C->MapColCount(Coord.Row);
       if (N > 0) {
         const int Lane = LocateDivCol(Coord.CellX, C->Width(), N);

@@ -143,6 +143,7 @@ void TKIRVADays::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   if (FKeyGesture != agsNormal) CancelKeyGesture();
   FHint->ReleaseHandle();
   TKIRVAControl::MouseDown(Button, Shift, X, Y);
+  if (DensityMouseDown(Button, Shift, X, Y)) return;
   if (Shift.Contains(ssDouble)) return;
 
   if (CanFocus()) SetFocus();
@@ -234,6 +235,7 @@ void TKIRVADays::MouseMove(TShiftState Shift, int X, int Y) {
     return;
   }
   if (!NoButton(Shift)) return;
+  if (!C.Appt && DensityMouseMove(X, Y)) return;
 
   if (C.Row == BandRow && C.Col >= 0) {
     const TDaysBand& B = Band();

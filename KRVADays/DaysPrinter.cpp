@@ -2,6 +2,7 @@
 // each page with the day view's rules, scaled to the printer.
 
 #include "KRVADays/DaysPrinter.h"
+#include "KRVADays/ApptMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +150,23 @@ void TKIRVADaysPrinter::SetApptBar(const TKIRVADaysApptBar* Value) {
 void TKIRVADaysPrinter::SetApptBuffer(int Value) {
   SetPropertyCheck();
   FApptBuffer = std::max(Value, 0);
+}
+
+void TKIRVADaysPrinter::SetExactTimes(bool Value) {
+  SetPropertyCheck();
+  if (Value == FExactTimes) return;
+  FExactTimes = Value;
+  FCols->RefreshMaps();
+}
+
+void TKIRVADaysPrinter::SetMinLaneWidth(int Value) {
+  SetPropertyCheck();
+  FMinLaneWidth = std::max(Value, 0);
+}
+
+void TKIRVADaysPrinter::SetFitText(bool Value) {
+  SetPropertyCheck();
+  FFitText = Value;
 }
 
 void TKIRVADaysPrinter::SetColHdrHeight(int Value) {
@@ -382,6 +400,9 @@ void TKIRVADaysPrinter::SetProperties(const TKIRVADays* Days) {
   SetAllDayBand(Days->AllDayBand());
   SetBandMaxLanes(Days->BandMaxLanes());
   SetBandBarHeight(Scale(Days->BandBarHeight(), false));
+  SetExactTimes(Days->ExactTimes());
+  SetMinLaneWidth(ScreenToPrinter(Days->MinLaneWidth(), true));
+  SetFitText(Days->FitText());
 }
 
 // ---- time rows -----------------------------------------------------------------------------
@@ -551,6 +572,8 @@ void TKIRVADaysPrinter::CalcPageInfo() {
 void TKIRVADaysPrinter::Prepare() {
   NewDoc();
   FDrawnAppts = 0;
+  FDrawnBoxes = 0;
+  FDrawnHidden = 0;
   try {
     // Appointments added or moved since the columns connected are laid out where they are
     // now; the printer's own refresh hook leaves the maps alone.
@@ -583,6 +606,9 @@ TDaysGridLayout TKIRVADaysPrinter::PageLayoutOf(const TKIRVADaysPageInfo& P) con
   L.LeftCol = P.StartCol;
   L.ApptBuffer = FApptBuffer;
   L.FixedColWidth = P.ColWidth;
+  L.ExactTimes = FExactTimes;
+  L.Granularity = std::max(FGranularity, 1);
+  L.MinLaneWidth = FMinLaneWidth;
   return L;
 }
 
@@ -642,6 +668,8 @@ TRect TKIRVADaysPrinter::GetApptRect(int Col, TKIRVAAppt* Appt, const TKIRVADays
   if (Lane < 1) throw EKIRVADaysError("Map col not found for appointment");
   const int N = C->MapColCount(S);
   if (N < 1) throw EKIRVAPrinterError("Corrupt appointment map");
+  if (FExactTimes || FMinLaneWidth > 0)
+    if (const TApptPlacement* Pl = C->Map()->PlacementOf(Appt)) return PageLayoutOf(P).ApptRect(Col, *Pl);
   return PageLayoutOf(P).LaneRect(Col, Lane, N, S, E);
 }
 
@@ -700,6 +728,7 @@ TDaysPaintSettings TKIRVADaysPrinter::PaintSettings() {
   S.ShowPics = FShowPics;
   S.ShowText = FShowText;
   S.FormattedDesc = FFormattedDesc;
+  S.FitText = FFitText;
   // Nothing is grabbed on paper: no handles, and no room kept for them.
   S.MoveAppt = false;
   S.SizeAppt = false;
@@ -859,6 +888,17 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
   TDaysCanvasTools Tools(Canvas);
   for (int C = FirstCol; C <= LastCol && C < FCols->Count() && !Aborted(); ++C) {
     TKIRVADaysCol* Col = FCols->Items(C);
+    if (FMinLaneWidth > 0 && Col->Schedule()) {
+      const TDaysGridLayout L = PageLayoutOf(P);
+      TKIRVADaysPageInfo Any;
+      Any.RowHeight = 1;
+      Any.ColWidth = 1;
+      for (const TDaysOverflowMarker& M : L.OverflowMarkers(C)) {
+        if (M.StartRow > LastRow || M.EndRow < FirstRow) continue;
+        TPagePainter(*this, Any).DrawOverflowMarker(Canvas, M, PageGridRect(P));
+        FDrawnHidden += M.Count();
+      }
+    }
     for (int I = 0; !Aborted(); ++I) {
       TKIRVASched* Sched = Col->Schedule();
       if (!Sched || I >= Sched->ApptCount()) break;
@@ -868,6 +908,7 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
       // An appointment shorter than a second on a row boundary covers no row and has no
       // lane: there is nothing of it to draw.
       if (E < S || S > LastRow || E < FirstRow) continue;
+      if (!IsRectEmpty(GetApptRect(C, Appt, P))) ++FDrawnBoxes;
       DrawApptOnPage(Canvas, C, Appt, S, E, P);
       ++FDrawnAppts;
       if (OnApptProgress) OnApptProgress(this, FDrawnAppts, GetApptCount());

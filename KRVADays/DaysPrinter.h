@@ -404,6 +404,23 @@ public:
   int BandPixels() const;
   /// The band of page P (nothing on a page without column headers).
   void DrawBand(TCanvas* Canvas, const TKIRVADaysPageInfo& P);
+  ///@{
+  /// The day view's options for crowded days, as on screen (the now line is not printed);
+  /// each off by default. SetExactTimes rebuilds every column's map; MinLaneWidth is in
+  /// printer pixels, whatever the Measure (below 0 becomes 0).
+  bool ExactTimes() const { return FExactTimes; }
+  void SetExactTimes(bool Value);
+  int MinLaneWidth() const { return FMinLaneWidth; }
+  void SetMinLaneWidth(int Value);
+  bool FitText() const { return FFitText; }
+  void SetFitText(bool Value);
+  ///@}
+  ///@{
+  /// What the pages of the last Prepare drew: boxes, and appointments counted in "+N"
+  /// markers (once per page they show on).
+  int DrawnBoxes() const { return FDrawnBoxes; }
+  int DrawnHidden() const { return FDrawnHidden; }
+  ///@}
 
   /// Converts every stored size to the new unit (allowed while a document exists).
   void SetMeasure(TPrinterMeasure Value) override;
@@ -466,6 +483,11 @@ private:
   std::unique_ptr<TKIRVADaysApptAttr> FApptAttr;
   std::unique_ptr<TKIRVADaysApptBar> FApptBar;
   int FApptBuffer = 0;
+  bool FExactTimes = false;
+  int FMinLaneWidth = 0;
+  bool FFitText = false;
+  int FDrawnBoxes = 0;
+  int FDrawnHidden = 0;
   int FColHdrHeight = 0;
   TColor FColor = 0;
   std::unique_ptr<TKIRVADaysCols> FCols;

@@ -379,6 +379,11 @@ void TKIRVADays::KeyDown(TKey& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
+  if (Key == VK_ESCAPE && OverflowListShown()) {
+    CloseOverflowList();
+    Key = 0;
+    return;
+  }
   const bool Ctrl = Shift.Contains(ssCtrl);
   const bool Alt = Shift.Contains(ssAlt);
   const int LastCol = FCols->Count() - 1;
@@ -508,6 +513,10 @@ void TKIRVADays::KeyPress(char32_t& Key) {
 
 bool TKIRVADays::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TKIRVAControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (OverflowListShown() && PtInRect(OverflowListRect(), ScreenToClient(MousePos))) {
+    ScrollOverflowList(3);
+    return true;
+  }
   if (FTopRow < RowCount() - FullVisibleRows()) {
     // The editor sits over the rows it was opened on: the text goes back before they move.
     if (Editing()) FinishEditAppt();
@@ -518,6 +527,10 @@ bool TKIRVADays::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
 
 bool TKIRVADays::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TKIRVAControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (OverflowListShown() && PtInRect(OverflowListRect(), ScreenToClient(MousePos))) {
+    ScrollOverflowList(-3);
+    return true;
+  }
   if (FTopRow > 0) {
     if (Editing()) FinishEditAppt();
     SetTopRow(FTopRow - 1);

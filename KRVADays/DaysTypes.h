@@ -219,6 +219,9 @@ public:
   virtual TKIRVADaysGrouping ColsGrouping() const = 0;
   /// The narrowest a column may be, in the owner's pixels.
   virtual int ColsMinColWidth() const = 0;
+  /// Lanes from the appointments' real times rather than from the rows they touch (the
+  /// owner's ExactTimes); the documented layout by rows when false.
+  virtual bool ColsExactTimes() const { return false; }
   /// Columns connect only when this is true: a server, not designing, not loading.
   virtual bool ColsCanConnect() const = 0;
   /// Whether the owner has a server.

@@ -464,3 +464,45 @@ TEST_F(DaysPrinterDrawTest, AppointmentsAddedAfterConnectingArePrinted) {
 
 }  // namespace
 }  // namespace kirva::test
+
+namespace kirva::test {
+namespace {
+
+// The crowded-day options on paper: copied from the view, exact boxes, and "+N" markers
+// counted once per page.
+TEST_F(DaysPrinterDrawTest, TheCrowdedDayOptionsAreCopiedFromTheView) {
+  EXPECT_FALSE(Printer->ExactTimes());
+  EXPECT_EQ(Printer->MinLaneWidth(), 0);
+  Days->SetExactTimes(true);
+  Days->SetFitText(true);
+  Days->SetMinLaneWidth(24);
+  Days->SetNowLine(true);
+  Printer->SetProperties(Days.get());
+  EXPECT_TRUE(Printer->ExactTimes());
+  EXPECT_TRUE(Printer->FitText());
+  EXPECT_EQ(Printer->MinLaneWidth(), 150);  // 24 screen pixels at 600 dpi
+}
+
+TEST_F(DaysPrinterDrawTest, PagesPlaceBoxesAtTheirMinuteAndMarkWhatDoesNotFit) {
+  Printer->SetExactTimes(true);
+
+  Serve("Ann", 0, 9, 15, 9, 45, "Exact");
+  for (int I = 0; I < 3; ++I) Serve("Ann", 0, 8, 0, 9, 0, "Crowd" + std::to_string(I));
+  Printer->SetMinLaneWidth(1000);  // two lanes of the 2800 fit: one box and the marker
+  AddPrinterCol("Ann", kMonday);
+  Printer->Prepare();
+  const TColor Fill = Printer->ApptAttr()->Color();
+  const auto Boxes = BoxesOf(*Printer->GetPage(0), Fill);
+  ASSERT_EQ(Boxes.size(), 2u);
+  // 15 of 30 minutes is 117.5 of a row's 235 pixels.
+  EXPECT_EQ(Boxes[0].Whole, OnPage(200, 100 + 18 * 235 + 118, 3000, 100 + 19 * 235 + 118));
+  EXPECT_EQ(Boxes[1].Whole, OnPage(200, 100 + 16 * 235, 1600, 100 + 18 * 235));
+  EXPECT_EQ(Printer->DrawnBoxes(), 2);
+  EXPECT_EQ(Printer->DrawnHidden(), 2);
+  bool Marker = false;
+  for (const TMetaRecord* R : RecordsOf(*Printer->GetPage(0), mrText)) Marker |= R->Text == "+2";
+  EXPECT_TRUE(Marker);
+}
+
+}  // namespace
+}  // namespace kirva::test
