@@ -19,7 +19,8 @@ std::int64_t DayNumber(TDate Date) { return static_cast<std::int64_t>(std::floor
 
 bool IsAllDayAppt(const TKIRVAAppt* Appt) {
   if (!Appt) return false;
-  return Appt->EndDateTime() - Appt->StartDateTime() >= 1.0 - OneMillisecond / 2;
+  // A day from 00:00 to 00:00 is kept as ending at 23:59:59: a second short counts as whole.
+  return Appt->EndDateTime() - Appt->StartDateTime() >= 1.0 - OneSecond - OneMillisecond / 2;
 }
 
 int IsoDayOfWeek(TDate Date) {
@@ -89,8 +90,6 @@ std::vector<TMonthEntry> CollectDayEntries(
       E.Start = A->StartDateTime();
       E.AllDay = IsAllDayAppt(A);
       const bool Earlier = std::floor(E.Start) < Day;
-      // What ends at midnight does not reach into the day it ends on.
-      if (Earlier && A->EndDateTime() <= Day) continue;
       E.Continued = !E.AllDay && Earlier;
       E.Color = A->Color() != clDefault ? A->Color() : (ColorOf ? ColorOf(A, S) : clDefault);
       List.push_back(E);

@@ -30,7 +30,8 @@ using TMonthScheduleColorEvent =
 inline constexpr int MonthGridWeeks = 6;
 inline constexpr int MonthGridDays = MonthGridWeeks * 7;
 
-/// Whether Appt shows as an all-day entry: one that covers a whole day or more.
+/// Whether Appt shows as an all-day entry: one that covers a whole day or more (a day
+/// from 00:00 to 00:00, which the server keeps as ending at 23:59:59, included).
 /// The one place that decides it, so that an appointment's own all-day flag can take over
 /// here alone.
 KIRVA_DAYS_API bool IsAllDayAppt(const TKIRVAAppt* Appt);
