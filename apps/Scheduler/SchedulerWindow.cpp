@@ -3,6 +3,7 @@
 
 #include "apps/Scheduler/SchedulerWindow.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -44,6 +45,7 @@
 #include "Qt/KIRVAQt.h"
 #include "apps/Scheduler/CalendarFiles.h"
 #include "apps/Scheduler/LocaleFormats.h"
+#include "apps/Scheduler/MonthPane.h"
 #include "apps/Scheduler/ReminderPanel.h"
 #include "apps/Scheduler/SeriesQuestion.h"
 
@@ -167,6 +169,15 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   // The platform's colours (a dark theme, high contrast), text kept legible on them.
   App.Days().SetSystemColors(true);
   FDaysHost->installEventFilter(this);
+  FMonth = std::make_unique<TMonthPane>(App, Layout, FDaysHost);
+  FMonth->OnOpenDay = [this](TDate Day) {
+    FApp.GotoDate(Day);
+    SetMonthView(false);
+  };
+  FMonth->OnDateChanged = [this] {
+    FApp.GotoDate(FMonth->Month().Date());
+    SyncControls();
+  };
   setCentralWidget(Central);
   BuildToolBar();
   BuildResources();
@@ -280,6 +291,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
 
 TSchedulerWindow::~TSchedulerWindow() {
   SaveView();
+  FMonth.reset();
   FApp.Days().OnFailEditor = nullptr;
   FApp.Days().OnQuickEntry = nullptr;
   FApp.Days().OnDrawAppt = nullptr;
@@ -339,6 +351,17 @@ void TSchedulerWindow::BuildToolBar() {
     if (!FSyncing) SetGranularity(FGranularity->itemData(I).toInt());
   });
   Bar->addWidget(FGranularity);
+  Bar->addSeparator();
+  auto* Views = new QActionGroup(this);
+  FDayAction = Bar->addAction("Day", [this] { SetMonthView(false); });
+  FMonthAction = Bar->addAction("Month", [this] { SetMonthView(true); });
+  for (QAction* A : {FDayAction, FMonthAction}) {
+    A->setCheckable(true);
+    Views->addAction(A);
+  }
+  FDayAction->setChecked(true);
+  FDayAction->setToolTip("The day view (Ctrl+1, Ctrl+2)");
+  FMonthAction->setToolTip("The month of the chosen day (Ctrl+4)");
 }
 
 void TSchedulerWindow::BuildResources() {
@@ -410,11 +433,18 @@ QString TSchedulerWindow::KeyList() {
          "<tr><td>Double click</td><td>the appointment's details</td></tr>"
          "<tr><td>Drag by the top edge</td><td>move (with Ctrl: share with another resource)</td></tr>"
          "<tr><td>Drag by the bottom edge</td><td>change the end</td></tr>"
+         "<tr><td colspan=2><b>In the month view</b></td></tr>"
+         "<tr><td>Arrow keys</td><td>the day before, after, a week before, after</td></tr>"
+         "<tr><td>Page Up, Page Down</td><td>the month before, after (with Ctrl: the year)</td></tr>"
+         "<tr><td>Home, End</td><td>the week's first, last day (with Ctrl: the month's)</td></tr>"
+         "<tr><td>Return, double click</td><td>the day in the day view</td></tr>"
+         "<tr><td>Drag an appointment</td><td>move it to another day at the same times (with Ctrl: copy it)</td></tr>"
          "<tr><td colspan=2><b>Everywhere</b></td></tr>"
          "<tr><td>Tab, Shift+Tab</td><td>the next, previous pane: resources, tool bar, day view</td></tr>"
          "<tr><td>Ctrl+Z, Ctrl+Shift+Z</td><td>undo, redo</td></tr>"
          "<tr><td>Ctrl+T</td><td>today</td></tr>"
          "<tr><td>Ctrl+1, Ctrl+2</td><td>resources side by side, one resource across a week</td></tr>"
+         "<tr><td>Ctrl+4</td><td>the month view</td></tr>"
          "<tr><td>Ctrl+D</td><td>details of the selected appointment</td></tr>"
          "<tr><td>Ctrl+S</td><td>save now</td></tr>"
          "<tr><td>Ctrl+P</td><td>print</td></tr>"
@@ -505,6 +535,7 @@ void TSchedulerWindow::BuildMenus() {
   View->addSeparator();
   View->addAction("Resources &side by side", QKeySequence(Qt::CTRL | Qt::Key_1), [this] { SetWeekLayout(false); });
   View->addAction("One resource across a &week", QKeySequence(Qt::CTRL | Qt::Key_2), [this] { SetWeekLayout(true); });
+  View->addAction("&Month", QKeySequence(Qt::CTRL | Qt::Key_4), [this] { SetMonthView(true); });
   QMenu* Rows = View->addMenu("&Minutes per row");
   for (int G : TSchedulerApp::Granularities)
     Rows->addAction(QString("%1 minutes").arg(G), [this, G] { SetGranularity(G); });
@@ -555,6 +586,11 @@ QString TSchedulerWindow::StoreStatus() const {
 
 void TSchedulerWindow::SyncControls() {
   FSyncing = true;
+  if (FMonth) {
+    FMonth->Sync();
+    FDayAction->setChecked(!FMonth->Showing());
+    FMonthAction->setChecked(FMonth->Showing());
+  }
   FDate->setDate(ToQDate(FApp.ChosenDate()));
   FLayout->setCurrentIndex(FApp.ShowingWeek() ? 1 : 0);
   const int G = FApp.Days().Granularity();
@@ -578,11 +614,29 @@ void TSchedulerWindow::ShowToday() {
 }
 
 void TSchedulerWindow::Step(int Days) {
+  if (ShowingMonth()) {
+    int Y = 0, M = 0, D = 0;
+    DecodeDate(FApp.ChosenDate(), Y, M, D);
+    const int Index = Y * 12 + M - 1 + Days;
+    Y = Index / 12;
+    M = Index % 12 + 1;
+    FApp.GotoDate(EncodeDate(Y, M, std::min(D, DaysInAMonth(Y, M))));
+    SyncControls();
+    return;
+  }
   FApp.GotoDate(FApp.ChosenDate() + (FApp.ShowingWeek() ? 7 * Days : Days));
   SyncControls();
 }
 
+bool TSchedulerWindow::ShowingMonth() const { return FMonth && FMonth->Showing(); }
+
+void TSchedulerWindow::SetMonthView(bool Month) {
+  FMonth->Show(Month);
+  SyncControls();
+}
+
 void TSchedulerWindow::SetWeekLayout(bool Week) {
+  if (ShowingMonth()) FMonth->Show(false);
   if (Week) {
     std::string Name;
     if (QListWidgetItem* Item = FResources->currentItem()) Name = Item->text().toStdString();

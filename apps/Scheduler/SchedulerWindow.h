@@ -26,6 +26,7 @@ class QTimer;
 namespace kirva {
 
 class TImageList;
+class TMonthPane;
 class TPrinter;
 class TQtPrinterDevice;
 
@@ -43,6 +44,11 @@ public:
   void Step(int Days);
   void SetWeekLayout(bool Week);
   void SetGranularity(int Minutes);
+  // The month of the chosen day in place of the day view (View > Month, Ctrl+4), or the
+  // day view again; Previous and Next then step by months.
+  void SetMonthView(bool Month);
+  bool ShowingMonth() const;
+  TMonthPane* MonthPane() const { return FMonth.get(); }
   // Prints the shown range into FileName (a PDF), with the progress dialog; false when
   // cancelled or refused (the reason shown).
   bool ExportPdf(const std::string& FileName);
@@ -129,6 +135,9 @@ private:
   bool FQuiet = false;
   bool FSyncing = false;
   bool FDialogOpen = false;
+  std::unique_ptr<TMonthPane> FMonth;
+  QAction* FDayAction = nullptr;
+  QAction* FMonthAction = nullptr;
 };
 
 }  // namespace kirva

@@ -1,0 +1,68 @@
+#include "apps/Scheduler/MonthPane.h"
+
+#ifdef KIRVA_SCHEDULER_WITH_QT
+
+#include <QBoxLayout>
+#include <QTimer>
+#include <QWidget>
+
+#include "Qt/KIRVAQt.h"
+
+namespace kirva {
+
+TMonthPane::TMonthPane(TSchedulerApp& App, QBoxLayout* Layout, QWidget* DaysHost)
+    : FApp(App), FMonth(std::make_unique<TKIRVAMonth>()), FDaysHost(DaysHost) {
+  FMonth->SetSystemColors(true);
+  FMonth->SetTimeFormat(App.Days().TimeFormat());
+  FHost = PlaceControl(FMonth.get(), Layout, 1);
+  FHost->setAccessibleName("Month view");
+  FHost->hide();
+  Sync();
+  FMonth->SetServer(&App.Server());
+  // Not inside the press or the key: the day view's change of layout must not run in the
+  // middle of the month view's gesture.
+  const auto Open = [this](TObject*, TDate Day) {
+    QTimer::singleShot(0, FHost, [this, Day] {
+      if (OnOpenDay) OnOpenDay(Day);
+    });
+  };
+  FMonth->OnOpenDay = Open;
+  FMonth->OnMoreClick = Open;
+  // At once: a refresh of the window's controls in between would take the view back to
+  // the day chosen before.
+  FMonth->OnDateChanged = [this](TObject*) {
+    if (!FSyncing && OnDateChanged) OnDateChanged();
+  };
+}
+
+TMonthPane::~TMonthPane() {
+  FMonth->OnOpenDay = nullptr;
+  FMonth->OnMoreClick = nullptr;
+  FMonth->OnDateChanged = nullptr;
+  FMonth.reset();
+}
+
+void TMonthPane::Show(bool Month) {
+  FShowing = Month;
+  if (Month) Sync();
+  FDaysHost->setVisible(!Month);
+  FHost->setVisible(Month);
+  QWidget* Shown = Month ? FHost : FDaysHost;
+  Shown->setFocus();
+  if (Month && FMonth->CanFocus()) FMonth->SetFocus();
+  if (!Month && FApp.Days().CanFocus()) FApp.Days().SetFocus();
+}
+
+void TMonthPane::Sync() {
+  FSyncing = true;
+  FMonth->SetFirstDayOfWeek(FApp.FirstDayOfWeek() >= 1 && FApp.FirstDayOfWeek() <= 7 ? FApp.FirstDayOfWeek() : 1);
+  FMonth->SetTimeFormat(FApp.Days().TimeFormat());
+  // Hidden, it holds no schedules: only the view the user looks at asks the store.
+  FMonth->SetResources(FShowing ? FApp.ShownResources() : std::vector<std::string>{});
+  FMonth->SetDate(FApp.ChosenDate());
+  FSyncing = false;
+}
+
+}  // namespace kirva
+
+#endif
