@@ -136,16 +136,31 @@ void TKIRVAMonth::ConnectSchedules() {
     TKIRVASched* S = GetSchedule(I);
     if (!Wanted(S)) ReleaseSchedule(S->SchedName(), S->SchedDate());
   }
-  // Day by day, each resource of a day together: a store loads a day's rows at once.
+  // Only what is not held yet is asked for, day by day, each resource of a day together.
+  TDate NewFirst = 0, NewLast = -1;
+  for (int Cell = 0; Cell < MonthGridDays; ++Cell)
+    for (const std::string& Name : FResources)
+      if (!FindSchedule(Name, First + Cell)) {
+        if (NewLast < NewFirst) NewFirst = First + Cell;
+        NewLast = First + Cell;
+      }
+  if (NewLast < NewFirst) return;
   TLiveRef<TKIRVAMonth> Self(this);
-  for (int Cell = 0; Cell < MonthGridDays; ++Cell) {
-    for (std::size_t R = 0; R < FResources.size(); ++R) {
-      const std::string Name = FResources[R];
-      RetrieveSchedule(Name, First + Cell);
-      // A handler reached through loading may change what is shown or free the view.
-      if (!Self.Get() || FirstShownDay() != First || R >= FResources.size()) return;
-    }
-  }
+  const std::vector<std::string> Names = FResources;
+  if (OnBeginLoad) OnBeginLoad(this, Names, NewFirst, NewLast);
+  TryFinally(
+      [&] {
+        for (TDate Day = NewFirst; Day <= NewLast; Day += 1)
+          for (const std::string& Name : Names) {
+            if (!Self.Get()) return;
+            // A handler reached through loading may change what is shown.
+            if (FirstShownDay() != First || FResources != Names) return;
+            RetrieveSchedule(Name, Day);
+          }
+      },
+      [&] {
+        if (Self.Get() && OnEndLoad) OnEndLoad(this);
+      });
 }
 
 void TKIRVAMonth::SetServer(TKIRVAServer* Value) {

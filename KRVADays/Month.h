@@ -30,6 +30,10 @@ using TMonthDayEvent = std::function<void(TObject* Sender, TDate Date)>;
 /// copied when Copy; Confirm false leaves everything as it was.
 using TMonthDropEvent = std::function<void(TObject* Sender, TKIRVAAppt* Appt, TDateTime NewStart,
                                            TDateTime NewEnd, bool Copy, bool& Confirm)>;
+/// The view is about to ask for the schedules of Names from First to Last (those it does
+/// not hold yet), one by one: an application may read them from its store in one go.
+using TMonthLoadEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Names,
+                                           TDate First, TDate Last)>;
 /// A copy made by a drop with Ctrl, already posted.
 using TMonthCopiedEvent =
     std::function<void(TObject* Sender, TKIRVAAppt* Source, TKIRVAAppt* Copy)>;
@@ -120,6 +124,10 @@ public:
   TMonthDayEvent OnMoreClick;
   TMonthScheduleColorEvent OnScheduleColor;
   TMonthDropEvent OnDropAppt;
+  /// Before the view asks for schedules it does not hold, and after (also when the asking
+  /// fails): the range it asks for.
+  TMonthLoadEvent OnBeginLoad;
+  TNotifyEvent OnEndLoad;
   TMonthCopiedEvent OnApptCopied;
   /// The selected appointment changed.
   TNotifyEvent OnSelectAppt;

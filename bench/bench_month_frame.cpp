@@ -1,20 +1,22 @@
 // The month view's first frame on a store of 1,000,000 appointments: 8 resources over ten
 // years, about 34 appointments per resource and day. The program's own path, headless: open
 // the SQLite store, make the server and the views, show the month of a day in the middle of
-// the decade for every resource, load what it shows (42 days) and paint it once.
+// the decade for every resource, load what it shows (42 days, each resource's rows read in
+// one go as the program does) and paint it once.
 //
 // Counters: ms_first_frame (start to the month's first frame; goal under 100 ms),
 // ms_month (the month view alone, the store already open: asking for its 336 schedules,
-// loading them and painting), ms_plain_read (the baseline: the same rows read with one
-// plain query over the store's day index, nothing built from them), ratio = ms_month /
-// ms_plain_read, appts_loaded (what the 42 days hold), entries_drawn and more_links (what the
-// frame drew).
+// loading them and painting), ms_plain_read (the baseline: the same days' rows read by the
+// store, one span read per resource, nothing built from them), ratio = ms_month /
+// ms_plain_read (what the view adds to the reading), appts_loaded (what the 42 days hold),
+// rows_plain, entries_drawn and more_links (what the frame drew).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -110,7 +112,7 @@ struct TStore {
   }
   ~TStore() {
     std::error_code Ec;
-    fs::remove_all(Dir, Ec);
+    if (!std::getenv("KIRVA_BENCH_KEEP")) fs::remove_all(Dir, Ec);
   }
   fs::path Dir;
   std::string Path;
@@ -138,7 +140,7 @@ TFrame MonthFrame(const std::string& Path) {
       Month.SetBounds(0, 0, 1100, 760);
       Month.SetDate(kShown);
       Month.SetResources(App.ShownResources());
-      Month.SetServer(&App.Server());
+      App.ConnectMonth(Month);
       Month.HandleNeeded();
       Month.Repaint();
       F.MonthMs = MsSince(MonthStart);
@@ -152,30 +154,20 @@ TFrame MonthFrame(const std::string& Path) {
   return F;
 }
 
-// The same 42 days' rows of every resource, read and walked with one plain query.
+// The same 42 days' rows of every resource as the store reads them, one span read per
+// resource and nothing built from them: what any view of those days must wait for.
 double PlainReadMs(const std::string& Path, int& Rows) {
   const auto Start = TClock::now();
-  sqlite3* Db = nullptr;
-  Check(sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr), Db);
-  sqlite3_stmt* Q = nullptr;
-  Check(sqlite3_prepare_v2(Db,
-                           "SELECT a.id, a.start_day, a.start_time, a.end_day, a.end_time,"
-                           " a.description, s.name FROM appointments a JOIN appointment_schedules s"
-                           " ON s.appt_key = a.id_key WHERE a.start_day BETWEEN ?1 AND ?2",
-                           -1, &Q, nullptr),
-        Db);
+  TSqliteStore Store(Path);
   const TDate First = MonthGridStart(kShown, 1);
-  sqlite3_bind_int64(Q, 1, static_cast<sqlite3_int64>(First));
-  sqlite3_bind_int64(Q, 2, static_cast<sqlite3_int64>(First) + MonthGridDays - 1);
   Rows = 0;
-  std::size_t Bytes = 0;
-  while (sqlite3_step(Q) == SQLITE_ROW) {
-    ++Rows;
-    Bytes += static_cast<std::size_t>(sqlite3_column_bytes(Q, 5));
+  for (int R = 1; R <= kResources; ++R) {
+    std::vector<TStoreProblem> Problems;
+    const auto Read = Store.LoadSpan(ResourceName(R), static_cast<std::int64_t>(First),
+                                     static_cast<std::int64_t>(First) + MonthGridDays - 1, Problems);
+    Rows += static_cast<int>(Read.size());
+    benchmark::DoNotOptimize(Read.data());
   }
-  benchmark::DoNotOptimize(Bytes);
-  sqlite3_finalize(Q);
-  sqlite3_close(Db);
   return MsSince(Start);
 }
 

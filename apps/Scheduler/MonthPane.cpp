@@ -18,7 +18,7 @@ TMonthPane::TMonthPane(TSchedulerApp& App, QBoxLayout* Layout, QWidget* DaysHost
   FHost->setAccessibleName("Month view");
   FHost->hide();
   Sync();
-  FMonth->SetServer(&App.Server());
+  App.ConnectMonth(*FMonth);
   // Not inside the press or the key: the day view's change of layout must not run in the
   // middle of the month view's gesture.
   const auto Open = [this](TObject*, TDate Day) {

@@ -486,6 +486,14 @@ std::vector<std::string> TSchedulerApp::SavePages(const std::string& Stem) {
   return Written;
 }
 
+void TSchedulerApp::ConnectMonth(TKIRVAMonth& Month) {
+  Month.OnBeginLoad = [this](TObject*, const std::vector<std::string>& Names, TDate First, TDate Last) {
+    FAdapter->BeginSpanRead(Names, First, Last);
+  };
+  Month.OnEndLoad = [this](TObject*) { FAdapter->EndSpanRead(); };
+  Month.SetServer(FServer.get());
+}
+
 bool TSchedulerApp::SaveAll() {
   if (FDays && FDays->Editing()) FDays->FinishEditAppt();
   return FAdapter->SaveAll();

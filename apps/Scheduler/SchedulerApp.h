@@ -130,6 +130,10 @@ public:
   // the pages of an earlier, longer document under Stem removed. Returns the names written.
   std::vector<std::string> SavePages(const std::string& Stem);
 
+  // Connects a month view to the server, its days of each resource read from the store in
+  // one go when it moves to another month.
+  void ConnectMonth(TKIRVAMonth& Month);
+
   // Writes what waits to be written; false when the store refuses (kept to retry).
   bool SaveAll();
 

@@ -43,6 +43,11 @@ public:
     while (Step()) {
     }
   }
+  // Ready to run again with new bindings: one prepared statement for many rows.
+  void Reset() {
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+  }
   std::string Text(int Column) const {
     const auto* P = sqlite3_column_text(FStmt, Column);
     return P ? std::string(reinterpret_cast<const char*>(P),
@@ -621,7 +626,14 @@ std::vector<TStoredAppt> TSqliteStore::Query(const std::string& Sql,
     Result.push_back(std::move(A));
     Keys.push_back(S.Text(11));
   }
-  for (std::size_t I = 0; I < Result.size(); ++I) ReadNames(Result[I], Keys[I]);
+  if (Result.empty()) return Result;
+  // Prepared once for all the rows: a month's read names thousands of them.
+  TStatement Names(*this, "SELECT name FROM appointment_schedules WHERE appt_key = ?1 ORDER BY position");
+  for (std::size_t I = 0; I < Result.size(); ++I) {
+    Names.Reset();
+    Names.Bind(1, Keys[I]);
+    while (Names.Step()) Result[I].Schedules.push_back(Names.Text(0));
+  }
   return Result;
 }
 
