@@ -319,7 +319,10 @@ TMonthPaintCounters PaintMonthGrid(TCanvas* Canvas, const TMonthGridLayout& Layo
       if (!E.AllDay || SelEntry) {
         const int Side = std::max(Line.Height() / 2, 3);
         const int Top = Line.Top + (Line.Height() - Side) / 2;
-        Fill(Canvas, Rect(Line.Left + 1, Top, Line.Left + 1 + Side, Top + Side), Mark);
+        const TRect Square = Rect(Line.Left + 1, Top, Line.Left + 1 + Side, Top + Side);
+        Fill(Canvas, Square, Mark);
+        // Pale colours, which boxes of the day view carry well, need an edge as a mark.
+        Frame(Canvas, Square, SelEntry ? TextColor : Style.GridLine);
         Line.Left += Side + 4;
       } else {
         Line.Left += 3;

@@ -10,10 +10,22 @@
 
 namespace kirva {
 
+namespace {
+// The locale's short time without its seconds: a day's line has room for little else.
+std::string EntryTimeFormat() {
+  std::string F = FormatSettings().ShortTimeFormat;
+  for (const char* Seconds : {":ss", ":s", ".ss", ".s"})
+    if (const auto At = F.find(Seconds); At != std::string::npos) {
+      F.erase(At, std::string(Seconds).size());
+      break;
+    }
+  return F.empty() ? std::string("t") : F;
+}
+}  // namespace
+
 TMonthPane::TMonthPane(TSchedulerApp& App, QBoxLayout* Layout, QWidget* DaysHost)
     : FApp(App), FMonth(std::make_unique<TKIRVAMonth>()), FDaysHost(DaysHost) {
   FMonth->SetSystemColors(true);
-  FMonth->SetTimeFormat(App.Days().TimeFormat());
   FHost = PlaceControl(FMonth.get(), Layout, 1);
   FHost->setAccessibleName("Month view");
   FHost->hide();
@@ -56,7 +68,7 @@ void TMonthPane::Show(bool Month) {
 void TMonthPane::Sync() {
   FSyncing = true;
   FMonth->SetFirstDayOfWeek(FApp.FirstDayOfWeek() >= 1 && FApp.FirstDayOfWeek() <= 7 ? FApp.FirstDayOfWeek() : 1);
-  FMonth->SetTimeFormat(FApp.Days().TimeFormat());
+  FMonth->SetTimeFormat(EntryTimeFormat());
   // Hidden, it holds no schedules: only the view the user looks at asks the store.
   FMonth->SetResources(FShowing ? FApp.ShownResources() : std::vector<std::string>{});
   FMonth->SetDate(FApp.ChosenDate());
