@@ -167,8 +167,10 @@ private:
   struct TSpanRead {
     bool Active = false;
     std::int64_t First = 0, Last = 0;
-    std::set<std::string> Names;                              // TextKey of each
-    std::map<std::string, std::vector<TStoredAppt>> Rows;     // read so far, by TextKey
+    std::vector<std::string> Names;
+    std::set<std::string> Keys;                            // TextKey of each name
+    bool Read = false;
+    std::map<std::string, std::vector<TStoredAppt>> Rows;  // by TextKey
   };
   // The rows that may show on Day (stored days from Day - 1 to Day + 1, series that reach
   // them): from the span read when it holds the day, else from the store.

@@ -96,7 +96,8 @@ void TStoreAdapter::BeginSpanRead(const std::vector<std::string>& Names, TDate F
   FSpan.Active = true;
   FSpan.First = Trunc(First);
   FSpan.Last = Trunc(Last);
-  for (const std::string& N : Names) FSpan.Names.insert(TextKey(N));
+  FSpan.Names = Names;
+  for (const std::string& N : Names) FSpan.Keys.insert(TextKey(N));
 }
 
 void TStoreAdapter::EndSpanRead() { FSpan = TSpanRead(); }
@@ -104,12 +105,15 @@ void TStoreAdapter::EndSpanRead() { FSpan = TSpanRead(); }
 std::vector<TStoredAppt> TStoreAdapter::DayRows(const std::string& Name, std::int64_t Day,
                                                 std::vector<TStoreProblem>& Problems) {
   const std::string Key = TextKey(Name);
-  if (!FSpan.Active || Day < FSpan.First || Day > FSpan.Last || !FSpan.Names.count(Key))
+  if (!FSpan.Active || Day < FSpan.First || Day > FSpan.Last || !FSpan.Keys.count(Key))
     return FStore.LoadSpan(Name, Day - 1, Day + 1, Problems);
-  auto It = FSpan.Rows.find(Key);
-  if (It == FSpan.Rows.end())
-    It = FSpan.Rows.emplace(Key, FStore.LoadSpan(Name, FSpan.First - 1, FSpan.Last + 1, Problems))
-             .first;
+  // Every name at once, on the first day asked for: the store reads each row once.
+  if (!FSpan.Read) {
+    FSpan.Rows = FStore.LoadSpans(FSpan.Names, FSpan.First - 1, FSpan.Last + 1, Problems);
+    FSpan.Read = true;
+  }
+  const auto It = FSpan.Rows.find(Key);
+  if (It == FSpan.Rows.end()) return {};
   // What the day's own read would give: the rows meeting its days, and every series (its
   // expansion keeps what falls on the day).
   std::vector<TStoredAppt> Rows;
