@@ -29,6 +29,7 @@ namespace kirva {
 
 class TMetafile;
 
+/// The EMF file of Metafile, by the rules above.
 KIRVA_FRAMEWORK_API std::vector<std::uint8_t> WriteEmf(const TMetafile& Metafile);
 
 // EMF record type numbers used by the writer (and by tests that read files back).

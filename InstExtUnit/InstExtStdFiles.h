@@ -6,6 +6,7 @@
 
 namespace kirva {
 
+/// Files through the C library (see the file's comment).
 class TInstStdFileSystem : public TInstFileSystem {
 public:
   bool FileExists(const std::string& FileName) override;
@@ -13,6 +14,7 @@ public:
   bool ReadFile(const std::string& FileName, std::string& Data) override;
   bool WriteFile(const std::string& FileName, const std::string& Data) override;
 
+  /// FileName as this system names it: unchanged on Windows, "\\" made "/" elsewhere.
   static std::string NativePath(const std::string& FileName);
 };
 

@@ -18,8 +18,8 @@
 
 extern "C" {
 KIRVA_INSTEXT_API unsigned char KIRVA_INSTEXT_STDCALL InstallPkgs(const char* Path, std::int32_t Version);
-// The directory of the registered server package, or "". The buffer belongs to the library
-// and stays valid until the next call.
+/// The directory of the registered server package, or "". The buffer belongs to the library
+/// and stays valid until the next call.
 KIRVA_INSTEXT_API const char* KIRVA_INSTEXT_STDCALL GetIDEPkgPath(std::int32_t Version);
 KIRVA_INSTEXT_API unsigned char KIRVA_INSTEXT_STDCALL CheckPathConflict(std::int32_t Version);
 KIRVA_INSTEXT_API unsigned char KIRVA_INSTEXT_STDCALL InstallHelp(std::int32_t Version);
@@ -27,11 +27,11 @@ KIRVA_INSTEXT_API unsigned char KIRVA_INSTEXT_STDCALL InstallHelp(std::int32_t V
 
 namespace kirva {
 
-// The registry and file system behind the exports. On Windows the defaults are the real
-// ones. Elsewhere there is no registry to speak of: the default is an empty in-memory
-// registry (every export then reports failure) over the real file system, and a host —
-// the native tests — installs its own. Passing nullptr restores a default. Not exported
-// from the Windows DLL.
+/// The registry and file system behind the exports. On Windows the defaults are the real
+/// ones. Elsewhere there is no registry to speak of: the default is an empty in-memory
+/// registry (every export then reports failure) over the real file system, and a host —
+/// the native tests — installs its own. Passing nullptr restores a default. Not exported
+/// from the Windows DLL.
 KIRVA_INSTEXT_API void SetInstallEnvironment(TInstRegistry* Registry, TInstFileSystem* Files);
 
 }  // namespace kirva

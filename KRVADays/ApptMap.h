@@ -30,45 +30,52 @@ class TKIRVAAppt;
 class TKIRVADaysCol;
 class TSparseMatrix;
 
+/// The layout of one column's appointments: each placed on a lane over the rows it spans,
+/// overlapping ones side by side, and rows joined into groups that share a lane count.
 class KIRVA_DAYS_API TApptMap : public TObject {
 public:
+  /// An empty map of Col (not owned; the column owns its map).
   explicit TApptMap(TKIRVADaysCol* Col);
   ~TApptMap() override;
   TApptMap(const TApptMap&) = delete;
   TApptMap& operator=(const TApptMap&) = delete;
 
+  /// The column the map lays out.
   TKIRVADaysCol* Col() const { return FCol; }
 
-  // Empties the map and places every appointment of the column's schedule, earliest start
-  // row first (the schedule's order among equal starts), then forms the groups. Placing in
-  // start order is what makes a lane free on every row of its span: no appointment ever
-  // takes a cell from one placed before it.
+  /// Empties the map and places every appointment of the column's schedule, earliest start
+  /// row first (the schedule's order among equal starts), then forms the groups. Placing in
+  /// start order is what makes a lane free on every row of its span: no appointment ever
+  /// takes a cell from one placed before it.
   void Refresh();
-  // Built before the last RefreshMaps of its column's collection: the next question
-  // rebuilds it first.
+  /// Built before the last RefreshMaps of its column's collection: the next question
+  /// rebuilds it first.
   bool Stale() const;
+  /// Empties the map: no row, no appointment.
   void Clear();
 
-  // The lane count of the row's group; 0 for rows after the last group and outside the day.
+  /// The lane count of the row's group; 0 for rows after the last group and outside the day.
   int ColCount(int Row) const;
-  // The appointment on lane MapCol of Row; null for a free lane, Row < 0 or MapCol <= 0.
+  /// The appointment on lane MapCol of Row; null for a free lane, Row < 0 or MapCol <= 0.
   TKIRVAAppt* GetLocation(int Row, int MapCol) const;
-  // The lane Appt holds on Row (among lanes 1..ColCount(Row)); -2 when it is not there.
+  /// The lane Appt holds on Row (among lanes 1..ColCount(Row)); -2 when it is not there.
   int LocateMapCol(const TKIRVAAppt* Appt, int Row) const;
-  // The number of appointments placed on Row.
+  /// The number of appointments placed on Row.
   int ApptCountOnRow(int Row) const;
-  // The distinct appointments on the rows FromRow..ToRow, by the first row they are met on
-  // and then by lane; each entry's text is the appointment's ID, its object the appointment.
+  /// The distinct appointments on the rows FromRow..ToRow, by the first row they are met on
+  /// and then by lane; each entry's text is the appointment's ID, its object the appointment.
   void GetAppts(int FromRow, int ToRow, TStrings& List) const;
-  // The same, as a plain list.
+  /// The same, as a plain list.
   std::vector<TKIRVAAppt*> ApptsOnRows(int FromRow, int ToRow) const;
 
-  // The rows the map was built for (the owner's row count at the last Refresh).
+  /// The rows the map was built for (the owner's row count at the last Refresh).
   int RowCount() const { return static_cast<int>(Current().FRows.size()); }
-  // The map's cells as a sparse matrix, and their dump (one line per stored cell) in a text
-  // file; a diagnostic aid.
+  ///@{
+  /// The map's cells as a sparse matrix, and their dump (one line per stored cell) in a text
+  /// file; a diagnostic aid.
   void CopyToMatrix(TSparseMatrix& Matrix) const;
   void Dump(const std::string& FileName) const;
+  ///@}
 
 private:
   struct TPlacement {
@@ -78,14 +85,14 @@ private:
     int Lane;
   };
   struct TRow {
-    int Count = 0;      // appointments placed on the row
-    int LaneCount = 0;  // the lane count of the row's group
-    int FirstFree = 1;  // no lane below this one is free
-    std::vector<int> Lanes;  // lane L at [L - 1]: placement index + 1, 0 when free
+    int Count = 0;      ///< appointments placed on the row
+    int LaneCount = 0;  ///< the lane count of the row's group
+    int FirstFree = 1;  ///< no lane below this one is free
+    std::vector<int> Lanes;  ///< lane L at [L - 1]: placement index + 1, 0 when free
   };
 
-  // The map brought up to date when it is stale. Questions are const, and answering one
-  // may have to rebuild: the rebuild changes only what the map caches.
+  /// The map brought up to date when it is stale. Questions are const, and answering one
+  /// may have to rebuild: the rebuild changes only what the map caches.
   const TApptMap& Current() const {
     if (!FBuilding && Stale()) const_cast<TApptMap*>(this)->Refresh();
     return *this;
@@ -98,10 +105,10 @@ private:
   TKIRVADaysCol* FCol;
   std::vector<TRow> FRows;
   std::vector<TPlacement> FPlacements;
-  std::unordered_map<const TKIRVAAppt*, int> FIndex;  // appointment -> placement
-  std::uint64_t FGeneration = 0;  // the collection's map generation it was built in
-  // Set while Refresh runs: a row rule it calls (an overridden end time) may ask the map
-  // itself, and gets the part built so far.
+  std::unordered_map<const TKIRVAAppt*, int> FIndex;  ///< appointment -> placement
+  std::uint64_t FGeneration = 0;  ///< the collection's map generation it was built in
+  /// Set while Refresh runs: a row rule it calls (an overridden end time) may ask the map
+  /// itself, and gets the part built so far.
   bool FBuilding = false;
 };
 

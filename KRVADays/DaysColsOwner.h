@@ -18,39 +18,53 @@
 
 namespace kirva {
 
+/// The column owner's shared part (see the file's comment), answered from TSelf's own
+/// properties and server.
 template <typename TSelf>
 class KIRVA_DAYS_API TKIRVADaysColsOwnerOf : public TKIRVADaysColsOwner {
 public:
+  /// The owner's RowCount.
   int ColsRowCount() const override { return Self().RowCount(); }
+  /// The owner's TimeToRow.
   int ColsTimeToRow(TDateTime Time) const override { return Self().TimeToRow(Time); }
+  /// The owner's AdjustEndTime.
   TDateTime ColsAdjustEndTime(TDateTime Time) override { return Self().AdjustEndTime(Time); }
+  /// The owner's DateFormat.
   std::string ColsDateFormat() const override { return Self().DateFormat(); }
+  /// The owner's Grouping.
   TKIRVADaysGrouping ColsGrouping() const override { return Self().Grouping(); }
+  /// The owner's MinColWidth.
   int ColsMinColWidth() const override { return Self().MinColWidth(); }
+  /// A server, and the owner neither loading, designed nor being destroyed.
   bool ColsCanConnect() const override {
     const TSelf& S = Self();
     const TComponentState State = S.ComponentState();
     return S.Server() && !State.Contains(csLoading) && !State.Contains(csDesigning) &&
            !State.Contains(csDestroying);
   }
+  /// Whether the owner has a server.
   bool ColsHasServer() const override { return Self().Server() != nullptr; }
+  /// The owner's RetrieveSchedule.
   TKIRVASched* ColsRetrieveSchedule(const std::string& Name, TDateTime Date) override {
     return Self().RetrieveSchedule(Name, Date);
   }
+  /// The owner's ReleaseSchedule, for a column letting go (which KeepsSchedule weighs).
   void ColsReleaseSchedule(const std::string& Name, TDateTime Date) override {
     TScopedValue<bool> Releasing(FColumnReleasing, true);
     Self().ReleaseSchedule(Name, Date);
   }
+  /// Fires the owner's OnUpdateColTitles, when assigned.
   void ColsUpdateTitles(TKIRVADaysCol* Col, std::string& NewGroupTitle,
                         std::string& NewTitle) override {
     TSelf& S = Self();
     if (S.OnUpdateColTitles) S.OnUpdateColTitles(&S, Col, NewGroupTitle, NewTitle);
   }
+  /// The owner.
   TPersistent* ColsPersistent() override { return &Self(); }
 
 protected:
-  // The server releases Schedule: every column holding it lets go, without asking the
-  // server a second time.
+  /// The server releases Schedule: every column holding it lets go, without asking the
+  /// server a second time.
   void ReleasedByServer(TKIRVASched* Schedule) {
     TScopedValue<TKIRVASched*> Released(FReleasedSched, Schedule);
     TKIRVADaysCols* Cols = Self().Cols();
@@ -61,9 +75,9 @@ protected:
     for (TKIRVADaysCol* Col : Cols->ColsOf(Key))
       if (Cols->HasColOf(Key, Col) && Col->Schedule() == Schedule) Col->Disconnect();
   }
-  // True when a release of (Name, Date) must not reach the server: the server is releasing
-  // it already, or a column lets go while another connected column still shows it (any
-  // other release — a change of Server, a server going — lets go).
+  /// True when a release of (Name, Date) must not reach the server: the server is releasing
+  /// it already, or a column lets go while another connected column still shows it (any
+  /// other release — a change of Server, a server going — lets go).
   bool KeepsSchedule(const std::string& Name, TDateTime Date) const {
     if (FReleasedSched && SameText(FReleasedSched->SchedName(), Name) &&
         Trunc(FReleasedSched->SchedDate()) == Trunc(Date))

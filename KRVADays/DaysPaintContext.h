@@ -9,8 +9,11 @@
 
 namespace kirva {
 
+/// One paint of the day view: the layout and settings of the control's present state, the
+/// painter over them, and the control's selection and focus (see the file's comment).
 class TKIRVADays::TPaintContext final : public TDaysPaintState {
 public:
+  /// Reads Days's state (and its focus, once) for one paint.
   explicit TPaintContext(TKIRVADays& Days);
   TPaintContext(const TPaintContext&) = delete;
   TPaintContext& operator=(const TPaintContext&) = delete;
@@ -29,7 +32,7 @@ public:
   int FocusedRow() const override { return FFocusedRow; }
 
 private:
-  // The attributes in the platform's palette (SystemColors): copies the settings point to.
+  /// The attributes in the platform's palette (SystemColors): copies the settings point to.
   struct TPalette {
     std::unique_ptr<TKIRVADaysHdrAttr> Hdr, SelHdr, GroupHdr, SelGroupHdr;
     std::unique_ptr<TKIRVADaysFancyRowHdrAttr> Fancy, SelFancy;
@@ -39,15 +42,15 @@ private:
   void UseSystemColors();
 
   TKIRVADays& FDays;
-  // Read once: asking the platform for the focus per cell would cost more than the cell.
+  /// Read once: asking the platform for the focus per cell would cost more than the cell.
   int FFocusedCol;
   int FFocusedRow;
   TPalette FPalette;
 
 public:
-  TDaysGridLayout Layout;
-  TDaysPaintSettings Settings;
-  TDaysGridPainter Painter{Layout, Settings};
+  TDaysGridLayout Layout;  ///< the control's geometry now
+  TDaysPaintSettings Settings;  ///< the control's settings now
+  TDaysGridPainter Painter{Layout, Settings};  ///< draws by the two
 };
 
 }  // namespace kirva

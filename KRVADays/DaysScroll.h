@@ -10,17 +10,20 @@
 
 namespace kirva {
 
+/// The day view's scroll bars: a scroll bar whose LargeChange is its page.
 class KIRVA_DAYS_API TKIRVADaysScrollBar : public TScrollBar {
 public:
-  // Flat (no 3-D look of its own, independent of the parent) and, in a designer, shown
-  // exactly when Visible, and scrollable there.
+  /// Flat (no 3-D look of its own, independent of the parent) and, in a designer, shown
+  /// exactly when Visible, and scrollable there.
   explicit TKIRVADaysScrollBar(TComponent* AOwner);
 
-  // The page: the thumb is proportional and the highest position is Max - LargeChange + 1.
+  ///@{
+  /// The page: the thumb is proportional and the highest position is Max - LargeChange + 1.
   int LargeChange() const override { return GetLargeChange(); }
   void SetLargeChange(int Value) override;
   virtual int GetLargeChange() const;
-  // Puts LargeChange onto the bar as its page size.
+  ///@}
+  /// Puts LargeChange onto the bar as its page size.
   virtual void UpdateRange();
 
 protected:

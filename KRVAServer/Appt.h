@@ -285,7 +285,7 @@ private:
   std::uint64_t FRegOrder = 0;
 };
 
-// How the server's registry of IDs reads an appointment's key.
+/// How the server's registry of IDs reads an appointment's key.
 inline const std::string& ApptIDKeyOf(const TKIRVAAppt* Appt) { return Appt->IDKey(); }
 
 /// The last day of Date's month, as a whole date.

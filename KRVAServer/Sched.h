@@ -24,7 +24,9 @@ struct KIRVA_SERVER_API TTimeRange {
   /// Both times equal.
   bool operator==(const TTimeRange&) const = default;
 };
+/// A list of spans of a day.
 using TDynTimeRangeArray = std::vector<TTimeRange>;
+/// A list of appointments (not owned).
 using TDynApptArray = std::vector<TKIRVAAppt*>;
 
 /// One resource's appointments on one calendar day.

@@ -101,6 +101,10 @@ TKIRVAServer::~TKIRVAServer() {
   DisconnectAll(FControls);
   DisconnectAll(FComponents);
   while (TKIRVASched* S = FScheds.First()) delete S;
+  // The day indexes go whole instead of one entry at a time; the IDs stay, so that a
+  // handler of an appointment's destruction finds the others still there as before.
+  FApptsByDay.clear();
+  FLongAppts.clear();
   while (TKIRVAAppt* A = FAppts.First()) delete A;
   FStateImageMap.reset();
   SetStateImages(nullptr);
@@ -266,7 +270,9 @@ void TKIRVAServer::RemoveAppt(TKIRVAAppt* Appt) {
     }
   }
   if (!FAppts.Contains(Appt)) return;
-  UnindexAppt(Appt);
+  // A server going away has emptied its day indexes already (see the destructor): taking
+  // each appointment out of them would only walk memory that is freed next.
+  if (!FDestroying) UnindexAppt(Appt);
   FAppts.Remove(Appt);
   const std::string& Key = Appt->FIDKey;
   TKIRVAAppt* First = FApptByID.Find(Key);

@@ -71,41 +71,44 @@ class TWinControl;
 class TMetafile;
 class TCustomImageList;
 
-// Installs the Qt backend's parts into the framework; a QApplication must exist. Also
-// takes the application's hint pause from Qt's style. Calling it again does nothing.
+/// Installs the Qt backend's parts into the framework; a QApplication must exist. Also
+/// takes the application's hint pause from Qt's style. Calling it again does nothing.
 KIRVA_QT_API void InstallQtBackend();
-// Puts the headless backend back (no window, bitmap or timer of the Qt backend may be left).
+/// Puts the headless backend back (no window, bitmap or timer of the Qt backend may be left).
 KIRVA_QT_API void UninstallQtBackend();
+/// Whether the Qt backend is installed.
 KIRVA_QT_API bool QtBackendInstalled();
 
-// The parts, made on first use.
+///@{
+/// The parts, made on first use.
 KIRVA_QT_API TQtClock& QtClock();
 KIRVA_QT_API TQtGraphicsBackend& QtGraphics();
 KIRVA_QT_API TQtWindowBackend& QtWindows();
 KIRVA_QT_API TQtPrinterBackend& QtPrinters();
+///@}
 
-// Places a framework control that has no parent into Layout (whose widget becomes the
-// host's parent) and shows it; Qt's layout then decides its bounds, and the control hears
-// of every change (Resize). Returns the host widget.
+/// Places a framework control that has no parent into Layout (whose widget becomes the
+/// host's parent) and shows it; Qt's layout then decides its bounds, and the control hears
+/// of every change (Resize). Returns the host widget.
 KIRVA_QT_API QWidget* PlaceControl(TWinControl* Control, QLayout* Layout, int Stretch = 0);
-// Shows Control alone in a window of Width x Height with Title and runs Qt's event loop
-// until the window is closed; makes the QApplication and installs the backend when that
-// has not happened. Returns the loop's exit code; an exception that escaped a handler is
-// rethrown here.
+/// Shows Control alone in a window of Width x Height with Title and runs Qt's event loop
+/// until the window is closed; makes the QApplication and installs the backend when that
+/// has not happened. Returns the loop's exit code; an exception that escaped a handler is
+/// rethrown here.
 KIRVA_QT_API int RunControl(TWinControl* Control, const std::string& Title, int Width, int Height);
 
-// Renders the control's window (children included) as it is now to a PNG file.
-// False when the control has no window or the file cannot be written.
+/// Renders the control's window (children included) as it is now to a PNG file.
+/// False when the control has no window or the file cannot be written.
 KIRVA_QT_API bool RenderControlToPng(TWinControl* Control, const std::string& FileName);
-// Renders a metafile page at Scale times its size onto white, to a PNG file.
+/// Renders a metafile page at Scale times its size onto white, to a PNG file.
 KIRVA_QT_API bool RenderMetafileToPng(const TMetafile& Page, const std::string& FileName,
                                       double Scale = 1.0);
 
-// A picture file (PNG and whatever Qt reads) as pixels; EFOpenError-like Exception
-// "Cannot open file \"<Name>\"" when it cannot be read.
+/// A picture file (PNG and whatever Qt reads) as pixels; EFOpenError-like Exception
+/// "Cannot open file \"<Name>\"" when it cannot be read.
 KIRVA_QT_API TPixelImage LoadPixelImage(const std::string& FileName);
-// Adds the pictures of a strip (pictures of the list's size side by side) to List;
-// returns how many were added.
+/// Adds the pictures of a strip (pictures of the list's size side by side) to List;
+/// returns how many were added.
 KIRVA_QT_API int AddImagesFromFile(TCustomImageList* List, const std::string& FileName);
 
 }  // namespace kirva

@@ -21,10 +21,13 @@ class QTimer;
 
 namespace kirva {
 
+/// The clock backend on Qt's event loop; needs a QCoreApplication (or a QApplication).
+/// Installed by InstallQtBackend.
 class KIRVA_QT_API TQtClock : public QObject, public TClockBackend {
   Q_OBJECT
 
 public:
+  /// A clock with no timer, work or watch; Parent as for any QObject.
   explicit TQtClock(QObject* Parent = nullptr);
   ~TQtClock() override;
 
@@ -33,22 +36,26 @@ public:
   TTimerId StartTimer(std::uint32_t IntervalMs, std::function<void()> OnTick) override;
   void StopTimer(TTimerId Id) override;
   void Post(std::function<void()> Work) override;
-  // Qt's pending events first (paint, input, timers that are due), then the posted queue,
-  // until both are empty; rethrows an exception that an event handler let escape.
+  /// Qt's pending events first (paint, input, timers that are due), then the posted queue,
+  /// until both are empty; rethrows an exception that an event handler let escape.
   void ProcessMessages() override;
-  // On a QSocketNotifier, so a readable descriptor wakes Qt's own event loop.
+  /// On a QSocketNotifier, so a readable descriptor wakes Qt's own event loop.
   TWatchId WatchReadable(int Fd, std::function<void()> OnReadable) override;
   void StopWatch(TWatchId Id) override;
 
+  /// The number of running timers.
   int TimerCount() const { return static_cast<int>(FTimers.size()); }
+  /// The number of posted pieces of work not run yet.
   int PendingCount() const { return static_cast<int>(FQueue.size()); }
 
-  // Runs Work the way every callback from Qt into the framework runs: an exception does
-  // not unwind through Qt's event loop (which cannot take it) but goes to the application's
-  // exception handler, or, without one, is kept, the running event loop is asked to quit,
-  // and RethrowPending hands it to whoever runs the loop.
+  /// Runs Work the way every callback from Qt into the framework runs: an exception does
+  /// not unwind through Qt's event loop (which cannot take it) but goes to the application's
+  /// exception handler, or, without one, is kept, the running event loop is asked to quit,
+  /// and RethrowPending hands it to whoever runs the loop.
   static void Guarded(const std::function<void()>& Work);
+  /// Rethrows the exception Guarded kept, and forgets it; nothing when none is kept.
   static void RethrowPending();
+  /// Whether Guarded keeps an exception for RethrowPending.
   static bool HasPending();
 
 private:
@@ -66,7 +73,7 @@ private:
   std::vector<QTimer*> FDead;
   std::map<TWatchId, QSocketNotifier*> FWatches;
   TWatchId FNextWatchId = 1;
-  // The local zone's offset from UTC as it was in the second FZoneSecond (UTC seconds).
+  /// The local zone's offset from UTC as it was in the second FZoneSecond (UTC seconds).
   std::int64_t FZoneSecond = INT64_MIN;
   std::int64_t FZoneOffsetMs = 0;
 };

@@ -15,9 +15,10 @@
 
 namespace kirva {
 
+/// A printer of the Qt backend: a CUPS queue or a PDF file, printing through TQtPrintJob.
 class KIRVA_QT_API TQtPrinterDevice : public TPrinterDevice {
 public:
-  // A CUPS queue (QueueName), or a PDF file when PdfFile is not empty.
+  /// A CUPS queue (QueueName), or a PDF file when PdfFile is not empty.
   TQtPrinterDevice(std::string Name, std::string QueueName, std::string PdfFile);
   ~TQtPrinterDevice() override;
 
@@ -34,9 +35,13 @@ public:
   void Abort() override;
   TCanvasDevice& PageDevice() override;
 
+  /// The device's print job, through which the next job is set up.
   TQtPrintJob& Job() { return FJob; }
+  ///@{
+  /// The PDF file the printer writes (empty: it prints to its queue); not during a job.
   const std::string& PdfFile() const { return FJob.OutputFile(); }
   void SetPdfFile(const std::string& FileName) { FJob.SetOutputFile(FileName); }
+  ///@}
 
 private:
   class TSheet;
@@ -46,18 +51,23 @@ private:
   mutable TQtFonts FFonts;
 };
 
+/// The printers backend of Qt: the CUPS queues Qt lists and the PDF printers added; owns
+/// every device it hands out. Installed by InstallQtBackend.
 class KIRVA_QT_API TQtPrinterBackend : public TPrinterBackend {
 public:
+  /// No PDF printer yet; the queues are looked up when asked for.
   TQtPrinterBackend();
   ~TQtPrinterBackend() override;
 
-  // The CUPS queues (as Qt lists them now) followed by the PDF printers added.
+  /// The CUPS queues (as Qt lists them now) followed by the PDF printers added.
   std::vector<TPrinterDevice*> Printers() override;
+  /// The system's default queue, else the first queue Qt lists, else the first PDF printer
+  /// added; nullptr when there is none.
   TPrinterDevice* DefaultPrinter() override;
 
-  // A printer writing each job to FileName (replaced by every job). Name must be new.
+  /// A printer writing each job to FileName (replaced by every job). Name must be new.
   TQtPrinterDevice* AddPdfPrinter(const std::string& Name, const std::string& FileName);
-  // The queue's device (made on first use), or nullptr when Qt lists no such queue.
+  /// The queue's device (made on first use), or nullptr when Qt lists no such queue.
   TQtPrinterDevice* Queue(const std::string& Name);
 
 private:

@@ -24,35 +24,38 @@ namespace kirva {
 
 class TQtWindowBackend;
 
-// The state of one framework window.
+/// The state of one framework window.
 struct KIRVA_QT_API TQtWindow {
-  TWindowHandle Handle = 0;
-  TWinControl* Control = nullptr;
-  TWindowKind Kind = wkCustom;
-  QPointer<QWidget> Widget;
-  TWindowHandle Parent = 0;
-  std::uint32_t Style = 0;
-  std::uint32_t ExStyle = 0;
-  std::uint32_t ClassStyle = 0;
-  int Frame = 0;
-  bool Embedded = false;  // a top-level window placed into a Qt application's widget
-  // Custom and hint windows: the picture of the client area and the device drawing on it.
-  // The picture has Scale device pixels per pixel of the client area's Client size.
+  TWindowHandle Handle = 0;  ///< the framework's handle of the window
+  TWinControl* Control = nullptr;  ///< the control the window belongs to
+  TWindowKind Kind = wkCustom;  ///< which widget hosts it
+  QPointer<QWidget> Widget;  ///< the host widget (null once Qt deleted it)
+  TWindowHandle Parent = 0;  ///< the parent window; 0 for a top-level one
+  std::uint32_t Style = 0;  ///< WS_ (and ES_ / SBS_) bits it was made with
+  std::uint32_t ExStyle = 0;  ///< WS_EX_ bits
+  std::uint32_t ClassStyle = 0;  ///< CS_ bits
+  int Frame = 0;  ///< the frame width on every side (WindowFrameWidth)
+  bool Embedded = false;  ///< a top-level window placed into a Qt application's widget
+  /// Custom and hint windows: the picture of the client area and the device drawing on it.
+  /// The picture has Scale device pixels per pixel of the client area's Client size.
   QImage Buffer;
-  QSize Client;
-  double Scale = 1.0;
-  std::unique_ptr<TQtImageDevice> Device;
-  QRect Dirty;  // client coordinates
-  bool Painting = false;
-  TCursor Cursor = crDefault;
-  TCursor ShownCursor = crDefault;
-  TScrollInfo ScrollInfo;
-  bool Syncing = false;  // the framework is setting a native widget's text or range
-  std::uint64_t ZOrder = 0;
+  QSize Client;  ///< the client area's size in framework pixels
+  double Scale = 1.0;  ///< device pixels of Buffer per framework pixel
+  std::unique_ptr<TQtImageDevice> Device;  ///< draws on Buffer
+  QRect Dirty;  ///< client coordinates
+  bool Painting = false;  ///< a paint of the window runs
+  TCursor Cursor = crDefault;  ///< the cursor set for the window
+  TCursor ShownCursor = crDefault;  ///< the cursor the widget shows now
+  TScrollInfo ScrollInfo;  ///< a scroll bar's range as the framework last set it
+  bool Syncing = false;  ///< the framework is setting a native widget's text or range
+  std::uint64_t ZOrder = 0;  ///< stacking of top-level windows: higher is above
 };
 
+/// The windows backend of Qt: one host widget per framework window (see the file's
+/// comment). Installed by InstallQtBackend; needs a QApplication.
 class KIRVA_QT_API TQtWindowBackend : public TWindowBackend {
 public:
+  /// No window yet.
   TQtWindowBackend();
   ~TQtWindowBackend() override;
 
@@ -81,26 +84,35 @@ public:
   void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
   int SystemMetric(TSystemMetric Metric) override;
   TRect DesktopRect() override;
-  // 96: Qt maps the framework's pixels onto each screen's device pixels itself.
+  /// 96: Qt maps the framework's pixels onto each screen's device pixels itself.
   int WindowPixelsPerInch(TWindowHandle) override { return 96; }
-  // Qt's accessibility events for what the control announced (QtAccessible.h).
+  /// Qt's accessibility events for what the control announced (QtAccessible.h).
   void AccessibilityEvent(TWindowHandle Handle, const TAccessibleEvent& Event) override;
 
   // ---- for the Qt side
+  ///@{
+  /// The window of a handle, or of a host widget; nullptr when there is none.
   TQtWindow* Find(TWindowHandle Handle) const;
   TQtWindow* FindWidget(const QWidget* Widget) const;
-  // The host widget of a control's window (creating the window), or nullptr.
+  ///@}
+  /// The host widget of a control's window (creating the window), or nullptr.
   QWidget* HostWidget(TWinControl* Control);
-  // Places a top-level control's window into Parent (a Qt widget of the application);
-  // from then on Qt's layout decides its bounds and the control hears of them.
+  /// Places a top-level control's window into Parent (a Qt widget of the application);
+  /// from then on Qt's layout decides its bounds and the control hears of them.
   QWidget* Embed(TWinControl* Control, QWidget* Parent);
 
-  // Called by the host widgets.
+  /// Called by the host widgets: paints the window's dirty area into its buffer.
   void PaintPending(TQtWindow& W);
+  /// Qt moved the focus to Handle's window (0: to none of ours); the framework hears of it.
   void ReportFocus(TWindowHandle Handle);
+  /// Where the mouse was last seen, in global coordinates (for CursorPos).
   void NoteMouse(const QPoint& Global) { FLastMouse = Global; FHaveMouse = true; }
+  /// Qt resized or moved W's widget: the buffer follows, and a top-level or embedded
+  /// window's control hears of its new bounds.
   void GeometryChanged(TQtWindow& W);
+  /// Shows the cursor W's control wants at ClientPos.
   void UpdateCursor(TQtWindow& W, const TPoint& ClientPos);
+  /// The QFont a framework font becomes on the screen.
   const QFont& QtFontOf(const TFontData& Data) const { return FFonts.Font(Data); }
 
 private:
@@ -112,9 +124,9 @@ private:
   TWindowHandle FNextHandle = 1;
   TWindowHandle FFocus = 0;
   TWindowHandle FCapture = 0;
-  QObject* FCaptureWatch = nullptr;  // ends the capture when a modal window blocks its window
+  QObject* FCaptureWatch = nullptr;  ///< ends the capture when a modal window blocks its window
   std::uint64_t FNextZ = 1;
-  // The control whose window is being made for a Qt widget (Embed), and that widget.
+  /// The control whose window is being made for a Qt widget (Embed), and that widget.
   TWinControl* FEmbedControl = nullptr;
   QWidget* FEmbedParent = nullptr;
   QPoint FLastMouse;
@@ -123,9 +135,11 @@ private:
   friend class TQtHostWidget;
 };
 
-// Qt key to the framework's virtual key (0 when it has none).
+/// Qt key to the framework's virtual key (0 when it has none).
 KIRVA_QT_API TKey VirtualKeyOf(int QtKey, Qt::KeyboardModifiers Modifiers);
+/// Qt's modifiers and buttons as a shift state.
 KIRVA_QT_API TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
+/// The Qt cursor shape of a framework cursor.
 KIRVA_QT_API Qt::CursorShape QtCursorShape(TCursor Cursor);
 
 }  // namespace kirva

@@ -70,33 +70,36 @@
 
 namespace kirva {
 
-// Installs the Win32 backend's parts into the framework. Calling it again does nothing.
+/// Installs the Win32 backend's parts into the framework. Calling it again does nothing.
 KIRVA_WIN32_API void InstallWin32Backend();
-// Puts the headless backend back (no window, bitmap or timer of this backend may be left).
+/// Puts the headless backend back (no window, bitmap or timer of this backend may be left).
 KIRVA_WIN32_API void UninstallWin32Backend();
+/// Whether the Win32 backend is installed.
 KIRVA_WIN32_API bool Win32BackendInstalled();
 
-// The parts, made on first use.
+///@{
+/// The parts, made on first use.
 KIRVA_WIN32_API TWin32Clock& Win32Clock();
 KIRVA_WIN32_API TWin32GraphicsBackend& Win32Graphics();
 KIRVA_WIN32_API TWin32WindowBackend& Win32Windows();
 KIRVA_WIN32_API TWin32PrinterBackend& Win32Printers();
+///@}
 
-// Places a framework control that has no parent into Parent, a window of the application
-// (which then decides its bounds with MoveWindow / SetWindowPos), and shows it. Returns the
-// control's window.
+/// Places a framework control that has no parent into Parent, a window of the application
+/// (which then decides its bounds with MoveWindow / SetWindowPos), and shows it. Returns the
+/// control's window.
 KIRVA_WIN32_API HWND PlaceControl(TWinControl* Control, HWND Parent);
-// Shows Control alone in a frame window of Width x Height with Title and runs the message
-// loop until the window is closed; installs the backend when that has not happened.
-// Returns the loop's exit code; an exception that escaped a handler is rethrown here.
+/// Shows Control alone in a frame window of Width x Height with Title and runs the message
+/// loop until the window is closed; installs the backend when that has not happened.
+/// Returns the loop's exit code; an exception that escaped a handler is rethrown here.
 KIRVA_WIN32_API int RunControl(TWinControl* Control, const std::string& Title, int Width, int Height);
-// What an application's top-level window does with WM_DPICHANGED when framework controls
-// are placed in it (PlaceControl): it takes the rectangle the platform suggests, and the
-// controls scale to the new DPI (LOWORD of W). Returns 0, the message's result.
+/// What an application's top-level window does with WM_DPICHANGED when framework controls
+/// are placed in it (PlaceControl): it takes the rectangle the platform suggests, and the
+/// controls scale to the new DPI (LOWORD of W). Returns 0, the message's result.
 KIRVA_WIN32_API LRESULT HandleDpiChanged(HWND TopLevel, WPARAM W, LPARAM L);
-// A frame window of Width x Height holding Control, for programs that run the loop
-// themselves (Win32Clock().Run()): closing it ends the loop. The control's window is
-// taken back out before the frame goes.
+/// A frame window of Width x Height holding Control, for programs that run the loop
+/// themselves (Win32Clock().Run()): closing it ends the loop. The control's window is
+/// taken back out before the frame goes.
 KIRVA_WIN32_API HWND CreateControlFrame(TWinControl* Control, const std::string& Title, int Width, int Height);
 
 }  // namespace kirva

@@ -12,8 +12,10 @@
 
 namespace kirva {
 
+/// One printer of the spooler, printing through its printer DC.
 class KIRVA_WIN32_API TWin32Printer : public TPrinterDevice {
 public:
+  /// The printer named Name; its DC is made when first needed.
   explicit TWin32Printer(std::string Name);
   ~TWin32Printer() override;
 
@@ -31,42 +33,48 @@ public:
   void Abort() override;
   TCanvasDevice& PageDevice() override;
 
-  // The settings the next jobs print with (paper, orientation, resolution … as the print
-  // dialog or the driver's properties leave them in a DEVMODE); nullptr: the printer's
-  // defaults. The printer DC is made again with them. Not while a job runs.
+  /// The settings the next jobs print with (paper, orientation, resolution … as the print
+  /// dialog or the driver's properties leave them in a DEVMODE); nullptr: the printer's
+  /// defaults. The printer DC is made again with them. Not while a job runs.
   void SetDevMode(const DEVMODEW* Mode);
-  // Where the next jobs go instead of the printer's port ("": the port): a file, as the
-  // spooler's own print-to-file writes it.
+  ///@{
+  /// Where the next jobs go instead of the printer's port ("": the port): a file, as the
+  /// spooler's own print-to-file writes it.
   void SetOutputFile(const std::string& FileName) { FOutputFile = FileName; }
   const std::string& OutputFile() const { return FOutputFile; }
-  // Prints saved .emf pages as one job, one sheet each, every page played with
-  // PlayEnhMetaFile at its recorded physical size from the printable area's top-left.
-  // Raises when the printer cannot be opened or a file cannot be read.
+  ///@}
+  /// Prints saved .emf pages as one job, one sheet each, every page played with
+  /// PlayEnhMetaFile at its recorded physical size from the printable area's top-left.
+  /// Raises when the printer cannot be opened or a file cannot be read.
   void PrintEmfFiles(const std::string& Title, const std::vector<std::string>& Files);
 
+  /// The printer DC, made on first use with the DEVMODE set (nullptr when the printer
+  /// cannot be opened); owned by the printer.
   HDC DC() const;
 
 private:
   std::string FName;
   std::string FOutputFile;
-  std::vector<BYTE> FDevMode;  // a DEVMODEW with its driver's private part, or empty
+  std::vector<BYTE> FDevMode;  ///< a DEVMODEW with its driver's private part, or empty
   mutable HDC FDC = nullptr;
   bool FPrinting = false;
   TGdiDCDevice FDevice;
 };
 
+/// The printers backend of Win32: the spooler's printers, each device made once and owned
+/// here. Installed by InstallWin32Backend.
 class KIRVA_WIN32_API TWin32PrinterBackend : public TPrinterBackend {
 public:
   std::vector<TPrinterDevice*> Printers() override;
   TPrinterDevice* DefaultPrinter() override;
-  // The printer of that name, listed or not (nullptr: none of that name can be opened).
+  /// The printer of that name, listed or not (nullptr: none of that name can be opened).
   TWin32Printer* PrinterByName(const std::string& Name);
 
 private:
   std::vector<std::unique_ptr<TWin32Printer>> FPrinters;
 };
 
-// The text of the thread's last error, for the messages of failed platform calls.
+/// The text of the thread's last error, for the messages of failed platform calls.
 KIRVA_WIN32_API std::string LastErrorText();
 
 }  // namespace kirva

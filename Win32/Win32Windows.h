@@ -14,6 +14,8 @@
 
 namespace kirva {
 
+/// The windows backend of Win32: an HWND per framework window (see the file's comment).
+/// Installed by InstallWin32Backend.
 class KIRVA_WIN32_API TWin32WindowBackend : public TWindowBackend {
 public:
   TWin32WindowBackend();
@@ -44,20 +46,20 @@ public:
   void SetScrollInfo(TWindowHandle Handle, const TScrollInfo& Info) override;
   int SystemMetric(TSystemMetric Metric) override;
   TRect DesktopRect() override;
-  // The DPI of the window's monitor (GetDpiForWindow; the DC's where that is missing), or
-  // the one the last WM_DPICHANGED named.
+  /// The DPI of the window's monitor (GetDpiForWindow; the DC's where that is missing), or
+  /// the one the last WM_DPICHANGED named.
   int WindowPixelsPerInch(TWindowHandle Handle) override;
 
-  // Window now shows at Dpi: a window of ours and its children, or every framework control
-  // placed into Window (an application's own window), scale to it.
+  /// Window now shows at Dpi: a window of ours and its children, or every framework control
+  /// placed into Window (an application's own window), scale to it.
   void DpiChanged(HWND Window, int Dpi);
 
-  // The HWND of a control's window (nullptr when it has none).
+  /// The HWND of a control's window (nullptr when it has none).
   static HWND WindowOf(const TWinControl* Control);
-  // The control a window of ours belongs to.
+  /// The control a window of ours belongs to.
   TWinControl* ControlOf(HWND Wnd) const;
-  // Makes Control's window (a control without a parent) a child of Parent, a window of the
-  // application's, and shows it; the control hears of the bounds the parent gives it.
+  /// Makes Control's window (a control without a parent) a child of Parent, a window of the
+  /// application's, and shows it; the control hears of the bounds the parent gives it.
   HWND Embed(TWinControl* Control, HWND Parent);
 
 private:
@@ -71,7 +73,7 @@ private:
   const wchar_t* ClassFor(std::uint32_t ClassStyle, bool Hint);
   void ReportEdit(TWindow& Win);
   void ReportBounds(TWindow& Win);
-  // Dpi for Root and every window of ours inside it, then the scaling of Root's control.
+  /// Dpi for Root and every window of ours inside it, then the scaling of Root's control.
   void ApplyDpi(HWND Root, int Dpi);
 
   std::map<HWND, std::unique_ptr<TWindow>> FWindows;

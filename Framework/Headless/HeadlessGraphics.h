@@ -41,30 +41,41 @@
 
 namespace kirva {
 
-// Measuring by the rules above, with the given capabilities (the screen: 96 dpi).
+/// Measuring by the rules above, with the given capabilities (the screen: 96 dpi).
 class KIRVA_FRAMEWORK_API THeadlessMetrics : public TMetricsDevice {
 public:
+  /// A measuring device with Caps.
   explicit THeadlessMetrics(const TDeviceCaps& Caps = ScreenCaps());
-  static TDeviceCaps ScreenCaps();  // 96 dpi, 1024 x 768
+  static TDeviceCaps ScreenCaps();  ///< 96 dpi, 1024 x 768
   TDeviceCaps Caps() const override { return FCaps; }
+  /// Replaces the capabilities (a test's screen or printer of another resolution).
   void SetCaps(const TDeviceCaps& Value) { FCaps = Value; }
   TTextMetrics TextMetrics(const TFontData& Font) const override;
   void GlyphAdvances(const TFontData& Font, std::string_view Text,
                      std::vector<int>& Advances) const override;
 
+  ///@{
+  /// The rules above for Font, whatever the device: its measures, its character height c
+  /// and the advance of every code point, in the pixels Font's Height is given in.
   static TTextMetrics FontMetrics(const TFontData& Font);
   static int CharHeight(const TFontData& Font);
   static int Advance(const TFontData& Font);
+  ///@}
 
 private:
   TDeviceCaps FCaps;
 };
 
-// Rasterises device calls into a pixel image by GDI's rules; shared by every headless
-// surface.
+/// Rasterises device calls into a pixel image by GDI's rules; shared by every headless
+/// surface.
 class KIRVA_FRAMEWORK_API THeadlessRaster {
 public:
+  /// Draws into Image, which must outlive the raster and keep its size while drawn on.
   explicit THeadlessRaster(TPixelImage& Image) : FImage(&Image) {}
+  ///@{
+  /// The primitives of TCanvasDevice, drawn into the image by the rules of
+  /// BackendGraphics.h; Polyline with Closed also draws the segment back to the first
+  /// point, and draws nothing with a clear pen or fewer than two points.
   void FillRect(const TRect& R, const TDeviceState& S);
   void Polyline(const std::vector<TPoint>& Points, const TDeviceState& S, bool Closed);
   void Polygon(const std::vector<TPoint>& Points, const TDeviceState& S);
@@ -74,6 +85,7 @@ public:
                const TRect* TextClip, const TRect* Opaque, const TDeviceState& S);
   void DrawBitmap(const TRect& Dest, const TPixelImage& Source, const TRect& SrcRect,
                   TBitmapDrawMode Mode, const TDeviceState& S);
+  ///@}
 
 private:
   TRect ClipBox(const TDeviceState& S) const;
@@ -84,14 +96,15 @@ private:
   void Segment(TPoint A, TPoint B, const TDeviceState& S, bool LastPoint, long long& DashPos,
                std::vector<std::uint8_t>* Done);
   TPixelImage* FImage;
-  TRect FDoneBox;  // the area a wide stroke's coverage map spans
+  TRect FDoneBox;  ///< the area a wide stroke's coverage map spans
 };
 
-// A bitmap or window surface that records and rasterises every call. Its picture
-// (Picture()) restarts whenever an unclipped fill or opaque bitmap copy covers the whole
-// surface, so a surface repainted again and again keeps only its latest picture.
+/// A bitmap or window surface that records and rasterises every call. Its picture
+/// (Picture()) restarts whenever an unclipped fill or opaque bitmap copy covers the whole
+/// surface, so a surface repainted again and again keeps only its latest picture.
 class KIRVA_FRAMEWORK_API THeadlessSurface : public TBitmapSurface {
 public:
+  /// A white surface of Width x Height with an empty picture.
   THeadlessSurface(int Width, int Height);
   ~THeadlessSurface() override;
 
@@ -102,9 +115,12 @@ public:
   TPixelImage ReadPixels() const override { return FImage; }
   void WritePixels(const TPixelImage& Image) override;
 
+  /// The pixels, without copying them.
   const TPixelImage& Image() const { return FImage; }
-  TColor Pixel(int X, int Y) const;  // RGB; clNone outside
+  TColor Pixel(int X, int Y) const;  ///< RGB; clNone outside
+  /// The calls recorded since the picture last restarted.
   const TMetafile& Picture() const { return FPicture; }
+  /// Empties the recorded picture; the pixels stay.
   void ClearPicture() { FPicture.Clear(); }
 
 private:
@@ -114,16 +130,22 @@ private:
   std::unique_ptr<TDevice> FDevice;
 };
 
+/// The headless graphics backend: headless surfaces, a 96 dpi screen of 1024 x 768 and the
+/// system colour table above.
 class KIRVA_FRAMEWORK_API THeadlessGraphics : public TGraphicsBackend {
 public:
+  /// The default screen and system colours.
   THeadlessGraphics();
   std::unique_ptr<TBitmapSurface> CreateBitmapSurface(int Width, int Height) override;
   TMetricsDevice& ScreenMetrics() override { return FScreen; }
   TColor SysColor(int Index) override;
   int ScreenPixelsPerInch() override { return FScreen.Caps().LogPixelsX; }
 
+  /// Sets system colour Index (0..31; others are ignored) to RGB.
   void SetSysColor(int Index, TColor RGB);
+  /// Puts every system colour back to DefaultSysColor.
   void ResetSysColors();
+  /// The classic scheme's colour of Index (0 past its end).
   static TColor DefaultSysColor(int Index);
 
 private:
@@ -131,7 +153,7 @@ private:
   std::array<TColor, 32> FSysColors{};
 };
 
-// The process's headless graphics backend (in force unless another was installed).
+/// The process's headless graphics backend (in force unless another was installed).
 KIRVA_FRAMEWORK_API THeadlessGraphics& HeadlessGraphics();
 
 }  // namespace kirva

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -85,7 +86,10 @@ public:
       throw EStoreError(Store.Named() + " is read-only (" + Store.FReadOnlyReason +
                         "): the change is not saved");
     const int Rc = sqlite3_exec(Store.FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (Rc != SQLITE_OK) Store.Fail("cannot be written", Rc);
+    if (Rc != SQLITE_OK) {
+      if (IsLock(Rc)) Store.LockedOut(true);
+      Store.Fail("cannot be written", Rc);
+    }
     try {
       Store.CheckWhole();
       if (Store.FVersion < SchemaVersion) Store.Migrate();
@@ -100,11 +104,16 @@ public:
   }
   void Commit() {
     const int Rc = sqlite3_exec(FStore.FDb, "COMMIT", nullptr, nullptr, nullptr);
-    if (Rc != SQLITE_OK) FStore.Fail("cannot be written", Rc);
+    if (Rc != SQLITE_OK) {
+      if (IsLock(Rc)) FStore.LockedOut(true);
+      FStore.Fail("cannot be written", Rc);
+    }
     FDone = true;
+    FStore.LockedOut(false);
   }
 
 private:
+  static bool IsLock(int Rc) { return (Rc & 0xFF) == SQLITE_BUSY || (Rc & 0xFF) == SQLITE_LOCKED; }
   void Rollback() {
     sqlite3_exec(FStore.FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     FStore.FVersion = FOldVersion;
@@ -116,6 +125,13 @@ private:
   bool FOldDayIndexed = FStore.FDayIndexed;
   bool FDone = false;
 };
+
+void TSqliteStore::LockedOut(bool Locked) {
+  const int Wait = Locked ? FLockedOutBusyTimeout : FBusyTimeout;
+  if (Wait == FBusyTimeoutNowMs) return;
+  FBusyTimeoutNowMs = Wait;
+  sqlite3_busy_timeout(FDb, Wait);
+}
 
 // ---- layouts ------------------------------------------------------------------------------
 
@@ -380,7 +396,10 @@ TSqliteStore::TSqliteStore(const std::string& Path, const TSqliteStoreOptions& O
   try {
     if (Rc != SQLITE_OK) Fail("cannot be opened", Rc);
     sqlite3_extended_result_codes(FDb, 1);
-    sqlite3_busy_timeout(FDb, Options.BusyTimeoutMs);
+    FBusyTimeout = Options.BusyTimeoutMs;
+    FLockedOutBusyTimeout = std::min(Options.LockedOutBusyTimeoutMs, Options.BusyTimeoutMs);
+    FBusyTimeoutNowMs = FBusyTimeout;
+    sqlite3_busy_timeout(FDb, FBusyTimeout);
     Exec("PRAGMA foreign_keys = ON");  // of this connection: nothing is written
     // Loading a day looks up the names of every appointment of the day once per resource
     // shown; a cache of 16 MB keeps those pages for the whole view (of this connection).

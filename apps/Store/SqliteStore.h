@@ -25,6 +25,10 @@ struct TSqliteStoreOptions {
   bool ReadOnly = false;
   // How long a statement waits for another program's lock before it fails.
   int BusyTimeoutMs = 2000;
+  // How long each write waits instead once one has failed on the lock, until a write gets
+  // through: the caller keeps the change and tries again on a timer of its own, and each of
+  // those tries would otherwise stop the caller's thread for the whole BusyTimeoutMs again.
+  int LockedOutBusyTimeoutMs = 100;
 };
 
 class TSqliteStore : public TSchedulerStore {
@@ -70,6 +74,9 @@ public:
   // Whether loading a day goes through the day index; a file of an older version gets it
   // with its first write.
   bool DayIndexed() const { return FDayIndexed; }
+  // How long the next statement waits for another program's lock: BusyTimeoutMs, or
+  // LockedOutBusyTimeoutMs while writes fail on the lock.
+  int BusyTimeoutNowMs() const { return FBusyTimeoutNowMs; }
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
   bool Seed(const std::vector<TStoredResource>& Resources,
@@ -83,6 +90,8 @@ private:
   class TWrite;
 
   [[noreturn]] void Fail(const std::string& What, int Rc) const;
+  // A write failed on another program's lock (true), or one got through (false).
+  void LockedOut(bool Locked);
   std::string Named() const;
   void Exec(const char* Sql);
   void Check();
@@ -115,6 +124,9 @@ private:
   int FVersion = 0;
   bool FCreated = false;
   bool FDayIndexed = false;
+  int FBusyTimeout = 0;  // the options' two waits
+  int FLockedOutBusyTimeout = 0;
+  int FBusyTimeoutNowMs = 0;
   bool FWholeChecked = false;
   std::string FDamage;  // what the whole check found, once it found something
   std::string FReadOnlyReason;

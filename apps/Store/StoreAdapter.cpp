@@ -379,8 +379,9 @@ void TStoreAdapter::ReadChanges() {
     }
   }
   // Every row these announcements concern, in one read instead of one each: with many desks
-  // writing, this is most of a desk's work.
-  if (Last.size() > 1) {
+  // writing, this is most of a desk's work. Also for one: the row is looked at more than
+  // once on its way in (is it a series? where does it land? the refresh itself).
+  if (!Last.empty()) {
     std::vector<std::string> IDs;
     for (const TStoreChange* C : Last) IDs.push_back(C->ID);
     try {

@@ -293,6 +293,7 @@ private:
   // series makes it); FGenerated: the occurrences among them without a row of their own.
   std::map<std::string, TStoredAppt> FRows;
   std::set<std::string> FGenerated;
+  std::set<std::string> FShownSeries;  // keys of the series any occurrence was shown of
   // What one gesture chose for an occurrence: the scope, and the series it now belongs to.
   struct TChosen {
     TSeriesScope Scope;

@@ -74,9 +74,11 @@ bool TStoreAdapter::ShownRow(const std::string& ID, TStoredAppt& Row) const {
 void TStoreAdapter::Remember(const TStoredAppt& Stored, bool Generated) {
   const std::string Key = TextKey(Stored.ID);
   FRows[Key] = Stored;
-  if (Generated)
+  if (Generated) {
     FGenerated.insert(Key);
-  else
+    std::string SeriesID, Rid;
+    if (SplitOccurrenceID(Stored.ID, SeriesID, Rid)) FShownSeries.insert(TextKey(SeriesID));
+  } else
     FGenerated.erase(Key);
 }
 
@@ -537,7 +539,9 @@ bool TStoreAdapter::ExtendSeriesChange(const std::string& ID, TSeriesScope Scope
 bool TStoreAdapter::ShowSeriesChange(const std::string& ID, const TStoreChange* Change) {
   if (!FServer) return false;
   std::vector<std::string> Held;  // occurrences shown of a series of that ID
-  for (int I = 0; I < FServer->ApptCount(); ++I) {
+  // Only a series this desk has shown occurrences of can have any held: the look through
+  // every held appointment is for those, not for each plain row another desk writes.
+  for (int I = 0; FShownSeries.count(TextKey(ID)) && I < FServer->ApptCount(); ++I) {
     std::string SeriesID, Rid;
     if (SplitOccurrenceID(FServer->GetAppt(I)->ID(), SeriesID, Rid) && SameText(SeriesID, ID))
       Held.push_back(FServer->GetAppt(I)->ID());

@@ -600,6 +600,23 @@ TEST_F(ServerPersistenceTest, DestroyingTheServerDisconnectsClientsThenFreesEver
                                               "appt connected 0"}));
 }
 
+// The server frees its appointments one after another: a handler of one's destruction finds
+// it and those not yet freed, never one freed before it (the sanitizer build would read freed
+// memory).
+TEST_F(ServerPersistenceTest, WhileTheServerGoesOnlyLiveAppointmentsAreFound) {
+  for (const char* ID : {"x", "y", "z"}) Appt("A", 0, 9, 0, 10, 0, ID);
+  std::vector<std::string> Found;
+  Server->OnDestroyAppt = [&](TObject* Sender, TKIRVAAppt* A) {
+    auto* S = static_cast<TKIRVAServer*>(Sender);
+    std::string Line = A->ID() + ":";
+    for (const char* ID : {"x", "y", "z"})
+      if (S->FindAppt(ID)) Line += ID;
+    Found.push_back(Line);
+  };
+  Server.reset();
+  EXPECT_EQ(Found, (std::vector<std::string>{"x:xyz", "y:yz", "z:z"}));
+}
+
 // ---- state pictures ----------------------------------------------------------------------
 
 class ServerPicturesTest : public ServerPersistenceTest {};

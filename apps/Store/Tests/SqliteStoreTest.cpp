@@ -836,6 +836,28 @@ TEST_F(StoreTest, AMigrationThatCannotBeWrittenLeavesTheEarlierLayout) {
   EXPECT_EQ(Store.Resources(), (std::vector<TStoredResource>{{"Room", true}}));
 }
 
+// A change the lock keeps out is kept by the caller and tried again on its timer: those
+// tries must not each stop the caller's thread for the whole wait again.
+TEST_F(StoreTest, WritesLockedOutWaitBrieflyUntilOneGetsThrough) {
+  const std::string Path = File("locked.db");
+  TSqliteStoreOptions Options;
+  Options.BusyTimeoutMs = 400;
+  Options.LockedOutBusyTimeoutMs = 20;
+  TSqliteStore Store(Path, Options);
+  EXPECT_EQ(Store.BusyTimeoutNowMs(), 400);
+  TRawDb Other(Path);
+  Other.Exec("BEGIN IMMEDIATE");
+  EXPECT_THROW(Store.SaveAppt(Appt("A", {"Room"}, Day, Day)), EStoreError);
+  EXPECT_EQ(Store.BusyTimeoutNowMs(), 20);
+  EXPECT_THROW(Store.DeleteAppt("A"), EStoreError);
+  EXPECT_EQ(Store.BusyTimeoutNowMs(), 20);
+  Other.Exec("ROLLBACK");
+  Store.SaveAppt(Appt("A", {"Room"}, Day, Day));
+  EXPECT_EQ(Store.BusyTimeoutNowMs(), 400);  // the next lock is waited for as before
+  TStoredAppt Back;
+  EXPECT_TRUE(Store.LoadAppt("A", Back));
+}
+
 // ---- where the store lives --------------------------------------------------------------
 
 TEST_F(StoreTest, TheUsersStoreLivesInTheirDataFolder) {
