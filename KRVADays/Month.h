@@ -38,8 +38,17 @@ using TMonthLoadEvent = std::function<void(TObject* Sender, const std::vector<st
 using TMonthCopiedEvent =
     std::function<void(TObject* Sender, TKIRVAAppt* Source, TKIRVAAppt* Copy)>;
 
+/// The month view: the 42 days of a month's grid, each listing the appointments of the shown
+/// resources as one-line entries.
+/// A client of the schedule server like the day view: it holds the schedules of Resources
+/// on the grid's days, asks for those of another month when Date moves there, and repaints
+/// on the server's refresh. Keys: the arrows move the selected day, Page Up and Page Down
+/// by a month (with Ctrl a year), Home and End to the week's first and last day (with Ctrl
+/// the month's), Enter opens the day (OnOpenDay). An entry dragged to another day moves
+/// there at its times; with Ctrl held at the press, a copy does.
 class KIRVA_DAYS_API TKIRVAMonth : public TKIRVAControl {
 public:
+  /// A month view of today's month, no resources, 700 x 500.
   explicit TKIRVAMonth(TComponent* AOwner = nullptr);
   ~TKIRVAMonth() override;
 
@@ -62,9 +71,11 @@ public:
   const std::vector<std::string>& Resources() const { return FResources; }
   void SetResources(const std::vector<std::string>& Value);
   ///@}
+  ///@{
   /// The first and last day of the grid.
   TDate FirstShownDay() const;
   TDate LastShownDay() const { return FirstShownDay() + (MonthGridDays - 1); }
+  ///@}
 
   ///@{
   /// A resource's colour, for its appointments that have none of their own (clDefault:
@@ -122,12 +133,16 @@ public:
   TMonthDayEvent OnOpenDay;
   /// A click on "+N more": unassigned, it opens the day as OnOpenDay does.
   TMonthDayEvent OnMoreClick;
+  /// The colour of a resource's entries, asked for on every build of the entries.
   TMonthScheduleColorEvent OnScheduleColor;
+  /// An entry is dropped on another day (or MoveApptToDay runs): Confirm false refuses.
   TMonthDropEvent OnDropAppt;
   /// Before the view asks for schedules it does not hold, and after (also when the asking
   /// fails): the range it asks for.
   TMonthLoadEvent OnBeginLoad;
+  /// After the asking that OnBeginLoad announced.
   TNotifyEvent OnEndLoad;
+  /// A drop with Ctrl made a copy.
   TMonthCopiedEvent OnApptCopied;
   /// The selected appointment changed.
   TNotifyEvent OnSelectAppt;

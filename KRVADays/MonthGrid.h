@@ -27,7 +27,9 @@ class TKIRVASched;
 using TMonthScheduleColorEvent =
     std::function<void(TObject* Sender, const std::string& Name, TColor& Color)>;
 
+/// The weeks of a month grid: six, so that every month fits whatever day it starts on.
 inline constexpr int MonthGridWeeks = 6;
+/// The days of a month grid, its cells: 42.
 inline constexpr int MonthGridDays = MonthGridWeeks * 7;
 
 /// Whether Appt shows as an all-day entry: one that covers a whole day or more (a day
@@ -46,12 +48,15 @@ KIRVA_DAYS_API int IsoDayOfWeek(TDate Date);
 
 /// One line of a day: an appointment as that day shows it.
 struct KIRVA_DAYS_API TMonthEntry {
+  /// The appointment listed.
   TKIRVAAppt* Appt = nullptr;
   /// The schedule of the day it was found in first (the resource a drag takes it from).
   TKIRVASched* Schedule = nullptr;
+  /// Shown among the all-day entries (IsAllDayAppt).
   bool AllDay = false;
   /// Began on an earlier day: shown without a time, before the day's own timed entries.
   bool Continued = false;
+  /// Where the appointment starts (date and time).
   TDateTime Start = 0;
   /// The colour of its mark: the appointment's own, else its resource's, else the view's.
   TColor Color = clDefault;
@@ -88,11 +93,12 @@ enum TMonthHitKind : std::uint8_t {
   mhMore        // the "+N more" line of a day
 };
 
+/// What a hit test of the month grid found under a point.
 struct KIRVA_DAYS_API TMonthHit {
-  TMonthHitKind Kind = mhNone;
-  int Cell = -1;   // 0..41, by week then weekday; -1 outside the cells
-  int Entry = -1;  // the entry's index in its day's sorted list (mhEntry)
-  TDate Date = 0;  // the cell's day (0 outside the cells)
+  TMonthHitKind Kind = mhNone;  ///< what lies there
+  int Cell = -1;   ///< 0..41, by week then weekday; -1 outside the cells
+  int Entry = -1;  ///< the entry's index in its day's sorted list (mhEntry), else -1
+  TDate Date = 0;  ///< the cell's day (0 outside the cells)
 };
 
 /// The geometry of one grid: where the band, the cells, their titles, entries and "+N more"
@@ -106,11 +112,15 @@ public:
   TMonthGridLayout(const TRect& Bounds, TDate FirstDay, int WeekdayHeight, int TitleHeight,
                    int LineHeight);
 
+  ///@{
+  /// The whole grid, the days of its first and last cell, and the heights of an entry line
+  /// and of a day's title.
   const TRect& Bounds() const { return FBounds; }
   TDate FirstDay() const { return FFirstDay; }
   TDate LastDay() const { return FFirstDay + (MonthGridDays - 1); }
   int LineHeight() const { return FLineHeight; }
   int TitleHeight() const { return FTitleHeight; }
+  ///@}
 
   /// The band of weekday names; empty when it has no height.
   TRect WeekdayRect() const;
@@ -118,7 +128,9 @@ public:
   TRect WeekdayCellRect(int Col) const;
   /// Cell 0..41; an empty rectangle outside.
   TRect CellRect(int Cell) const;
+  /// The title line at the top of a cell (the day of the month).
   TRect TitleRect(int Cell) const;
+  /// The day a cell shows.
   TDate CellDate(int Cell) const { return FFirstDay + Cell; }
   /// The cell that shows Date, -1 when the grid does not.
   int CellOf(TDate Date) const;
@@ -151,42 +163,43 @@ private:
 
 /// How a grid is drawn: its colours and the font of its texts (the caller's, not owned).
 struct KIRVA_DAYS_API TMonthGridStyle {
-  const TFont* Font = nullptr;
-  TColor Background = clWhite;
-  TColor OtherMonthBackground = 0xF0F0F0;
-  TColor WeekdayBackground = clBtnFace;
-  TColor WeekdayText = clBtnText;
-  TColor GridLine = clSilver;
-  TColor TitleText = clBlack;
-  TColor OtherMonthText = clGray;
-  TColor TodayTitleBackground = 0xF0D8B0;
-  TColor SelectedBackground = 0xFFF0E0;
-  TColor SelectedFrame = clHighlight;
-  TColor FocusFrame = clHighlight;
-  TColor EntryText = clBlack;
-  TColor SelectedEntryBackground = clHighlight;
-  TColor SelectedEntryText = clHighlightText;
-  TColor MoreText = clNavy;
-  TColor DefaultEntryColor = 0xD77800;
+  const TFont* Font = nullptr;               ///< every text's font (nullptr: the canvas's)
+  TColor Background = clWhite;               ///< the days of the month
+  TColor OtherMonthBackground = 0xF0F0F0;    ///< the days before and after it
+  TColor WeekdayBackground = clBtnFace;      ///< the band of weekday names
+  TColor WeekdayText = clBtnText;            ///< the weekday names
+  TColor GridLine = clSilver;                ///< the lines between the days, marks' edges
+  TColor TitleText = clBlack;                ///< the day numbers of the month
+  TColor OtherMonthText = clGray;            ///< the day numbers before and after it
+  TColor TodayTitleBackground = 0xF0D8B0;    ///< behind today's title
+  TColor SelectedBackground = 0xFFF0E0;      ///< the selected day
+  TColor SelectedFrame = clHighlight;        ///< its frame while the view has no focus
+  TColor FocusFrame = clHighlight;           ///< its frame while it has
+  TColor EntryText = clBlack;                ///< the entries' text
+  TColor SelectedEntryBackground = clHighlight;  ///< the selected appointment's line
+  TColor SelectedEntryText = clHighlightText;    ///< and its text
+  TColor MoreText = clNavy;                  ///< "+N more"
+  TColor DefaultEntryColor = 0xD77800;       ///< the mark of an entry without a colour
 };
 
 /// One grid's state for drawing: the month it belongs to (its other days are greyed),
 /// today, the selected day and appointment, and what the entries of each cell are.
 struct KIRVA_DAYS_API TMonthGridState {
-  TDate Month = 0;      // any day of the shown month
-  TDate Today = 0;      // 0: none marked
-  TDate Selected = 0;   // 0: none
-  bool Focused = false;
-  const TKIRVAAppt* SelAppt = nullptr;
-  std::string TimeFormat = "t";
+  TDate Month = 0;      ///< any day of the shown month
+  TDate Today = 0;      ///< the day marked as today (0: none)
+  TDate Selected = 0;   ///< the selected day (0: none)
+  bool Focused = false;  ///< the view has the focus: the selection's frame is the focus's
+  const TKIRVAAppt* SelAppt = nullptr;  ///< the selected appointment (nullptr: none)
+  std::string TimeFormat = "t";  ///< how entries write their start (FormatDateTime)
+  /// The sorted entries of a cell (0..41); unassigned, no day lists any.
   std::function<const std::vector<TMonthEntry>&(int Cell)> EntriesOf;
 };
 
 /// What one drawing of the grid did.
 struct KIRVA_DAYS_API TMonthPaintCounters {
-  int CellsDrawn = 0;
-  int EntriesDrawn = 0;
-  int MoreDrawn = 0;  // "+N more" lines
+  int CellsDrawn = 0;    ///< days the clip reached
+  int EntriesDrawn = 0;  ///< entry lines
+  int MoreDrawn = 0;     ///< "+N more" lines
 };
 
 /// Draws the grid on Canvas: the cells the canvas's clip reaches, each with its title, its

@@ -21,6 +21,7 @@ namespace kirva {
 
 class TKIRVAMonth;
 
+/// The month printer: one page per month, each the month's name above its grid of 42 days.
 class KIRVA_DAYS_API TKIRVAMonthPrinter : public TKIRVAPrinter {
 public:
   /// Like every printer it needs the current printer (EPrinter without one).
@@ -65,6 +66,7 @@ public:
   /// The entries drawn by the last Prepare, over all its pages.
   int DrawnEntryCount() const { return FDrawnEntries; }
 
+  /// The colour of a resource's entries, as the month view's event.
   TMonthScheduleColorEvent OnScheduleColor;
 
 protected:
