@@ -165,6 +165,10 @@ void TKIRVAMonth::ConnectSchedules() {
 
 void TKIRVAMonth::SetServer(TKIRVAServer* Value) {
   if (Value == Server()) return;
+  // The appointments are the old server's: it may free them once the view has left, when
+  // the view hears of it no more.
+  FPressAppt = FDragAppt = nullptr;
+  if (FSelAppt) SetSelAppt(nullptr);
   TKIRVAControl::SetServer(Value);
   EntriesChanged();
   if (Value && !ComponentState().Contains(csDestroying)) ConnectSchedules();

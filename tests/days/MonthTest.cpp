@@ -350,6 +350,21 @@ TEST_F(MonthTest, ChangesOfTheServersAppointmentsShowAtOnce) {
   EXPECT_EQ(EntryIDs(Month->DayEntries(Day(2))), std::vector<std::string>{"new"});
 }
 
+TEST_F(MonthTest, AServerFreedFirstLeavesAnEmptyViewThatStillPaints) {
+  Serve("Ann", 0, 9, 0, 10, 0, "a");
+  Show({"Ann"});
+  Month->SetSelAppt(Appt("a"));
+  Server.reset();
+  EXPECT_EQ(Month->Server(), nullptr);
+  EXPECT_EQ(Month->ScheduleCount(), 0);
+  EXPECT_EQ(Month->SelAppt(), nullptr);
+  EXPECT_TRUE(Month->DayEntries(Day(0)).empty());
+  HeadlessWindows().PaintNow(Month.get());
+  EXPECT_EQ(Month->LastPaint().EntriesDrawn, 0);
+  Month->SetDate(Day(40));  // another month asks no server
+  EXPECT_EQ(Month->ScheduleCount(), 0);
+}
+
 // ---- keys ---------------------------------------------------------------------------------
 
 TEST_F(MonthTest, KeysMoveTheSelectedDayAndEnterOpensIt) {
