@@ -47,7 +47,27 @@ TMonthPane::TMonthPane(TSchedulerApp& App, QBoxLayout* Layout, QWidget* DaysHost
   };
 }
 
+TKIRVAMonthPrinter& TMonthPane::NewPrinter() {
+  FPrinter.reset();
+  FPrinter = std::make_unique<TKIRVAMonthPrinter>();
+  FPrinter->SetServer(&FApp.Server());
+  return *FPrinter;
+}
+
+int TMonthPane::PreparePages(const std::string& Title) {
+  if (!FPrinter) NewPrinter();
+  FPrinter->FreeDoc();
+  FPrinter->SetProperties(FMonth.get());
+  FPrinter->SetResources(FApp.ShownResources());
+  FPrinter->SetStartDate(FMonth->Date());
+  FPrinter->SetEndDate(FMonth->Date());
+  FPrinter->SetTitle(Title);
+  FPrinter->Prepare();
+  return FPrinter->GetPageCount();
+}
+
 TMonthPane::~TMonthPane() {
+  FPrinter.reset();
   FMonth->OnOpenDay = nullptr;
   FMonth->OnMoreClick = nullptr;
   FMonth->OnDateChanged = nullptr;

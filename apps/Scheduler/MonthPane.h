@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "KRVADays/Month.h"
+#include "KRVADays/MonthPrinter.h"
 #include "apps/Scheduler/SchedulerApp.h"
 
 class QBoxLayout;
@@ -31,6 +32,13 @@ public:
   // Follows the application: its shown resources, chosen day and first day of the week.
   void Sync();
 
+  // The month printer, made anew for the printer current now (it measures itself against
+  // it), set up as the view is; Printer() is the last one made (nullptr before).
+  TKIRVAMonthPrinter& NewPrinter();
+  TKIRVAMonthPrinter* Printer() const { return FPrinter.get(); }
+  // The shown month as one page of Printer(); returns the page count.
+  int PreparePages(const std::string& Title);
+
   // The user opened a day (double click, Enter, "+N more").
   std::function<void(TDate Day)> OnOpenDay;
   // The view moved to another day by itself (keys, clicks, a drop).
@@ -39,6 +47,7 @@ public:
 private:
   TSchedulerApp& FApp;
   std::unique_ptr<TKIRVAMonth> FMonth;
+  std::unique_ptr<TKIRVAMonthPrinter> FPrinter;
   QWidget* FHost = nullptr;
   QWidget* FDaysHost = nullptr;
   bool FShowing = false;

@@ -462,11 +462,15 @@ int TSchedulerApp::PreparePages(const std::string& Title) {
 }
 
 std::vector<std::string> TSchedulerApp::SavePages(const std::string& Stem) {
+  return SavePages(Stem, *FPrinter);
+}
+
+std::vector<std::string> TSchedulerApp::SavePages(const std::string& Stem, TKIRVAPrinter& Printer) {
   std::vector<std::string> Written;
-  const int Count = FPrinter->GetPageCount();
+  const int Count = Printer.GetPageCount();
   for (int I = 0; I < Count; ++I) {
     const std::string Name = Stem + "_" + std::to_string(I + 1) + ".emf";
-    WriteReplacing(Name, [&](const std::string& Temp) { FPrinter->GetPage(I)->SaveToFile(Temp); });
+    WriteReplacing(Name, [&](const std::string& Temp) { Printer.GetPage(I)->SaveToFile(Temp); });
     Written.push_back(Name);
   }
   // Pages past this document's end are an earlier run's, and would pass for this one's.

@@ -1018,23 +1018,27 @@ bool TSchedulerWindow::WithPrinter(TPrinter& Printer, const std::function<void()
   Progress.setWindowModality(Qt::WindowModal);
   Progress.setMinimumDuration(300);
   bool Cancelled = false;
+  // The month's printer is made for the printer in force now.
+  TKIRVAPrinter& P = ShowingMonth() ? FMonth->NewPrinter() : static_cast<TKIRVAPrinter&>(FApp.Printer());
   auto OnProgress = [&](TObject*, int Current, int Total) {
     Progress.setMaximum(std::max(Total, 1));
     Progress.setValue(std::min(Current, std::max(Total, 1)));
     if (Progress.wasCanceled() && !Cancelled) {
       Cancelled = true;
-      FApp.Printer().AbortPrint();
+      P.AbortPrint();
     }
   };
-  TKIRVADaysPrinter& P = FApp.Printer();
   P.OnAssembleProgress = OnProgress;
   P.OnPrintProgress = OnProgress;
   bool Ok = false;
   try {
     TDate First = 0, Last = 0;
     FApp.ShownRange(First, Last);
-    FApp.PreparePages("KIRVA Scheduler " + FormatDateTime("ddddd", First) +
-                      (Last != First ? " - " + FormatDateTime("ddddd", Last) : ""));
+    if (ShowingMonth())
+      FMonth->PreparePages("KIRVA Scheduler " + FormatDateTime("mmmm yyyy", FMonth->Month().Date()));
+    else
+      FApp.PreparePages("KIRVA Scheduler " + FormatDateTime("ddddd", First) +
+                        (Last != First ? " - " + FormatDateTime("ddddd", Last) : ""));
     if (!Cancelled && !Progress.wasCanceled()) Work();
     Ok = !Cancelled && !Progress.wasCanceled();
   } catch (const std::exception& E) {
@@ -1056,7 +1060,7 @@ bool TSchedulerWindow::ExportPdf(const std::string& FileName) {
   try {
     WriteReplacing(FileName, [&](const std::string& Temp) {
       FPdfDevice->SetPdfFile(Temp);
-      Ok = WithPrinter(Pdf, [this] { FApp.Printer().Print(); }, "Exporting to PDF...");
+      Ok = WithPrinter(Pdf, [this] { ShownPrinter().Print(); }, "Exporting to PDF...");
       if (!Ok) throw Exception("cancelled");
     });
   } catch (const std::exception& E) {
@@ -1070,7 +1074,7 @@ bool TSchedulerWindow::ExportPdf(const std::string& FileName) {
 bool TSchedulerWindow::ExportEmf(const std::string& Stem) {
   TPrinter Current(&kirva::Printer()->Device());
   std::vector<std::string> Written;
-  const bool Ok = WithPrinter(Current, [&] { Written = FApp.SavePages(Stem); },
+  const bool Ok = WithPrinter(Current, [&] { Written = FApp.SavePages(Stem, ShownPrinter()); },
                               "Exporting pages...");
   if (Ok)
     statusBar()->showMessage(
@@ -1105,8 +1109,13 @@ bool TSchedulerWindow::ExportCalendar(const std::string& FileName, bool ShownDay
   return R.Ok;
 }
 
+TKIRVAPrinter& TSchedulerWindow::ShownPrinter() {
+  if (ShowingMonth() && FMonth->Printer()) return *FMonth->Printer();
+  return FApp.Printer();
+}
+
 void TSchedulerWindow::RenderPreview(QPrinter* Target) {
-  TKIRVADaysPrinter& P = FApp.Printer();
+  TKIRVAPrinter& P = ShownPrinter();
   QTemporaryDir Pages;
   QPainter Painter(Target);
   for (int I = 0; I < P.GetPageCount(); ++I) {
@@ -1150,7 +1159,7 @@ void TSchedulerWindow::Print() {
     return;
   }
   TPrinter Printer(Device);
-  WithPrinter(Printer, [this] { FApp.Printer().Print(); }, "Printing...");
+  WithPrinter(Printer, [this] { ShownPrinter().Print(); }, "Printing...");
 }
 
 }  // namespace kirva

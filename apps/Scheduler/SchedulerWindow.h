@@ -116,6 +116,8 @@ private:
   // progress dialog whose Cancel aborts; false when cancelled.
   bool WithPrinter(TPrinter& Printer, const std::function<void()>& Work, const QString& What);
   void RenderPreview(QPrinter* Target);
+  // The printer of the view shown: the day printer, or the month view's.
+  TKIRVAPrinter& ShownPrinter();
 
   TSchedulerApp& FApp;
   std::unique_ptr<TImageList> FStateImages;

@@ -4,6 +4,8 @@
 // view; everything read back from the store.
 #include <QAction>
 
+#include "Framework/Metafile.h"
+
 #include "apps/Scheduler/EndToEnd/WindowFixture.h"
 #include "apps/Scheduler/MonthPane.h"
 
@@ -132,6 +134,45 @@ TEST_F(MonthWindow, TheMonthShowsTheDaysAndAnAppointmentDraggedToAnotherDayMoves
   Xdo(Args);
   ASSERT_TRUE(WaitUntil([&] { return !FWindow->ShowingMonth(); })) << "no day opened";
   EXPECT_EQ(FApp->ChosenDate(), Today + 3);
+}
+
+TEST_F(MonthWindow, InTheMonthViewPrintingAndExportingGiveTheMonthOnOnePage) {
+  OpenWindow();
+  const TDate Today = FApp->ChosenDate();
+  TKIRVAAppt* A = nullptr;
+  bool Created = false;
+  FApp->Server().RequestAppt("", A, Created);
+  A->SetStartEnd(Today, EncodeTime(6, 5, 0, 0), Today, EncodeTime(6, 35, 0, 0));
+  A->SetDescription("Printed");
+  A->AddSchedule(FApp->ShownResources().front());
+  Key("ctrl+4");
+  ASSERT_TRUE(WaitUntil([&] { return FWindow->ShowingMonth(); }));
+
+  const std::string Pdf = (FDir / "month.pdf").string();
+  ASSERT_TRUE(FWindow->ExportPdf(Pdf)) << (FWindow->Shown().empty() ? "" : FWindow->Shown().back());
+  ASSERT_TRUE(fs::exists(Pdf));
+  EXPECT_GT(fs::file_size(Pdf), 1000u);
+  const TKIRVAMonthPrinter* P = FWindow->MonthPane()->Printer();
+  ASSERT_NE(P, nullptr);
+  ASSERT_EQ(P->GetPageCount(), 1);
+  int Y = 0, M = 0, D = 0;
+  DecodeDate(Today, Y, M, D);
+  bool Title = false, Entry = false;
+  for (const TMetaRecord& R : P->GetPage(0)->Records()) {
+    if (R.Kind != mrText) continue;
+    Title = Title || R.Text == FormatSettings().LongMonthNames[M - 1] + " " + std::to_string(Y);
+    Entry = Entry || R.Text.find("Printed") != std::string::npos;
+  }
+  EXPECT_TRUE(Title);
+  EXPECT_TRUE(Entry);
+
+  // The EMF pages are the month's too; back in the day view, the day's pages again.
+  ASSERT_TRUE(FWindow->ExportEmf((FDir / "month").string()));
+  EXPECT_TRUE(fs::exists(FDir / "month_1.emf"));
+  EXPECT_FALSE(fs::exists(FDir / "month_2.emf"));
+  FWindow->SetMonthView(false);
+  ASSERT_TRUE(FWindow->ExportPdf((FDir / "day.pdf").string()));
+  EXPECT_GT(FApp->Printer().GetPageCount(), 0);
 }
 
 }  // namespace
