@@ -622,6 +622,9 @@ public:
   TGranChangingEvent OnGranularityChanging;
   /// Granularity changed.
   TNotifyEvent OnGranularityChanged;
+  /// The colour of the appointments without one of their own, by their first schedule
+  /// (a resource's colour); unassigned, or leaving clDefault, ApptAttr's.
+  TSchedColorEvent OnGetSchedColor;
   ///@{
   /// The owner-draw events: each fires after its element is drawn, with the element's
   /// rectangle (an appointment's box at (0, 0) of the canvas's viewport).

@@ -449,6 +449,11 @@ TColor TDaysGridPainter::GetApptDispColor(const TKIRVAAppt* Appt, bool Selected)
   if (Selected && FSettings->SelApptAttr && FSettings->SelApptAttr->Color() != clDefault)
     return FSettings->SelApptAttr->Color();
   if (Appt->Color() != clDefault) return Appt->Color();
+  if (FSettings->SchedColor && *FSettings->SchedColor && Appt->ScheduleCount() > 0) {
+    TColor Color = clDefault;
+    (*FSettings->SchedColor)(FSettings->Sender, Appt->GetSchedule(0), Color);
+    if (Color != clDefault) return Color;
+  }
   return FSettings->ApptAttr->Color();
 }
 

@@ -110,6 +110,9 @@ struct KIRVA_DAYS_API TDaysPaintSettings {
   const TKIRVADaysGrabHandles* GrabHandles = nullptr;  ///< the selected box's handles
   const TKIRVADaysThresholds* Thresholds = nullptr;  ///< when text and pictures fit a box
 
+  /// The owner's OnGetSchedColor (nullptr or empty: none).
+  const TSchedColorEvent* SchedColor = nullptr;
+
   TColor Color = clWindow;  ///< the grid's background
   TColor GridLineColor = clSilver;  ///< the lines between cells
   TColTitleStyle ColTitleStyle = ctsSingleEllipsis;  ///< how column titles fit their header

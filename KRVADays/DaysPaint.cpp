@@ -24,6 +24,7 @@ TKIRVADays::TPaintContext::TPaintContext(TKIRVADays& Days)
   S.PrimeTime = Days.FPrimeTime.get();
   S.ApptAttr = Days.FApptAttr.get();
   S.SelApptAttr = Days.FSelApptAttr.get();
+  S.SchedColor = &Days.OnGetSchedColor;
   S.ApptBar = Days.FApptBar.get();
   S.GrabHandles = Days.FGrabHandles.get();
   S.Thresholds = Days.FThresholds.get();

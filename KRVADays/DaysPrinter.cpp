@@ -639,6 +639,7 @@ TDaysPaintSettings TKIRVADaysPrinter::PaintSettings() {
   S.PrimeTime = FPrimeTime.get();
   S.ApptAttr = FApptAttr.get();
   S.ApptBar = FApptBar.get();
+  S.SchedColor = &OnGetSchedColor;
   S.Thresholds = FThresholds.get();
   S.Color = FColor;
   S.GridLineColor = FGridLineColor;
@@ -845,7 +846,13 @@ void TKIRVADaysPrinter::DrawApptDetail(TCanvas* Canvas, const TRect& Rect, TKIRV
 }
 
 TColor TKIRVADaysPrinter::GetApptDispColor(const TKIRVAAppt* Appt) const {
-  return Appt->Color() != clDefault ? Appt->Color() : FApptAttr->Color();
+  if (Appt->Color() != clDefault) return Appt->Color();
+  if (OnGetSchedColor && Appt->ScheduleCount() > 0) {
+    TColor Color = clDefault;
+    OnGetSchedColor(const_cast<TKIRVADaysPrinter*>(this), Appt->GetSchedule(0), Color);
+    if (Color != clDefault) return Color;
+  }
+  return FApptAttr->Color();
 }
 
 void TKIRVADaysPrinter::PrintBitmap(TCanvas* Canvas, const TRect& SrcRect, const TRect& DestRect,

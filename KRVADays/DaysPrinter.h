@@ -399,6 +399,9 @@ public:
   TDrawApptEvent OnDrawAppt;
   TDrawApptBarEvent OnDrawApptBar;
   ///@}
+  /// The colour of the appointments without one of their own, by their first schedule
+  /// (as the day view's OnGetSchedColor).
+  TSchedColorEvent OnGetSchedColor;
   /// Fires as Prepare draws the appointments: (0, GetApptCount) first, then (appointments
   /// drawn so far, GetApptCount) after each.
   TProgressEvent OnApptProgress;

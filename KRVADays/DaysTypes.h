@@ -111,6 +111,10 @@ using TDateChangingEvent = std::function<void(TObject* Sender, TDate& NewDate)>;
 using TGranChangingEvent = std::function<void(TObject* Sender, int& NewGran)>;
 using TDrawApptEvent = std::function<void(TObject* Sender, TCanvas* aCanvas, TRect aRect,
                                           TKIRVAAppt* Appt, bool Selected)>;
+/// The colour of an appointment that has none of its own (clDefault), from its first
+/// schedule's name; a handler leaving clDefault keeps the appointment attribute's colour.
+using TSchedColorEvent =
+    std::function<void(TObject* Sender, const std::string& SchedName, TColor& Color)>;
 using TDrawApptBarEvent = std::function<void(TObject* Sender, TCanvas* aCanvas,
                                              TKIRVAAppt* Appt, int Col, TRect BarRect,
                                              TRect TimeStampRect)>;

@@ -6,6 +6,7 @@
 
 #include "apps/Store/IcsTransfer.h"
 #include "apps/Store/OpenStore.h"
+#include "apps/Store/StoreSearch.h"
 
 namespace kirva {
 
@@ -83,11 +84,27 @@ int Agenda(const TSchedulerOptions& O, std::ostream& Out, std::ostream& Err) {
   return 0;
 }
 
+// Every match, as the window's search lists them: "today" is the display zone's.
+int Search(const TSchedulerOptions& O, std::ostream& Out, std::ostream& Err, TMoment NowUtc) {
+  TStoreOpenOptions Open;
+  Open.ReadOnly = true;
+  auto Store = OpenSchedulerStore(O.DatabasePath(), Open);
+  const TTimeZone& Zone = DisplayZone(O);
+  std::vector<TStoreProblem> Problems;
+  const TSearchResult R = SearchAppointments(*Store, O.SearchText, 0,
+                                             static_cast<double>(DayOf(Zone.ToLocal(NowUtc))), Zone, Problems);
+  for (const TSearchHit& Hit : R.Hits)
+    for (const std::string& Line : SearchLines(Hit)) Out << Line << "\n";
+  Notes(Problems, Err);
+  return 0;
+}
+
 }  // namespace
 
 int RunCalendarCommand(const TSchedulerOptions& Options, std::ostream& Out, std::ostream& Err, TMoment NowUtc) {
   if (!Options.ImportFile.empty()) return Import(Options, Out, Err);
   if (!Options.ExportFile.empty()) return Export(Options, Out, Err, NowUtc);
+  if (Options.Search) return Search(Options, Out, Err, NowUtc);
   return Agenda(Options, Out, Err);
 }
 

@@ -1,4 +1,4 @@
-// The scheduler's calendar commands: --import, --export and --agenda, run on the store
+// The scheduler's calendar commands: --import, --export, --agenda and --search, run on the store
 // without a window, for users and their scripts.
 #pragma once
 

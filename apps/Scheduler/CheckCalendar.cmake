@@ -2,7 +2,7 @@
 #   cmake -DPROGRAM=… -DFILES=… -DOUT=… -P this.
 #
 # An import of Thunderbird's file, the agenda of three days exactly (in New York's zone and
-# in UTC), a refused import that leaves the store's file as it was (exit 1), an export,
+# in UTC), searches, a refused import that leaves the store's file as it was (exit 1), an export,
 # and bad arguments (exit 2 with a message).
 
 foreach(_var PROGRAM FILES OUT)
@@ -39,6 +39,26 @@ if(NOT _out STREQUAL "2024-01-16 14:00-14:15${_tab}Room A${_tab}Standup\n")
   message(FATAL_ERROR "agenda in UTC:\n${_out}")
 endif()
 
+# The search: by date, the series once at its next occurrence from today (a weekday at
+# 09:00 New York, which is 13:00 or 14:00 in UTC), its changed occurrence not again unless
+# only it matches.
+run(0 _out --search "STAND" --tz UTC)
+if(NOT _out MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] 1[34]:00-1[34]:15${_tab}Room A${_tab}Standup\n$")
+  message(FATAL_ERROR "search of a series:\n${_out}")
+endif()
+run(0 _out --search "Móved" --tz America/New_York)
+if(NOT _out STREQUAL "2024-01-17 10:00-10:15${_tab}Room A${_tab}Standup (moved)\n")
+  message(FATAL_ERROR "search of a changed occurrence:\n${_out}")
+endif()
+run(0 _out --search "room" --tz UTC)
+if(NOT _out MATCHES "^2023-12-15 17:00-22:00${_tab}Room A${_tab}Year-end party\n[0-9-]+ 1[34]:00-1[34]:15${_tab}Room A${_tab}Standup\n$")
+  message(FATAL_ERROR "search by resource:\n${_out}")
+endif()
+run(0 _out --search "nothing like it")
+if(NOT _out STREQUAL "")
+  message(FATAL_ERROR "a search without matches printed:\n${_out}")
+endif()
+
 file(SHA256 "${_db}" _before)
 file(WRITE "${OUT}/broken.ics" "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:2024\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
 run(1 _out --import "${OUT}/broken.ics" --resource "Room A")
@@ -59,7 +79,8 @@ if(NOT _begin EQUAL 0 OR _moved LESS 0)
 endif()
 
 foreach(_bad "--agenda;2024-01-02;2024-01-01" "--agenda;2024-01-01" "--agenda;tomorrow;2024-01-01"
-             "--tz;Nowhere/Land;--agenda;2024-01-01;2024-01-02")
+             "--tz;Nowhere/Land;--agenda;2024-01-01;2024-01-02" "--search;--;" "--search"
+             "--search;x;--agenda;2024-01-01;2024-01-02")
   run(2 _out ${_bad})
   if(NOT _out MATCHES "^kirva-scheduler: ")
     message(FATAL_ERROR "no message for ${_bad}: ${_out}")

@@ -13,6 +13,7 @@
 #include "apps/Calendar/CalendarTime.h"
 #include "apps/Scheduler/Seed.h"
 #include "apps/Store/OpenStore.h"
+#include "apps/Store/StoreSearch.h"
 
 namespace kirva {
 
@@ -45,6 +46,10 @@ std::string SchedulerUsage() {
          "  --agenda FROM TO   print the occurrences of the days FROM to TO (YYYY-MM-DD) and\n"
          "                     exit: a line \"DATE HH:MM-HH:MM<tab>resource<tab>description\"\n"
          "                     each, in the display zone (--tz)\n"
+         "  --search TEXT      print the appointments whose description or resource has\n"
+         "                     words beginning with each word of TEXT (case and accents\n"
+         "                     aside) and exit: agenda lines by date, a series once at its\n"
+         "                     next occurrence from today\n"
          "  --headless         render to files even when a display is there\n"
          "  --help             this text\n"
          "  --version          the program's version\n"
@@ -126,6 +131,11 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
       O.AgendaFrom = ParseIsoDate(Args[++I]);
       O.AgendaTo = ParseIsoDate(Args[++I]);
       O.Agenda = true;
+    } else if (Name == "--search") {
+      O.SearchText = TakeValue();
+      if (SearchQueryWords(O.SearchText).empty())
+        throw EUsageError("Option --search needs a word to look for (letters or digits)");
+      O.Search = true;
     } else {
       throw EUsageError("Unknown option \"" + A + "\"");
     }
@@ -134,8 +144,8 @@ TSchedulerOptions TSchedulerOptions::Parse(const std::vector<std::string>& Args)
       throw EUsageError("Option " + Name + " takes no value");
   }
   // ---- the calendar ----
-  if ((!O.ImportFile.empty()) + (!O.ExportFile.empty()) + O.Agenda > 1)
-    throw EUsageError("Options --import, --export and --agenda cannot be given together");
+  if ((!O.ImportFile.empty()) + (!O.ExportFile.empty()) + O.Agenda + O.Search > 1)
+    throw EUsageError("Options --import, --export, --agenda and --search cannot be given together");
   if ((O.HasFrom || O.HasTo) && O.ExportFile.empty())
     throw EUsageError("Options --from and --to belong to --export");
   if (O.HasFrom && O.HasTo && O.To < O.From)
@@ -235,6 +245,10 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays->SetServer(FServer.get());
   FPrinter = std::make_unique<TKIRVADaysPrinter>();
   FPrinter->SetServer(FServer.get());
+  // Appointments without a colour of their own show their resource's, on screen and paper.
+  auto ByResource = [this](TObject*, const std::string& Name, TColor& Color) { Color = ResourceColor(Name); };
+  FDays->OnGetSchedColor = ByResource;
+  FPrinter->OnGetSchedColor = ByResource;
   // On paper: the weekday and the date as the locale writes them, short.
   FPrinter->OnUpdateColTitles = [this](TObject*, TKIRVADaysCol* Col, std::string& GroupTitle,
                                        std::string& Title) {
@@ -377,6 +391,28 @@ void TSchedulerApp::SetResourceShown(const std::string& Name, bool Shown) {
         }
       }
       if (!ShowingWeek()) ApplyResources();
+    }
+}
+
+TColor TSchedulerApp::ResourceColor(const std::string& Name) const {
+  for (const TStoredResource& R : FResources)
+    if (SameText(R.Name, Name)) return R.Color;
+  return clDefault;
+}
+
+void TSchedulerApp::SetResourceColor(const std::string& Name, TColor Color) {
+  for (TStoredResource& R : FResources)
+    if (SameText(R.Name, Name) && R.Color != Color) {
+      R.Color = Color;
+      // Refused, the colour still shows for this run (as a hidden column still hides).
+      if (!FStore->ReadOnly()) {
+        try {
+          FStore->SetResourceColor(R.Name, Color);
+        } catch (const EStoreError& E) {
+          if (FAdapter->OnError) FAdapter->OnError(E.Message());
+        }
+      }
+      FDays->Invalidate();
     }
 }
 

@@ -40,8 +40,10 @@ struct TSchedulerOptions {
   std::string Resource;  // --resource NAME, of --import and --export
   bool Agenda = false;   // --agenda FROM TO
   TDate AgendaFrom = 0, AgendaTo = 0;
-  // One of --import, --export and --agenda: the program does that and exits.
-  bool CalendarCommand() const { return !ImportFile.empty() || !ExportFile.empty() || Agenda; }
+  std::string SearchText;  // --search TEXT
+  bool Search = false;
+  // One of --import, --export, --agenda and --search: the program does that and exits.
+  bool CalendarCommand() const { return !ImportFile.empty() || !ExportFile.empty() || Agenda || Search; }
 
   // Raises EUsageError for an unknown option, a missing value or a bad date.
   static TSchedulerOptions Parse(const std::vector<std::string>& Args);
@@ -96,6 +98,11 @@ public:
   // Shows or hides a resource's column and remembers it in the store (a refused write is
   // reported through the adapter; the view changes all the same).
   void SetResourceShown(const std::string& Name, bool Shown);
+  // A resource's colour (clDefault: none), which its appointments without a colour of their
+  // own show in; setting it keeps it in the store (a refused write is reported through the
+  // adapter) and repaints.
+  TColor ResourceColor(const std::string& Name) const;
+  void SetResourceColor(const std::string& Name, TColor Color);
   // Reads the resources and every appointment shown again (after an import wrote to the
   // store behind the server's back).
   void ReloadFromStore();

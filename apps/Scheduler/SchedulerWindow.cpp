@@ -181,6 +181,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   setCentralWidget(Central);
   BuildToolBar();
   BuildResources();
+  BuildLists();
   BuildMenus();
   FStoreLabel = new QLabel(this);
   FStoreLabel->setAccessibleName("Shown range and store");
@@ -379,6 +380,7 @@ void TSchedulerWindow::BuildResources() {
   connect(FResources, &QListWidget::itemChanged, this, [this](QListWidgetItem* Item) {
     if (FSyncing) return;
     FApp.SetResourceShown(Item->text().toStdString(), Item->checkState() == Qt::Checked);
+    FollowResources();
     SyncControls();
   });
   connect(FResources, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* Item) {
@@ -399,10 +401,17 @@ void TSchedulerWindow::BuildResources() {
     const std::string Name = Item->text().toStdString();
     Rule->setChecked(FApp.Store().ForbidsOverlaps(Name));
     Rule->setEnabled(!FApp.Store().ReadOnly());
-    if (Menu.exec(FResources->viewport()->mapToGlobal(At)) == Rule) SetOverlapRule(Name, Rule->isChecked());
+    QAction* Colour = Menu.addAction("Colour...");
+    QAction* NoColour = Menu.addAction("No colour");
+    NoColour->setEnabled(FApp.ResourceColor(Name) != clDefault);
+    QAction* Chosen = Menu.exec(FResources->viewport()->mapToGlobal(At));
+    if (Chosen == Rule) SetOverlapRule(Name, Rule->isChecked());
+    else if (Chosen == Colour) ChooseResourceColor(Name);
+    else if (Chosen == NoColour) SetResourceColor(Name, clDefault);
   });
   Dock->setWidget(FResources);
   addDockWidget(Qt::LeftDockWidgetArea, Dock);
+  PaintResourceSwatches();
 }
 
 void TSchedulerWindow::SetOverlapRule(const std::string& Resource, bool Forbid) {
@@ -443,6 +452,8 @@ QString TSchedulerWindow::KeyList() {
          "<tr><td>Tab, Shift+Tab</td><td>the next, previous pane: resources, tool bar, day view</td></tr>"
          "<tr><td>Ctrl+Z, Ctrl+Shift+Z</td><td>undo, redo</td></tr>"
          "<tr><td>Ctrl+T</td><td>today</td></tr>"
+         "<tr><td>Ctrl+F</td><td>find appointments across the store</td></tr>"
+         "<tr><td>Ctrl+G</td><td>the agenda: the coming days as a list</td></tr>"
          "<tr><td>Ctrl+1, Ctrl+2</td><td>resources side by side, one resource across a week</td></tr>"
          "<tr><td>Ctrl+4</td><td>the month view</td></tr>"
          "<tr><td>Ctrl+D</td><td>details of the selected appointment</td></tr>"
@@ -530,6 +541,8 @@ void TSchedulerWindow::BuildMenus() {
 
   QMenu* View = menuBar()->addMenu("&View");
   View->addAction("&Today", QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowToday(); });
+  View->addAction("&Find...", QKeySequence::Find, [this] { StartSearch(); });
+  View->addAction("&Agenda", QKeySequence(Qt::CTRL | Qt::Key_G), [this] { ShowAgenda(); });
   View->addAction(ViewKey("&Previous", "Ctrl+Left"), [this] { Step(-1); });
   View->addAction(ViewKey("&Next", "Ctrl+Right"), [this] { Step(1); });
   View->addSeparator();

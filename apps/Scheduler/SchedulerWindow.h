@@ -25,10 +25,13 @@ class QTimer;
 
 namespace kirva {
 
+class TAgendaView;
 class TImageList;
 class TMonthPane;
 class TPrinter;
 class TQtPrinterDevice;
+class TSearchPanel;
+struct TSearchHit;
 
 class TSchedulerWindow : public QMainWindow {
 public:
@@ -83,6 +86,16 @@ public:
   // The list of keys the Help menu shows.
   static QString KeyList();
 
+  // The agenda and the search (SchedulerWindowLists.cpp), in docks beside the day view.
+  TAgendaView* Agenda() const { return FAgenda; }
+  TSearchPanel* Search() const { return FSearch; }
+  // Ctrl+F: the search's dock shown and its field taking the keys.
+  void StartSearch();
+  // Shows a match's day in the day view, its resource shown, and selects it.
+  void ShowHit(const TSearchHit& Hit);
+  // The colour of a resource's appointments (Resources' context menu), kept in the store.
+  void SetResourceColor(const std::string& Resource, TColor Color);
+
 protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -109,6 +122,12 @@ private:
   void BackToView();
   void BuildToolBar();
   void BuildResources();
+  void BuildLists();
+  void PaintResourceSwatches();
+  void ChooseResourceColor(const std::string& Resource);
+  void ShowAgenda();
+  // The agenda lists the resources shown now.
+  void FollowResources();
   void SyncControls();
   void ShowMessage(const std::string& Message, bool Dialog);
   void DeleteSelected();
@@ -124,6 +143,8 @@ private:
   std::unique_ptr<QTemporaryDir> FPictureFolder;
   QWidget* FDaysHost = nullptr;
   QListWidget* FResources = nullptr;
+  TAgendaView* FAgenda = nullptr;
+  TSearchPanel* FSearch = nullptr;
   QDateEdit* FDate = nullptr;
   QComboBox* FLayout = nullptr;
   QComboBox* FGranularity = nullptr;

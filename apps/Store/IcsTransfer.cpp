@@ -420,14 +420,17 @@ std::vector<std::string> AgendaLines(TSchedulerStore& Store, TDate First, TDate 
     return A.Description < B.Description;
   });
   std::vector<std::string> Lines;
-  for (const TItem& I : Items) {
-    std::string When = DayText(I.Start);
-    if (I.AllDay) When += " all-day";
-    else if (DayOf(I.End) == DayOf(I.Start)) When += " " + TimeText(I.Start) + "-" + TimeText(I.End);
-    else When += " " + TimeText(I.Start) + "-" + DayText(I.End) + " " + TimeText(I.End);
-    Lines.push_back(When + "\t" + AgendaText(I.Resource) + "\t" + AgendaText(I.Description));
-  }
+  for (const TItem& I : Items) Lines.push_back(AgendaLine(I.Start, I.End, I.AllDay, I.Resource, I.Description));
   return Lines;
+}
+
+std::string AgendaLine(TMoment Start, TMoment End, bool AllDay, const std::string& Resource,
+                       const std::string& Description) {
+  std::string When = DayText(Start);
+  if (AllDay) When += " all-day";
+  else if (DayOf(End) == DayOf(Start)) When += " " + TimeText(Start) + "-" + TimeText(End);
+  else When += " " + TimeText(Start) + "-" + DayText(End) + " " + TimeText(End);
+  return When + "\t" + AgendaText(Resource) + "\t" + AgendaText(Description);
 }
 
 }  // namespace kirva

@@ -66,6 +66,10 @@ std::vector<std::string> AgendaLines(TSchedulerStore& Store, TDate First, TDate 
                                      const TTimeZone& Display, std::vector<TStoreProblem>& Problems,
                                      const TRecurrenceLimits& Limits = {});
 
+// One agenda line: Start and End are wall times of the display zone.
+std::string AgendaLine(TMoment Start, TMoment End, bool AllDay, const std::string& Resource,
+                       const std::string& Description);
+
 // The event a stored row is in a file, and back.
 TCalEvent EventOf(const TStoredAppt& Row);
 

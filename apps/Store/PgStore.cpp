@@ -1,5 +1,7 @@
 #include "apps/Store/PgStore.h"
 
+#include "apps/Store/StoreSearch.h"
+
 #include <libpq-fe.h>
 
 #include <poll.h>
@@ -86,6 +88,8 @@ std::vector<std::string> SplitNames(const char* Joined, bool IsNull) {
   "a.id, a.start_day, a.start_time, a.end_day, a.end_time, a.description, a.color,"      \
   " a.bar_color, a.alarm_enabled, a.alarm_advance, a.data, a.version, " KIRVA_NAMES        \
   ", '', false, '', '', '', '', '', 0, '', ''"
+#define KIRVA_WORDS_VECTOR(T)                                                              \
+  "pg_catalog.array_to_tsvector(pg_catalog.string_to_array(" T "search_words, ' '))"
 #define KIRVA_APPTS_OF(COLUMNS)                                                            \
   "SELECT " COLUMNS " FROM appointments a"                                                 \
   " JOIN appointment_schedules s ON s.appt_key = a.id_key"                                 \
@@ -120,6 +124,11 @@ const TStatementSpec EarlierLayoutStatements[] = {
     KIRVA_LAYOUT_STATEMENTS(KIRVA_APPT_COLUMNS_2, "a.end_day"),
 };
 
+// The statements that differ for a layout before the resources' colours ("@3").
+const TStatementSpec Layout3Statements[] = {
+    {"resources", "SELECT name, shown, 536870912 FROM resources ORDER BY position, name_key"},
+};
+
 const TStatementSpec Statements[] = {
     // A row another program wrote may lack its span: its own days still count.
     KIRVA_LAYOUT_STATEMENTS(KIRVA_APPT_COLUMNS, "GREATEST(a.end_day, a.span_end_day)"),
@@ -130,9 +139,9 @@ const TStatementSpec Statements[] = {
      "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
      " description, color, bar_color, alarm_enabled, alarm_advance, data, tzid, all_day,"
      " rrule, rdates, exdates, series_id, series_key, recurrence_id, span_end_day, sequence,"
-     " last_modified, extra, version)"
+     " last_modified, extra, search_words, version)"
      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17,"
-     " $18, $19, $20, $21, $22, $23, $24, 1)"
+     " $18, $19, $20, $21, $22, $23, $24, $25, 1)"
      " ON CONFLICT (id_key) DO NOTHING RETURNING version"},
     {"update_appt",
      "UPDATE appointments SET id = $2, start_day = $3, start_time = $4, end_day = $5,"
@@ -140,22 +149,38 @@ const TStatementSpec Statements[] = {
      " alarm_advance = $11, data = $12, tzid = $13, all_day = $14, rrule = $15, rdates = $16,"
      " exdates = $17, series_id = $18, series_key = $19, recurrence_id = $20,"
      " span_end_day = $21, sequence = $22, last_modified = $23, extra = $24,"
-     " version = version + 1"
-     " WHERE id_key = $1 AND version = $25 RETURNING version"},
+     " search_words = $25, version = version + 1"
+     " WHERE id_key = $1 AND version = $26 RETURNING version"},
     {"delete_appt", "DELETE FROM appointments WHERE id_key = $1 AND version = $2"},
     {"delete_names", "DELETE FROM appointment_schedules WHERE appt_key = $1"},
     {"insert_name",
      "INSERT INTO appointment_schedules (appt_key, position, name, name_key)"
      " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING"},
     {"add_resource",
-     "INSERT INTO resources (name_key, name, position, shown)"
-     " VALUES ($1, $2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), $3)"
+     "INSERT INTO resources (name_key, name, position, shown, color)"
+     " VALUES ($1, $2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), $3, $4)"
      " ON CONFLICT (name_key) DO NOTHING"},
+    {"set_color",
+     "INSERT INTO resources (name_key, name, position, shown, color)"
+     " VALUES ($1, $2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), true, $3)"
+     " ON CONFLICT (name_key) DO UPDATE SET color = excluded.color"},
+    // The index holds the folded words (StoreSearch.h) as lexemes, taken as they are: the
+    // folding is the store's own, the same as SQLite's, so no text search configuration
+    // (and no extension a desk's role could not install) decides what matches.
+    {"search",
+     "SELECT " KIRVA_APPT_COLUMNS " FROM appointments a"
+     " WHERE " KIRVA_WORDS_VECTOR("a.") " @@ $1::pg_catalog.tsquery"
+     " ORDER BY a.start_day, a.start_time, a.id_key LIMIT $2::bigint"},
+    {"words_source",
+     "SELECT a.id_key, a.description, " KIRVA_NAMES " FROM appointments a ORDER BY a.id_key"},
+    {"set_words",
+     "UPDATE appointments a SET search_words = w.words"
+     " FROM unnest($1::text[], $2::text[]) AS w(id_key, words) WHERE a.id_key = w.id_key"},
     {"set_shown",
      "INSERT INTO resources (name_key, name, position, shown)"
      " VALUES ($1, $2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), $3)"
      " ON CONFLICT (name_key) DO UPDATE SET shown = excluded.shown"},
-    {"resources", "SELECT name, shown FROM resources ORDER BY position, name_key"},
+    {"resources", "SELECT name, shown, color FROM resources ORDER BY position, name_key"},
     {"count", "SELECT COUNT(*) FROM appointments"},
     {"seeded", "SELECT 1 FROM store_meta WHERE key = 'seeded'"},
     // First in the seed's transaction: a second desk seeding at once waits here for the
@@ -182,6 +207,15 @@ const TStatementSpec Statements[] = {
      "SELECT pg_catalog.set_config('search_path', pg_catalog.quote_ident($1), false)"},
 };
 
+// Layout 4: the resources' colours and the words of each appointment, with their index.
+constexpr const char* SearchColumns[] = {
+    "ALTER TABLE resources ADD COLUMN color bigint NOT NULL DEFAULT 536870912",  // clDefault
+    "ALTER TABLE appointments ADD COLUMN search_words text NOT NULL DEFAULT ''",
+};
+constexpr const char* SearchIndex =
+    "CREATE INDEX appointments_words ON appointments USING gin (" KIRVA_WORDS_VECTOR("") ")";
+
+#undef KIRVA_WORDS_VECTOR
 #undef KIRVA_LAYOUT_STATEMENTS
 #undef KIRVA_APPTS_SPAN
 #undef KIRVA_APPTS_OF
@@ -196,6 +230,12 @@ const char* SqlOf(const char* Name, int Version, std::string& Prepared) {
     for (const TStatementSpec& S : EarlierLayoutStatements)
       if (std::string_view(S.Name) == Name) {
         Prepared += "@2";
+        return S.Sql;
+      }
+  if (Version < 4)
+    for (const TStatementSpec& S : Layout3Statements)
+      if (std::string_view(S.Name) == Name) {
+        Prepared += "@3";
         return S.Sql;
       }
   for (const TStatementSpec& S : Statements)
@@ -279,6 +319,11 @@ const TTableColumns CalendarLayout = {
     {{"tzid", "text"}, {"all_day", "boolean"}, {"rrule", "text"}, {"rdates", "text"},
      {"exdates", "text"}, {"series_id", "text"}, {"series_key", "text"}, {"recurrence_id", "text"},
      {"span_end_day", "bigint"}, {"sequence", "integer"}, {"last_modified", "text"}, {"extra", "text"}}};
+// What layout 4 adds.
+const TTableColumns SearchLayout[] = {
+    {"appointments", {{"search_words", "text"}}},
+    {"resources", {{"color", "bigint"}}},
+};
 
 // Layout versions are small numbers; anything else in their place is shown, cut short.
 constexpr std::int64_t MaxLayoutVersion = 9999;
@@ -773,6 +818,7 @@ void TPgStore::CheckOrCreateSchema() {
       TTransaction T(*this);
       for (const char* Sql : CreateTables) RunCommand(Sql);
       for (const char* Sql : CalendarColumns) RunCommand(Sql);
+      AddSearch();
       Run("put_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
       Run("put_meta", {"channel", RandomHex(32)});
       T.Commit();
@@ -846,17 +892,20 @@ void TPgStore::CheckLayout() {
       throw NotOurs("its channel secret is not one this version makes");
     FChannel = "kirva_" + Secret;
   }
-  if (Layout_ >= 3) {
-    const auto T = Have.find(CalendarLayout.Table);
-    for (const TColumn& C : CalendarLayout.Columns) {
+  auto CheckAdded = [&](const TTableColumns& Added) {
+    const auto T = Have.find(Added.Table);
+    for (const TColumn& C : Added.Columns) {
       const auto Col = T->second.find(C.Name);
       if (Col == T->second.end())
-        throw NotOurs("table \"" + std::string(CalendarLayout.Table) + "\" lacks the column \"" + C.Name + "\"");
+        throw NotOurs("table \"" + std::string(Added.Table) + "\" lacks the column \"" + C.Name + "\"");
       if (Col->second != C.Type)
-        throw NotOurs("table \"" + std::string(CalendarLayout.Table) + "\" has the column \"" + C.Name +
+        throw NotOurs("table \"" + std::string(Added.Table) + "\" has the column \"" + C.Name +
                       "\" of type " + Col->second + ", not " + C.Type);
     }
-  }
+  };
+  if (Layout_ >= 3) CheckAdded(CalendarLayout);
+  if (Layout_ >= 4)
+    for (const TTableColumns& Added : SearchLayout) CheckAdded(Added);
   FVersion = static_cast<int>(Layout_);
 }
 
@@ -872,9 +921,50 @@ void TPgStore::Migrate(int From) {
     if (From < 2) Run("put_meta", {"channel", RandomHex(32)});
     if (From < 3)
       for (const char* Sql : CalendarColumns) RunCommand(Sql);
+    if (From < 4) AddSearch();
     Run("set_meta", {"schema_version", Num(std::int64_t(SchemaVersion))});
   }
   T.Commit();
+}
+
+namespace {
+// A text array's literal: {"a","b"}, quotes and backslashes escaped.
+std::string TextArray(const std::vector<std::string>& Items) {
+  std::string S = "{";
+  for (const std::string& Item : Items) {
+    S += S.size() > 1 ? ",\"" : "\"";
+    for (char C : Item) {
+      if (C == '"' || C == '\\') S += '\\';
+      S += C;
+    }
+    S += '"';
+  }
+  return S + "}";
+}
+}  // namespace
+
+// The words of every row there is, then their index: nothing stored is missing from it.
+void TPgStore::AddSearch() {
+  for (const char* Sql : SearchColumns) RunCommand(Sql);
+  const TResult R = Run("words_source", {});
+  std::vector<std::string> Keys, Words;
+  auto Flush = [&] {
+    if (Keys.empty()) return;
+    Run("set_words", {TextArray(Keys), TextArray(Words)});
+    Keys.clear();
+    Words.clear();
+  };
+  for (int I = 0; I < R.Rows(); ++I) {
+    std::string Text = R.Text(I, 1);
+    for (const std::string& Name : SplitNames(R.Text(I, 2), R.IsNull(I, 2))) Text += "\n" + Name;
+    std::string W = SearchWords(Text);
+    if (W.empty()) continue;
+    Keys.push_back(R.Text(I, 0));
+    Words.push_back(std::move(W));
+    if (Keys.size() == 5000) Flush();
+  }
+  Flush();
+  RunCommand(SearchIndex);
 }
 
 void TPgStore::Listen() {
@@ -1110,7 +1200,8 @@ std::vector<TStoredResource> TPgStore::Resources() {
   TAbout About(*this, "the resources", "cannot be read");
   const TResult R = Run("resources", {});
   std::vector<TStoredResource> Result;
-  for (int I = 0; I < R.Rows(); ++I) Result.push_back({R.Text(I, 0), R.Bool(I, 1)});
+  for (int I = 0; I < R.Rows(); ++I)
+    Result.push_back({R.Text(I, 0), R.Bool(I, 1), static_cast<TColor>(R.Int(I, 2))});
   return Result;
 }
 
@@ -1166,7 +1257,8 @@ std::vector<std::string> RowParams(const std::string& Key, const TStoredAppt& A)
           Num(StoredSpanEnd(A)),
           Num(static_cast<std::int64_t>(A.Sequence)),
           A.LastModified,
-          A.Extra};
+          A.Extra,
+          ApptSearchWords(A)};
 }
 
 std::string Join(const std::vector<std::string>& Words) {
@@ -1182,10 +1274,10 @@ std::string Moment(std::int64_t Day, TTime Time) {
 
 }  // namespace
 
-void TPgStore::AddResource(const std::string& Name, bool Shown) {
+void TPgStore::AddResource(const std::string& Name, bool Shown, TColor Color) {
   const std::string Key = TextKey(Name);
   if (FKnownResources.count(Key)) return;
-  Run("add_resource", {Key, Name, Shown ? "true" : "false"});
+  Run("add_resource", {Key, Name, Shown ? "true" : "false", Num(static_cast<std::int64_t>(Color))});
 }
 
 void TPgStore::WriteNames(const std::string& Key, const TStoredAppt& Appt) {
@@ -1335,7 +1427,7 @@ void TPgStore::Write(const TStoreBatch& Batch) {
   const bool Each = Batch.Save.size() + Batch.Delete.size() <= 50;
   {
     TTransaction T(*this);
-    for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown);
+    for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown, R.Color);
     for (const std::string& ID : Batch.Delete) {
       DeleteRow(ID, KnownNow(TextKey(ID)), Each);
       Overlay[TextKey(ID)] = std::nullopt;
@@ -1369,6 +1461,33 @@ void TPgStore::SetResourceShown(const std::string& Name, bool Shown) {
   FKnownResources.insert(TextKey(Name));
 }
 
+void TPgStore::SetResourceColor(const std::string& Name, TColor Color) {
+  TAbout About(*this, "the colour of " + ResourceSubject(Name), "cannot be written");
+  if (const std::string Why = StoreNameProblem(Name); !Why.empty())
+    throw EStoreRejected(Say(FWhat, Why), Why);
+  CheckWritable();
+  Run("set_color", {TextKey(Name), Name, Num(static_cast<std::int64_t>(Color))});
+  FKnownResources.insert(TextKey(Name));
+}
+
+std::vector<TStoredAppt> TPgStore::Search(const std::string& Text, std::size_t Limit, bool& More,
+                                          std::vector<TStoreProblem>& Problems) {
+  More = false;
+  const std::vector<std::string> Words = SearchQueryWords(Text);
+  if (Words.empty()) return {};
+  // A schema of an earlier layout (opened read-only) has no index: it is read through.
+  if (FVersion < 4) return ScanForWords(LoadAll(Problems), Text, Limit, More);
+  TAbout About(*this, "the appointments", "cannot be searched");
+  std::vector<TStoredAppt> Found =
+      Rows("search", {TsQuery(Words), Num(Limit ? static_cast<std::int64_t>(Limit) + 1 : std::int64_t(INT64_MAX))},
+           Problems);
+  if (Limit && Found.size() > Limit) {
+    Found.resize(Limit);
+    More = true;
+  }
+  return Found;
+}
+
 bool TPgStore::Seed(const std::vector<TStoredResource>& Resources,
                     const std::vector<TStoredAppt>& Appts) {
   if (Seeded()) return false;
@@ -1387,7 +1506,7 @@ bool TPgStore::Seed(const std::vector<TStoredResource>& Resources,
       T.Commit();
       return false;  // another desk seeded it meanwhile
     }
-    for (const TStoredResource& R : Resources) AddResource(R.Name, R.Shown);
+    for (const TStoredResource& R : Resources) AddResource(R.Name, R.Shown, R.Color);
     for (const TStoredAppt& A : Appts) {
       const std::string Key = TextKey(A.ID);
       const TResult R = Run("insert_appt", RowParams(Key, A));

@@ -62,8 +62,9 @@ class TPgStore : public TSchedulerStore {
 public:
   // The layout this version writes, kept in the store's meta table. Version 2 added the
   // channel secret (stores of version 1 announced on one channel of the database, which
-  // every role could listen on); version 3 the calendar's data (zones, series, overrides).
-  static constexpr int SchemaVersion = 3;
+  // every role could listen on); version 3 the calendar's data (zones, series, overrides);
+  // version 4 the resources' colours and the appointments' words with their index.
+  static constexpr int SchemaVersion = 4;
 
   // Connects to Uri ("postgresql://user@host:port/db", or "postgres://…") and makes the
   // tables when the schema has none. EStoreError (with a message for the user, never the
@@ -110,6 +111,9 @@ public:
   int ApptCount() override;
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
+  void SetResourceColor(const std::string& Name, TColor Color) override;
+  std::vector<TStoredAppt> Search(const std::string& Text, std::size_t Limit, bool& More,
+                                  std::vector<TStoreProblem>& Problems) override;
   bool Seed(const std::vector<TStoredResource>& Resources,
             const std::vector<TStoredAppt>& Appts) override;
   bool Seeded() override;
@@ -151,6 +155,7 @@ private:
   void CheckOrCreateSchema();
   void CheckLayout();
   void Migrate(int From);
+  void AddSearch();
   void Listen();
   void Lost(const std::string& Why);
   // Text from libpq or the server with every part of the address that is never shown
@@ -177,7 +182,7 @@ private:
                 std::int64_t& Version);
   bool DeleteRow(const std::string& ID, const std::int64_t* Known, bool Announce);
   void WriteNames(const std::string& Key, const TStoredAppt& Appt);
-  void AddResource(const std::string& Name, bool Shown);
+  void AddResource(const std::string& Name, bool Shown, TColor Color = 0x20000000);
 
   std::string FUri;
   std::string FLocation;

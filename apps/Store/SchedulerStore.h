@@ -192,6 +192,8 @@ std::string OverlapRuleKey(const std::string& Resource);
 struct TStoredResource {
   std::string Name;
   bool Shown = true;
+  // The colour its appointments and column are shown in (clDefault: the view's own).
+  TColor Color = 0x20000000;
   bool operator==(const TStoredResource&) const = default;
 };
 
@@ -270,6 +272,15 @@ public:
   virtual std::vector<TStoredResource> Resources() = 0;
   // Shows or hides a known resource; adds an unknown one at the end.
   virtual void SetResourceShown(const std::string& Name, bool Shown) = 0;
+  // Sets a resource's colour (clDefault: none); adds an unknown one at the end.
+  virtual void SetResourceColor(const std::string& Name, TColor Color) = 0;
+
+  // The rows whose words match Text by the rule of StoreSearch.h (each word of Text begins
+  // a word of the description or of a resource's name), across the whole store, by start;
+  // at most Limit of them (0: all), More set when there were more. Series and overrides
+  // come as stored rows. Nothing for a text without words.
+  virtual std::vector<TStoredAppt> Search(const std::string& Text, std::size_t Limit, bool& More,
+                                          std::vector<TStoreProblem>& Problems) = 0;
 
   // Writes Resources and Appts in one transaction unless the store has been seeded before
   // (even when the seed was deleted since). True when the seed was written now.

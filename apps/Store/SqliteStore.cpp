@@ -1,5 +1,7 @@
 #include "apps/Store/SqliteStore.h"
 
+#include "apps/Store/StoreSearch.h"
+
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -44,7 +46,7 @@ public:
     while (Step()) {
     }
   }
-  // Ready to run again with new bindings: one prepared statement for many rows.
+  // Ready to run again with new values.
   void Reset() {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
@@ -178,12 +180,48 @@ const TTableSpec ScheduleNamesTable{"schedule_names",
                                     {{"name_key", true}, {"name", false}, {"position", false}}};
 const TTableSpec ResourcesTable{
     "resources", {{"name_key", true}, {"name", false}, {"position", false}, {"shown", false}}};
+// Version 4 adds the resources' colours and the words of every appointment, indexed.
+const TTableSpec ColoredResourcesTable = WithColumns(ResourcesTable, {{"color", false}});
+const TTableSpec SearchTable{"appointment_search",
+                             {{"word_id", true}, {"appt_key", false}, {"words", false},
+                              {"start_day", false}, {"start_time", false}}};
+const TTableSpec WordsIndexTable{"appointment_words", {{"words", false}}};
 
 std::vector<const TTableSpec*> Layout(int Version) {
   if (Version == 1) return {&ApptTable, &NamesTable, &ScheduleNamesTable, &MetaTable};
   if (Version == 2) return {&ApptTable, &NamesTable, &ResourcesTable, &MetaTable};
-  return {&CalendarApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+  if (Version == 3) return {&CalendarApptTable, &NamesTable, &ResourcesTable, &MetaTable};
+  return {&CalendarApptTable, &NamesTable, &ColoredResourcesTable, &MetaTable, &SearchTable,
+          &WordsIndexTable};
 }
+
+// What version 4 adds. The words (StoreSearch.h) are made by the store's writes, which
+// alone know the folding rule; the full-text index follows them by triggers, and an
+// appointment deleted by any program takes its words along. The words live in a table of
+// their own keyed by an integer that a VACUUM keeps, as the index's row numbers must stay,
+// with the appointment's start beside them: a search that matches tens of thousands orders
+// them by date there, and reads only the appointments it lists.
+constexpr const char* SearchSchema[] = {
+    "ALTER TABLE resources ADD COLUMN color INTEGER NOT NULL DEFAULT 536870912",  // clDefault
+    "CREATE TABLE appointment_search (word_id INTEGER PRIMARY KEY,"
+    " appt_key TEXT NOT NULL UNIQUE, words TEXT NOT NULL, start_day INTEGER NOT NULL DEFAULT 0,"
+    " start_time REAL NOT NULL DEFAULT 0)",
+    // The words are folded already; "ascii" splits them at the spaces only, and the prefix
+    // index keeps one- to three-letter prefixes as fast as whole words.
+    "CREATE VIRTUAL TABLE appointment_words USING fts5(words, content = 'appointment_search',"
+    " content_rowid = 'word_id', tokenize = 'ascii', prefix = '1 2 3')",
+    "CREATE TRIGGER appointment_search_added AFTER INSERT ON appointment_search BEGIN"
+    " INSERT INTO appointment_words (rowid, words) VALUES (new.word_id, new.words); END",
+    "CREATE TRIGGER appointment_search_removed AFTER DELETE ON appointment_search BEGIN"
+    " INSERT INTO appointment_words (appointment_words, rowid, words)"
+    " VALUES ('delete', old.word_id, old.words); END",
+    "CREATE TRIGGER appointment_search_changed AFTER UPDATE OF words ON appointment_search BEGIN"
+    " INSERT INTO appointment_words (appointment_words, rowid, words)"
+    " VALUES ('delete', old.word_id, old.words);"
+    " INSERT INTO appointment_words (rowid, words) VALUES (new.word_id, new.words); END",
+    "CREATE TRIGGER appointments_words_gone AFTER DELETE ON appointments BEGIN"
+    " DELETE FROM appointment_search WHERE appt_key = old.id_key; END",
+};
 
 // What version 3 adds to the appointments, also as the migration adds it: every earlier row
 // stays floating, on its own days, with no series.
@@ -426,6 +464,7 @@ void TSqliteStore::CreateSchema() {
       for (const char* Sql : CreateTables) Exec(Sql);
       Exec(CreateResources);
       AddCalendarColumns();
+      AddSearch();
       Exec(DayIndexSql().c_str());
       Exec(UnusualIndexSql().c_str());
       Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
@@ -548,9 +587,27 @@ void TSqliteStore::AddCalendarColumns() {
   for (const char* Sql : CalendarIndexes) Exec(Sql);
 }
 
+// Every appointment's words, from what is stored now: nothing is lost to the index.
+void TSqliteStore::AddSearch() {
+  for (const char* Sql : SearchSchema) Exec(Sql);
+  TStatement Rows(*this,
+                  "SELECT a.id_key, a.description, (SELECT group_concat(s.name, char(10))"
+                  " FROM appointment_schedules s WHERE s.appt_key = a.id_key), a.start_day, a.start_time"
+                  " FROM appointments a");
+  TStatement Put(*this, "INSERT OR REPLACE INTO appointment_search (appt_key, words, start_day, start_time)"
+                        " VALUES (?1, ?2, ?3, ?4)");
+  while (Rows.Step()) {
+    const std::string Words = SearchWords(Rows.Text(1) + "\n" + Rows.Text(2));
+    Put.Bind(1, Rows.Text(0)).Bind(2, Words).Bind(3, Rows.Int(3)).Bind(4, Rows.Real(4));
+    Put.Run();
+    Put.Reset();
+  }
+}
+
 // Version 1 to 2: the resources table takes the place of schedule_names, every resource
 // shown, and the names any appointment uses join those that version 1 listed.
 // Version 2 to 3: the calendar's columns (AddCalendarColumns).
+// Version 3 to 4: the resources' colours and the words index (AddSearch).
 void TSqliteStore::Migrate() {
   if (FVersion == 1) {
     Exec(CreateResources);
@@ -562,6 +619,7 @@ void TSqliteStore::Migrate() {
     Exec("DROP TABLE schedule_names");
   }
   if (FVersion <= 2) AddCalendarColumns();
+  if (FVersion <= 3) AddSearch();
   Exec(("PRAGMA application_id = " + IntToStr(ApplicationId)).c_str());
   Exec(("PRAGMA user_version = " + IntToStr(SchemaVersion)).c_str());
   FVersion = SchemaVersion;
@@ -775,6 +833,33 @@ std::vector<TStoredAppt> TSqliteStore::LoadOverrides(const std::string& SeriesID
                [&](TStatement& S) { S.Bind(1, TextKey(SeriesID)); }, Problems);
 }
 
+std::vector<TStoredAppt> TSqliteStore::Search(const std::string& Text, std::size_t Limit, bool& More,
+                                              std::vector<TStoreProblem>& Problems) {
+  More = false;
+  const std::vector<std::string> Words = SearchQueryWords(Text);
+  if (Words.empty()) return {};
+  // A file of an earlier layout has no index until its first write: it is read through.
+  if (FVersion < 4) return ScanForWords(LoadAll(Problems), Text, Limit, More);
+  // The index gives the matches; the appointments are read by their keys, in date order.
+  // The matches are put in order by the starts kept beside their words; only the
+  // appointments listed are read.
+  std::vector<TStoredAppt> Found = Query(
+      "SELECT " + ApptColumns(FVersion) +
+          " FROM (SELECT s.appt_key FROM appointment_words w CROSS JOIN appointment_search s"
+          " ON s.word_id = w.rowid WHERE appointment_words MATCH ?1"
+          " ORDER BY s.start_day, s.start_time, s.appt_key LIMIT ?2) m"
+          " CROSS JOIN appointments a ON a.id_key = m.appt_key ORDER BY a.start_day, a.start_time, a.id_key",
+      [&](TStatement& S) {
+        S.Bind(1, Fts5Query(Words)).Bind(2, Limit ? static_cast<std::int64_t>(Limit) + 1 : std::int64_t(-1));
+      },
+      Problems);
+  if (Limit && Found.size() > Limit) {
+    Found.resize(Limit);
+    More = true;
+  }
+  return Found;
+}
+
 std::vector<TStoredAppt> TSqliteStore::LoadAll(std::vector<TStoreProblem>& Problems) {
   return Query("SELECT " + ApptColumns(FVersion) +
                    " FROM appointments a ORDER BY a.start_day, a.start_time, a.id_key",
@@ -800,10 +885,13 @@ int TSqliteStore::ApptCount() {
 }
 
 std::vector<TStoredResource> TSqliteStore::Resources() {
-  TStatement S(*this, FVersion == 1 ? "SELECT name, 1 FROM schedule_names ORDER BY position"
-                                    : "SELECT name, shown FROM resources ORDER BY position");
+  TStatement S(*this, FVersion == 1   ? "SELECT name, 1, 536870912 FROM schedule_names ORDER BY position"
+                      : FVersion <= 3 ? "SELECT name, shown, 536870912 FROM resources ORDER BY position"
+                                      : "SELECT name, shown, color FROM resources ORDER BY position");
   std::vector<TStoredResource> Result;
-  while (S.Step()) Result.push_back({S.Text(0), S.Int(1) != 0});
+  while (S.Step())
+    Result.push_back({S.Text(0), S.Int(1) != 0,
+                      S.IsInt32(2) ? static_cast<TColor>(S.Int(2)) : static_cast<TColor>(0x20000000)});
   return Result;
 }
 
@@ -844,13 +932,14 @@ void TSqliteStore::SaveAppt(const TStoredAppt& Appt) {
   W.Commit();
 }
 
-void TSqliteStore::AddResource(const std::string& Name, bool Shown) {
+void TSqliteStore::AddResource(const std::string& Name, bool Shown, TColor Color) {
   TStatement(*this,
-             "INSERT OR IGNORE INTO resources (name_key, name, position, shown)"
-             " VALUES (?1, ?2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), ?3)")
+             "INSERT OR IGNORE INTO resources (name_key, name, position, shown, color)"
+             " VALUES (?1, ?2, (SELECT COALESCE(MAX(position), 0) + 1 FROM resources), ?3, ?4)")
       .Bind(1, TextKey(Name))
       .Bind(2, Name)
       .Bind(3, static_cast<std::int64_t>(Shown ? 1 : 0))
+      .Bind(4, static_cast<std::int64_t>(Color))
       .Run();
 }
 
@@ -913,6 +1002,16 @@ void TSqliteStore::WriteAppt(const TStoredAppt& Appt) {
         .Run();
     AddResource(Name, true);
   }
+  TStatement(*this,
+             "INSERT INTO appointment_search (appt_key, words, start_day, start_time) VALUES (?1, ?2, ?3, ?4)"
+             " ON CONFLICT (appt_key) DO UPDATE SET words = excluded.words, start_day = excluded.start_day,"
+             " start_time = excluded.start_time WHERE words IS NOT excluded.words"
+             " OR start_day IS NOT excluded.start_day OR start_time IS NOT excluded.start_time")
+      .Bind(1, Key)
+      .Bind(2, ApptSearchWords(Appt))
+      .Bind(3, Appt.StartDay)
+      .Bind(4, static_cast<double>(Appt.StartTime))
+      .Run();
 }
 
 void TSqliteStore::DeleteAppt(const std::string& ID) {
@@ -928,7 +1027,7 @@ void TSqliteStore::Write(const TStoreBatch& Batch) {
   for (const TStoredAppt& A : Batch.Save)
     if (A.ID.empty()) throw EStoreError(Named() + ": an appointment without ID cannot be stored");
   TWrite W(*this);
-  for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown);
+  for (const TStoredResource& R : Batch.Resources) AddResource(R.Name, R.Shown, R.Color);
   for (const std::string& ID : Batch.Delete) {
     const std::string Key = TextKey(ID);
     TStatement(*this, "DELETE FROM appointment_schedules WHERE appt_key = ?1").Bind(1, Key).Run();
@@ -952,6 +1051,19 @@ void TSqliteStore::SetResourceShown(const std::string& Name, bool Shown) {
   W.Commit();
 }
 
+void TSqliteStore::SetResourceColor(const std::string& Name, TColor Color) {
+  if (const std::string Why = StoreNameProblem(Name); !Why.empty())
+    throw EStoreRejected(Named() + ": " + ResourceSubject(Name) + " cannot be written: " + Why, Why);
+  TSubject About(FSubject, ResourceSubject(Name));
+  TWrite W(*this);
+  AddResource(Name, true);
+  TStatement(*this, "UPDATE resources SET color = ?2 WHERE name_key = ?1")
+      .Bind(1, TextKey(Name))
+      .Bind(2, static_cast<std::int64_t>(Color))
+      .Run();
+  W.Commit();
+}
+
 bool TSqliteStore::Seed(const std::vector<TStoredResource>& Resources,
                         const std::vector<TStoredAppt>& Appts) {
   if (Seeded()) return false;
@@ -965,7 +1077,7 @@ bool TSqliteStore::Seed(const std::vector<TStoredResource>& Resources,
                            Why);
   TWrite W(*this);
   if (Seeded()) return false;  // another program seeded it meanwhile
-  for (const TStoredResource& R : Resources) AddResource(R.Name, R.Shown);
+  for (const TStoredResource& R : Resources) AddResource(R.Name, R.Shown, R.Color);
   for (const TStoredAppt& A : Appts) WriteAppt(A);
   TStatement(*this, "INSERT INTO store_meta (key, value) VALUES ('seeded', ?1)")
       .Bind(1, FormatDateTime("yyyy-mm-dd", Date()))

@@ -34,7 +34,7 @@ struct TSqliteStoreOptions {
 class TSqliteStore : public TSchedulerStore {
 public:
   // The layout this version writes, and the application id in the file's header.
-  static constexpr int SchemaVersion = 3;
+  static constexpr int SchemaVersion = 4;
   static constexpr int ApplicationId = 0x4B525641;  // "KRVA"
 
   // Opens Path; a file that does not exist is made, with its folder and the tables.
@@ -79,6 +79,9 @@ public:
   int BusyTimeoutNowMs() const { return FBusyTimeoutNowMs; }
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
+  void SetResourceColor(const std::string& Name, TColor Color) override;
+  std::vector<TStoredAppt> Search(const std::string& Text, std::size_t Limit, bool& More,
+                                  std::vector<TStoreProblem>& Problems) override;
   bool Seed(const std::vector<TStoredResource>& Resources,
             const std::vector<TStoredAppt>& Appts) override;
   bool Seeded() override;
@@ -106,8 +109,9 @@ private:
   void CreateSchema();
   void Migrate();
   void AddCalendarColumns();
+  void AddSearch();
   void WriteAppt(const TStoredAppt& Appt);
-  void AddResource(const std::string& Name, bool Shown);
+  void AddResource(const std::string& Name, bool Shown, TColor Color = 0x20000000);
   TStoredAppt ReadRow(TStatement& S);
   // NameKeys, when given, receives column 22 of each row returned (the name it was read for).
   std::vector<TStoredAppt> Query(const std::string& Sql,

@@ -12,6 +12,8 @@ namespace kirva::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 std::vector<std::string> Containing(const std::vector<std::string>& Lines,
@@ -377,6 +379,27 @@ TEST_F(DaysApptPaintTest, TheSelectedAppointmentShowsTheHandlesItsOptionsAllow) 
 // A box narrower than the handles' insets, or smaller than its frame, gives rectangles that
 // run backwards, which the canvas would draw with their corners sorted: the handles and the
 // bar are left out there (their events still fire).
+// An appointment without a colour of its own takes its first schedule's, when the owner
+// gives one; its own colour and the selected attribute's still come first.
+TEST_F(DaysApptPaintTest, AScheduleColourFillsTheAppointmentsWithoutOneOfTheirOwn) {
+  std::vector<std::string> Asked;
+  Days->OnGetSchedColor = [&](TObject* Sender, const std::string& Name, TColor& Color) {
+    EXPECT_EQ(Sender, Days.get());
+    Asked.push_back(Name);
+    if (Name == A1->GetSchedule(0)) Color = clNavy;
+  };
+  Days->SelApptAttr()->SetColor(clDefault);
+  EXPECT_EQ(Days->GetApptDispColor(A1, false), clNavy);
+  EXPECT_EQ(Days->GetApptDispColor(A1, true), clNavy);
+  EXPECT_EQ(Asked, (std::vector<std::string>{A1->GetSchedule(0), A1->GetSchedule(0)}));
+  EXPECT_THAT(Containing(Detail(60, 50), "fill (0,0)"), Contains(HasSubstr("brush 800000")));
+  A1->SetColor(clAqua);
+  EXPECT_EQ(Days->GetApptDispColor(A1, false), clAqua);
+  A1->SetColor(clDefault);
+  Days->OnGetSchedColor = [](TObject*, const std::string&, TColor&) {};  // leaves clDefault
+  EXPECT_EQ(Days->GetApptDispColor(A1, false), clLime);
+}
+
 TEST_F(DaysApptPaintTest, ABoxTooSmallForItsHandlesOrItsBarDrawsNeither) {
   Days->SetOptions(Days->Options() + TKIRVADaysOptions{agoMoveAppt, agoSizeAppt});
   int Handles = 0;

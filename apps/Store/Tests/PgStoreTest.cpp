@@ -12,6 +12,7 @@
 #include "apps/Store/OpenStore.h"
 #include "apps/Store/Tests/PgTestDesk.h"
 #include "apps/Store/Tests/PgTestServer.h"
+#include "apps/Store/Tests/SearchCases.h"
 
 namespace kirva {
 namespace {
@@ -467,8 +468,9 @@ TEST_F(PgStoreTest, AnEarlierLayoutIsReadAsItIsOrBroughtUpToDateWithEveryRow) {
     EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "1");
   }
   TPgStore Store(FUri);
-  EXPECT_EQ(Store.FileSchemaVersion(), 3);
-  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "3");
+  EXPECT_EQ(Store.FileSchemaVersion(), TPgStore::SchemaVersion);
+  EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"),
+            std::to_string(TPgStore::SchemaVersion));
   TStoredAppt Back;
   ASSERT_TRUE(Store.LoadAppt("W1", Back));
   EXPECT_EQ(Back, Want);
@@ -488,7 +490,7 @@ TEST_F(PgStoreTest, AnEarlierLayoutIsReadAsItIsOrBroughtUpToDateWithEveryRow) {
 
   // The next desk finds it up to date.
   TPgStore Later(FUri);
-  EXPECT_EQ(Later.FileSchemaVersion(), 3);
+  EXPECT_EQ(Later.FileSchemaVersion(), TPgStore::SchemaVersion);
 }
 
 // A series written at once, one occurrence moved, then the whole series removed: every
@@ -766,6 +768,61 @@ TEST_F(PgStoreTest, FailedReconnectionsSayWhyOnce) {
     HeadlessClock().Advance(A->Adapter->ReconnectDelayMs());
   EXPECT_TRUE(A->Adapter->Connected());
   EXPECT_EQ(A->Adapter->PendingCount(), 0);
+}
+
+// ---- search and the resources' colours ----------------------------------------------------
+
+TEST_F(PgStoreTest, TheWordsIndexFollowsEveryWriteByTheRuleSQLiteKeeps) {
+  TPgStore Store(FUri);
+  searchtest::SearchFollowsEveryWrite(Store);
+  // Another desk's writes are found at once: the index is the database's.
+  TPgStore Other(FUri);
+  Other.SaveAppt(searchtest::Appt("Far", {"Annex"}, 46050, "Café crème"));
+  EXPECT_EQ(searchtest::Found(Store, "CAFE CREM"), searchtest::TIDs{"Far"});
+  // The index serves the query (the planner told to leave the table alone).
+  const std::string Plan = Sql(
+      "SET enable_seqscan = off; EXPLAIN (FORMAT JSON) SELECT id FROM kirva_desk.appointments a WHERE"
+      " pg_catalog.array_to_tsvector(pg_catalog.string_to_array(a.search_words, ' ')) @@ 'caf:*'::tsquery");
+  EXPECT_NE(Plan.find("appointments_words"), std::string::npos) << Plan;
+  EXPECT_NE(Sql("SELECT indexdef FROM pg_indexes WHERE indexname = 'appointments_words'").find("gin"),
+            std::string::npos);
+}
+
+TEST_F(PgStoreTest, ResourcesKeepTheirColourOnEveryDesk) {
+  TPgStore Store(FUri);
+  searchtest::ResourcesKeepTheirColour(Store);
+  TPgStore Other(FUri);
+  EXPECT_EQ(Other.Resources(), Store.Resources());
+}
+
+TEST_F(PgStoreTest, AnOlderSchemaIsSearchedAsItIsAndIndexedWholeWhenBroughtUpToDate) {
+  {
+    TPgStore Store(FUri);
+    Store.SaveAppt(searchtest::Appt("Old1", {"Room A"}, 46000, "Röntgen"));
+    Store.SaveAppt(searchtest::Appt("Old2", {"Dr. Berger"}, 46001, "Follow-up"));
+    Store.SetResourceColor("Room A", 0x123456);
+  }
+  // What layout 3 was: no colours, no words.
+  Sql("DROP INDEX kirva_desk.appointments_words;"
+      "ALTER TABLE kirva_desk.appointments DROP COLUMN search_words;"
+      "ALTER TABLE kirva_desk.resources DROP COLUMN color;"
+      "UPDATE kirva_desk.store_meta SET value = '3' WHERE key = 'schema_version'");
+  {
+    TPgStoreOptions ReadOnly;
+    ReadOnly.ReadOnly = true;
+    TPgStore Store(FUri, ReadOnly);
+    EXPECT_EQ(Store.FileSchemaVersion(), 3);
+    EXPECT_EQ(searchtest::Found(Store, "ront"), searchtest::TIDs{"Old1"});
+    EXPECT_EQ(Store.Resources()[0].Color, 0x20000000);
+    EXPECT_EQ(Sql("SELECT value FROM kirva_desk.store_meta WHERE key = 'schema_version'"), "3");
+  }
+  TPgStore Store(FUri);
+  EXPECT_EQ(Store.FileSchemaVersion(), TPgStore::SchemaVersion);
+  EXPECT_EQ(Sql("SELECT search_words FROM kirva_desk.appointments WHERE id = 'Old2'"), "follow up dr berger");
+  EXPECT_EQ(searchtest::Found(Store, "berg"), searchtest::TIDs{"Old2"});
+  EXPECT_EQ(searchtest::Found(Store, "room röntgen"), searchtest::TIDs{"Old1"});
+  EXPECT_EQ(Store.Resources()[0].Color, 0x20000000);
+  EXPECT_NE(Sql("SELECT indexname FROM pg_indexes WHERE indexname = 'appointments_words'"), "");
 }
 
 }  // namespace

@@ -325,8 +325,8 @@ TEST_F(StoreTest, UnusableFilesAreRefusedWithAClearMessageAndLeftAsTheyWere) {
        "is not a scheduler database (it holds other tables)"},
       {"other program", Sqlite(std::string(Version1Layout) + "PRAGMA application_id = 7;"),
        "belongs to another program"},
-      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = 4;"),
-       "was written by a newer version of the scheduler (layout 4; this version knows up to 3)"},
+      {"newer", Sqlite(std::string(Version1Layout) + "PRAGMA user_version = 5;"),
+       "was written by a newer version of the scheduler (layout 5; this version knows up to 4)"},
       // The meta table is right, the appointments lack their end.
       {"wrong columns",
        Sqlite("CREATE TABLE appointments (id_key TEXT PRIMARY KEY, id TEXT, start_day INTEGER,"
@@ -711,7 +711,7 @@ TEST_F(StoreTest, AFileWithoutTheDayIndexGetsItWithTheFirstWrite) {
                                  "('appointments_by_day', 'appointments_unusual', 'appointments_series_reach')"),
             3);
   // The index is no new layout: the version stays what it was.
-  EXPECT_EQ(TRawDb(DbPath()).Int("PRAGMA user_version"), 3);
+  EXPECT_EQ(TRawDb(DbPath()).Int("PRAGMA user_version"), TSqliteStore::SchemaVersion);
 }
 
 // ---- the layout of the earlier scheduler ----------------------------------------------------
@@ -807,10 +807,10 @@ TEST_F(StoreTest, AFileWithoutTheCalendarsDataKeepsEveryRowFloatingAndUnrepeated
   {
     TSqliteStore Store(Path);
     Store.SaveAppt(Appt("New", {"Room B"}, Day, Day));  // the first change migrates
-    EXPECT_EQ(Store.FileSchemaVersion(), 3);
+    EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
   }
   TSqliteStore Store(Path);
-  EXPECT_EQ(Store.FileSchemaVersion(), 3);
+  EXPECT_EQ(Store.FileSchemaVersion(), TSqliteStore::SchemaVersion);
   TStoredAppt Back;
   ASSERT_TRUE(Store.LoadAppt("w1", Back));
   EXPECT_EQ(Back, Want);
