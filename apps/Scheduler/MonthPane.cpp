@@ -51,6 +51,7 @@ TKIRVAMonthPrinter& TMonthPane::NewPrinter() {
   FPrinter.reset();
   FPrinter = std::make_unique<TKIRVAMonthPrinter>();
   FPrinter->SetServer(&FApp.Server());
+  FPrinter->OnScheduleColor = FMonth->OnScheduleColor;
   return *FPrinter;
 }
 

@@ -531,6 +531,10 @@ void TSchedulerApp::ConnectMonth(TKIRVAMonth& Month) {
     FAdapter->BeginSpanRead(Names, First, Last);
   };
   Month.OnEndLoad = [this](TObject*) { FAdapter->EndSpanRead(); };
+  // As in the day view: appointments without a colour of their own show their resource's.
+  Month.OnScheduleColor = [this](TObject*, const std::string& Name, TColor& Color) {
+    if (const TColor C = ResourceColor(Name); C != clDefault) Color = C;
+  };
   Month.SetServer(FServer.get());
 }
 

@@ -140,7 +140,7 @@ public:
   std::vector<std::string> SavePages(const std::string& Stem, TKIRVAPrinter& Printer);
 
   // Connects a month view to the server, its days of each resource read from the store in
-  // one go when it moves to another month.
+  // one go when it moves to another month, its entries in their resources' colours.
   void ConnectMonth(TKIRVAMonth& Month);
 
   // Writes what waits to be written; false when the store refuses (kept to retry).

@@ -80,6 +80,14 @@ TEST_F(MonthWindow, TheMonthShowsTheDaysAndAnAppointmentDraggedToAnotherDayMoves
   ASSERT_TRUE(WaitUntil([&] { return EntryCentre(Today, "Month check").has_value(); }))
       << "the new appointment is not listed on its day";
   EXPECT_TRUE(WaitUntil([&] { return Month().LastPaint().EntriesDrawn > 0; }));
+  // An entry without a colour of its own takes its resource's.
+  FWindow->SetResourceColor(Resource, RGB(20, 140, 60));
+  const int Cell = Month().Layout().CellOf(Today);
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const TMonthEntry& E : Month().CellEntries(Cell))
+      if (E.Appt == A) return E.Color == RGB(20, 140, 60);
+    return false;
+  })) << "the resource's colour does not show";
 
   // With Ctrl, a copy on the next day; the first stays.
   DragTo(*EntryCentre(Today, "Month check"), DayCentre(Today + 1), true);
