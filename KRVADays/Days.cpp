@@ -370,6 +370,7 @@ void TKIRVADays::RelSchedNotification(TKIRVASched* Schedule) {
 }
 
 void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
+  if (Appt && Appt == FKeyAppt.Get()) CancelKeyGesture();
   // An editor on the appointment that goes has nothing left to write to, whether or not
   // it is the selected one: a program may edit any appointment a column shows.
   if (Appt && FEditor && FEditor->Appt() == Appt) FEditor->Abandon();

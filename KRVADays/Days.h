@@ -535,6 +535,41 @@ public:
   /// Selects and focuses Appt's first cell in Col when Col's schedule holds Appt.
   void SelApptCell(TKIRVAAppt* Appt, int Col);
 
+  // ---- moving and sizing by keys --------------------------------------------------------
+  /// With KeyGestures on, Ctrl+M moves and Ctrl+R sizes the selected appointment by keys,
+  /// taken before the key table (which leaves these two free): the arrows move it by a row
+  /// or a column (sizing: Up and Down move its end by a row, over midnight into the next
+  /// day's column of its schedule), Enter drops it as a mouse drop there would
+  /// (OnDropAppt / OnSizeAppt, then the same server calls), Ctrl+Enter drops it shared with
+  /// the resource it stands on, Escape cancels; while it runs every other key is held. The
+  /// place it would go is outlined and told to screen readers, each step fires
+  /// OnKeyGesture. A press of the mouse, a drag arriving, the focus leaving or the
+  /// appointment going cancels it. Off by default: the keys as documented.
+  bool KeyGestures() const { return FKeyGestures; }
+  /// Turns moving and sizing by keys on or off (off cancels a gesture under way).
+  void SetKeyGestures(bool Value);
+  /// The gesture under way: agsMoveAppt, agsSizeAppt, or agsNormal for none.
+  TKIRVADaysState KeyGesture() const { return FKeyGesture; }
+  /// The appointment the gesture moves or sizes; null without one.
+  TKIRVAAppt* KeyGestureAppt() const { return FKeyAppt.Get(); }
+  /// Starts moving (agsMoveAppt) or sizing (agsSizeAppt) the selected appointment, from the
+  /// focused column when it shows it (else the first that does); false when no appointment
+  /// is selected or shown, the options do not let it move or size, or a drag is under way.
+  bool BeginKeyGesture(TKIRVADaysState What);
+  /// One step by columns and rows (sizing: rows only); false when refused (an edge, or an
+  /// end above the start), which fires OnKeyGesture with kgsEdge.
+  bool StepKeyGesture(int DCol, int DRow);
+  /// Drops where the gesture stands (nothing changes when it took no step); Share keeps the
+  /// appointment in its resource too, as Ctrl does for a mouse drop.
+  void DropKeyGesture(bool Share);
+  /// Ends the gesture with nothing changed.
+  void CancelKeyGesture();
+  /// Where the appointment would go if dropped now: its span and its resource; false
+  /// without a gesture.
+  bool KeyGestureSpan(TDateTime& Start, TDateTime& End, std::string& SchedName);
+  /// The column and row the gesture stands on: the start's cell (moving), the end's (sizing).
+  TPoint KeyGestureCell() const { return TPoint{FDragCoord.Col, FDragCoord.Row}; }
+
   // ---- editing ------------------------------------------------------------------------------
   /// The editor is open.
   bool Editing() const;
@@ -673,6 +708,8 @@ public:
   TNotifyEvent OnResize;
   /// A word the view tells a screen reader: the handler may put it in the user's language.
   TAccessibleTextEvent OnAccessibleText;
+  /// Each step of a move or a sizing by keys (KeyGestures), for the application to say it.
+  TKeyGestureEvent OnKeyGesture;
 
   // ---- server notifications ---------------------------------------------------------------
   /// Outside loading, a new server connects every column at once.
@@ -856,6 +893,31 @@ private:
 
   // ---- screen readers ---------------------------------------------------------------------
   std::unique_ptr<TKIRVADaysAccessible> FAccessible;
+
+  // ---- moving and sizing by keys -------------------------------------------------------------
+  // The gesture keeps its target in FDragStart (where it began) and FDragCoord (where it
+  // stands), which no mouse drag uses meanwhile: a press or an arriving drag ends it first.
+  bool KeyGestureKey(TKey Key, TShiftState Shift);
+  TKIRVADaysCoord KeyCoord(int Col, int Row) const;
+  // The coordinates read again from the columns (their schedules may have been replaced);
+  // false when the gesture's columns or appointment are gone.
+  bool KeyGestureValid();
+  void EndKeyGesture();
+  void FireKeyGesture(TKeyGestureStep Step, TKIRVAAppt* Appt);
+  void ShowKeyGestureHint();
+  void PaintKeyGesture(TCanvas* Canvas);
+  // One outline per day of [Start, End] in every column of the schedule Name that shows
+  // that day (drawn when Canvas is set, Inset pixels in); false when no column shows any.
+  bool OutlineSpan(TCanvas* Canvas, const std::string& Name, TDateTime Start, TDateTime End,
+                   TRect& Last, int Inset = 0);
+  // The end of the sizing that stands at FDragCoord, through OnSizeAppt.
+  void SizeApptToDragCoord();
+  void DropApptAt(TDragInfo* DragInfo, const TKIRVADaysCoord& Coord);
+  bool FKeyGestures = false;
+  TKIRVADaysState FKeyGesture = agsNormal;
+  TLiveRef<TKIRVAAppt> FKeyAppt;
+  std::string FKeySourceName;
+  bool FKeyMoved = false;
 };
 
 }  // namespace kirva

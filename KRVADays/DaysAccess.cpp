@@ -16,6 +16,8 @@ constexpr std::uint64_t ColHdrKind = 1ull << 56;
 constexpr std::uint64_t RowHdrKind = 2ull << 56;
 constexpr std::uint64_t CellKind = 3ull << 56;
 constexpr std::uint64_t ApptKind = 4ull << 56;
+// The place an appointment moved or sized by keys would go.
+constexpr std::uint64_t GestureKey = (5ull << 56) | 1;
 
 std::uint64_t CellKey(int Row, int Col) {
   return CellKind | (static_cast<std::uint64_t>(Row) << 28) | static_cast<std::uint32_t>(Col);
@@ -209,7 +211,35 @@ void TKIRVADaysAccessible::Build() {
       FAppts.push_back({Appt, Col});
     }
   }
-  // The focus: on the selected appointment while the focused cell lies in it.
+  // A move or a sizing by keys: where the appointment would go, told at every step.
+  FGesture = -1;
+  TDateTime GStart = 0, GEnd = 0;
+  std::string GName;
+  if (FDays.KeyGesture() != agsNormal && FDays.KeyGestureSpan(GStart, GEnd, GName)) {
+    const TKIRVAAppt* Moving = FDays.KeyGestureAppt();
+    const TPoint At = FDays.KeyGestureCell();
+    const TDateTime Day = Trunc(Cols->Items(At.X)->SchedDate());
+    auto When = [&](TDateTime Value) {
+      const std::string T = FormatDateTime(TF, Value);
+      if (Trunc(Value) == Day) return T;
+      return FormatDateTime(FDays.DateFormat(), Value) + " " + T;
+    };
+    TAccessibleNode N;
+    N.Key = GestureKey;
+    N.Role = arIndicator;
+    N.Name = Text(FDays.KeyGesture() == agsMoveAppt ? "Moving" : "Resizing") + ": " +
+             When(GStart) + "\xE2\x80\x93" + When(GEnd) + ", " + GName;
+    N.Description = (Moving ? OneLine(Moving->Description()) + ". " : std::string()) +
+                    Text("Arrow keys move it, Enter drops, Escape cancels");
+    TRect Last;
+    if (FDays.OutlineSpan(nullptr, GName, GStart, GEnd, Last)) N.Bounds = Intersection(Last, Data);
+    N.States = {asFocusable};
+    if (IsRectEmpty(N.Bounds)) N.States.Include(asOffscreen);
+    FGesture = static_cast<int>(FNodes.size());
+    Add(std::move(N));
+  }
+  // The focus: on the gesture while there is one; else on the selected appointment while
+  // the focused cell lies in it.
   if (const int F = FocusedChild(); F >= FFirstAppt) {
     FNodes[F].States.Include(asFocused);
     const int Cell = CellIndex(FocusRow - FTopRow, FocusCol - FLeftCol);
@@ -259,6 +289,7 @@ int TKIRVADaysAccessible::FocusedChild() {
   Build();
   const int Col = FDays.FocusedCol(), Row = FDays.FocusedRow();
   if (Col < 0 || Row < 0) return -1;
+  if (FGesture >= 0) return FGesture;
   if (const TKIRVAAppt* Sel = FDays.SelAppt()) {
     for (std::size_t I = 0; I < FAppts.size(); ++I) {
       if (FAppts[I].Col != Col || FAppts[I].Appt.Get() != Sel) continue;
@@ -272,7 +303,7 @@ int TKIRVADaysAccessible::FocusedChild() {
 
 bool TKIRVADaysAccessible::DoAction(int Index, const std::string& Action) {
   Build();
-  if (Index < FFirstAppt || Index >= static_cast<int>(FNodes.size())) return false;
+  if (Index < FFirstAppt || Index >= FFirstAppt + static_cast<int>(FAppts.size())) return false;
   const std::vector<std::string>& Actions = FNodes[static_cast<std::size_t>(Index)].Actions;
   if (std::find(Actions.begin(), Actions.end(), Action) == Actions.end()) return false;
   const TApptEntry Entry = FAppts[static_cast<std::size_t>(Index - FFirstAppt)];
@@ -367,9 +398,11 @@ void TKIRVADaysAccessible::Announce(bool Tell) {
   }
   const int Focus = FocusedChild();
   const std::uint64_t FocusKey = Focus >= 0 ? FNodes[static_cast<std::size_t>(Focus)].Key : 0;
+  bool Reset = false;
   if (FAnnounced && Tell) {
     if (Keys != FShownKeys) {
       NotifyAccessible(&FDays, TAccessibleEvent{aeReset, -1, 0});
+      Reset = true;
     } else {
       for (std::size_t I = 0; I < Texts.size(); ++I)
         if (Texts[I] != FShownTexts[I])
@@ -377,7 +410,8 @@ void TKIRVADaysAccessible::Announce(bool Tell) {
     }
     if (Selected != FShownSelected) NotifyAccessible(&FDays, TAccessibleEvent{aeSelection, -1, 0});
   }
-  if (Tell && FocusKey != 0 && (FocusKey != FShownFocus || !FAnnounced))
+  // After a reset the focused object a reader holds is void: the focus is told again.
+  if (Tell && FocusKey != 0 && (FocusKey != FShownFocus || !FAnnounced || Reset))
     NotifyAccessible(&FDays, TAccessibleEvent{aeFocus, Focus, FocusKey});
   FAnnounced = true;
   FShownKeys = std::move(Keys);

@@ -6,7 +6,9 @@
 // the column headers, the row headers), and after them the appointments that show, each named by its description and described by its times, resources, alarm and
 // sharing, with the actions "open details" (what a double click does), "edit" (the in-place
 // editor) and "move by keyboard" (Ctrl+M to the control's key handling, where an application
-// starts its keyboard move). The focus is on the focused cell, or on the selected appointment
+// starts its keyboard move). While an appointment is moved or sized by keys (TKIRVADays::
+// KeyGestures), an indicator after the appointments is named by where it would go, and has
+// the focus. Otherwise the focus is on the focused cell, or on the selected appointment
 // while the focused cell lies in it.
 //
 // The description is laid out again when the view changes (every change the view repaints
@@ -94,6 +96,7 @@ private:
   int FTopRow = 0;
   int FLeftCol = 0;
   int FFirstAppt = 0;
+  int FGesture = -1;  // the node of a move or a sizing by keys, -1 without one
   // Appointments are keyed by column and ID, for as long as the view lives.
   std::map<std::pair<int, std::string>, std::uint64_t> FApptKeys;
   std::uint64_t FNextApptKey = 1;

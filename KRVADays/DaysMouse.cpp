@@ -121,6 +121,8 @@ int TKIRVADays::DesignHitTest(int X, int Y) {
 
 void TKIRVADays::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (!Enabled()) return;
+  // The mouse takes over from a gesture of the keys.
+  if (FKeyGesture != agsNormal) CancelKeyGesture();
   FHint->ReleaseHandle();
   TKIRVAControl::MouseDown(Button, Shift, X, Y);
   if (Shift.Contains(ssDouble)) return;
@@ -302,30 +304,8 @@ void TKIRVADays::DrawDrag(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt, bool E
   Saved.Assign(Cv->Pen());
   const TKIRVADaysCoord& C = Coord;
 
-  // One outline per day of [Start, End] in every column of the schedule named Name that
-  // shows that day; returns false when no column shows any of them.
   const auto Outline = [&](const std::string& Name, TDateTime Start, TDateTime End,
-                           TRect& Last) {
-    bool Drawn = false;
-    const auto StartDay = Trunc(Start), EndDay = Trunc(End);
-    for (int I = 0; I < FCols->Count(); ++I) {
-      const TKIRVADaysCol* Col = FCols->Items(I);
-      const TKIRVASched* S = Col->Schedule();
-      if (!S || !SameText(S->SchedName(), Name)) continue;
-      const auto Day = Trunc(Col->SchedDate());
-      if (Day < StartDay || Day > EndDay) continue;
-      const int Top = Day == StartDay ? TimeToRow(Start) : 0;
-      const int Bottom = Day == EndDay ? TimeToRow(AdjustEndTime(End)) : RowCount() - 1;
-      TRect R = VirtualCellRect(I, Top);
-      R.Bottom = R.Top + (Bottom - Top + 1) * FRowHeight;
-      Cv->Polyline({TPoint{R.Left, R.Top}, TPoint{R.Right - 2, R.Top},
-                    TPoint{R.Right - 2, R.Bottom - 2}, TPoint{R.Left, R.Bottom - 2},
-                    TPoint{R.Left, R.Top}});
-      Last = R;
-      Drawn = true;
-    }
-    return Drawn;
-  };
+                           TRect& Last) { return OutlineSpan(Cv, Name, Start, End, Last); };
 
   TryFinally(
       [&] {
@@ -397,6 +377,30 @@ void TKIRVADays::DrawDrag(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt, bool E
       [&] { Cv->Pen()->Assign(&Saved); });
 }
 
+bool TKIRVADays::OutlineSpan(TCanvas* Cv, const std::string& Name, TDateTime Start,
+                             TDateTime End, TRect& Last, int Inset) {
+  bool Drawn = false;
+  const auto StartDay = Trunc(Start), EndDay = Trunc(End);
+  for (int I = 0; I < FCols->Count(); ++I) {
+    const TKIRVADaysCol* Col = FCols->Items(I);
+    const TKIRVASched* S = Col->Schedule();
+    if (!S || !SameText(S->SchedName(), Name)) continue;
+    const auto Day = Trunc(Col->SchedDate());
+    if (Day < StartDay || Day > EndDay) continue;
+    const int Top = Day == StartDay ? TimeToRow(Start) : 0;
+    const int Bottom = Day == EndDay ? TimeToRow(AdjustEndTime(End)) : RowCount() - 1;
+    TRect R = VirtualCellRect(I, Top);
+    R.Bottom = R.Top + (Bottom - Top + 1) * FRowHeight;
+    const int L = R.Left + Inset, T = R.Top + Inset;
+    const int Rt = R.Right - 2 - Inset, B = R.Bottom - 2 - Inset;
+    if (Cv)
+      Cv->Polyline({TPoint{L, T}, TPoint{Rt, T}, TPoint{Rt, B}, TPoint{L, B}, TPoint{L, T}});
+    Last = R;
+    Drawn = true;
+  }
+  return Drawn;
+}
+
 void TKIRVADays::EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
   const TKIRVADaysCoord& C = Coord;
   TryFinally(
@@ -450,21 +454,10 @@ void TKIRVADays::EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
             }
             break;
           }
-          case agsSizeAppt: {
+          case agsSizeAppt:
             FHint->ReleaseHandle();
-            TKIRVAAppt* A = FDragStart.Appt;
-            if (!A) break;
-            TDateTime NewEnd = 0;
-            CalcSizeEndTime(A, NewEnd);
-            if (OnSizeAppt) OnSizeAppt(this, A, NewEnd, Confirm);
-            if (Confirm) {
-              TKIRVAServer* S = A->Server();
-              S->RefreshConnections(A);
-              A->SetStartEnd(A->StartDate(), A->StartTime(), DayOf(NewEnd), Frac(NewEnd));
-              S->RefreshConnections(A);
-            }
+            SizeApptToDragCoord();
             break;
-          }
           case agsMoveAppt:
           case agsNormal:
             break;
@@ -473,6 +466,20 @@ void TKIRVADays::EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
       [&] {
         if (FState != agsMoveAppt) FState = agsNormal;
       });
+}
+
+void TKIRVADays::SizeApptToDragCoord() {
+  TKIRVAAppt* A = FDragStart.Appt;
+  if (!A) return;
+  TDateTime NewEnd = 0;
+  CalcSizeEndTime(A, NewEnd);
+  bool Confirm = true;
+  if (OnSizeAppt) OnSizeAppt(this, A, NewEnd, Confirm);
+  if (!Confirm) return;
+  TKIRVAServer* S = A->Server();
+  S->RefreshConnections(A);
+  A->SetStartEnd(A->StartDate(), A->StartTime(), DayOf(NewEnd), Frac(NewEnd));
+  S->RefreshConnections(A);
 }
 
 // ---- times from the pointer --------------------------------------------------------------
@@ -551,6 +558,7 @@ void TKIRVADays::DragOver(TObject* Source, int X, int Y, TDragState State, bool&
   TKIRVAAppt* A = SourceInfo && SameServer ? SourceInfo->Appt : nullptr;
   switch (State) {
     case dsDragEnter:
+      if (FKeyGesture != agsNormal) CancelKeyGesture();
       if (!DragInfo() && From != this) FDragSource = From;
       BeginDragging(C, agsMoveAppt, A);
       break;
@@ -581,7 +589,23 @@ void TKIRVADays::DoEndDrag(TObject* Target, int X, int Y) {
 }
 
 void TKIRVADays::DropAppt(TDragInfo* DragInfo, int X, int Y) {
+  TKIRVADaysCoord C;
+  try {
+    PtToCell(X, Y, C);
+  } catch (...) {
+    // A hit test that raised still ends the drop as one that landed would.
+    if (!DragInfo || DragInfo->Source != this) {
+      FState = agsNormal;
+      FDragSource = nullptr;
+    }
+    throw;
+  }
+  DropApptAt(DragInfo, C);
+}
+
+void TKIRVADays::DropApptAt(TDragInfo* DragInfo, const TKIRVADaysCoord& Coord) {
   const TDragInfo* DI = DragInfo;
+  const TKIRVADaysCoord& C = Coord;
   TryFinally(
       [&] {
         FHint->ReleaseHandle();
@@ -589,8 +613,6 @@ void TKIRVADays::DropAppt(TDragInfo* DragInfo, int X, int Y) {
         if (!A || !DI->Schedule || !DI->Source) return;
         TKIRVAServer* S = Server();
         if (!S || DI->Source->Server() != S || A->Server() != S) return;
-        TKIRVADaysCoord C;
-        PtToCell(X, Y, C);
         if (!C.Valid || !C.Sched) return;
         const std::string TargetName = FCols->Items(C.Col)->SchedName();
 

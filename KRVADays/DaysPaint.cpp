@@ -156,6 +156,7 @@ void TKIRVADays::Paint() {
   for (int Row = FTopRow; Row < FTopRow + Rows; ++Row)
     for (int Col = FLeftCol; Col < FLeftCol + Cols; ++Col) P.DrawDataCell(B, Col, Row);
   if (!Designing()) PaintAppts(Ctx, B, false);
+  if (FKeyGesture != agsNormal) PaintKeyGesture(B);
   if (FVisibleScrollBars.Contains(vsbHorz)) {
     P.DrawCorner(B, agcBottomLeft, CornerRect(agcBottomLeft, BarX));
     if (FVisibleScrollBars.Contains(vsbVert))

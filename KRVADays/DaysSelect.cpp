@@ -366,6 +366,11 @@ void TKIRVADays::KeyMove(TShiftState Shift) {
 
 void TKIRVADays::KeyDown(TKey& Key, TShiftState Shift) {
   TKIRVAControl::KeyDown(Key, Shift);
+  // Moving and sizing by keys comes before the table, which leaves its keys free.
+  if (Key != 0 && KeyGestureKey(Key, Shift)) {
+    Key = 0;
+    return;
+  }
   const bool Ctrl = Shift.Contains(ssCtrl);
   const bool Alt = Shift.Contains(ssAlt);
   const int LastCol = FCols->Count() - 1;
@@ -487,6 +492,7 @@ void TKIRVADays::KeyDown(TKey& Key, TShiftState Shift) {
 
 void TKIRVADays::KeyPress(char32_t& Key) {
   TKIRVAControl::KeyPress(Key);
+  if (FKeyGesture != agsNormal) return;  // the keys belong to the gesture
   QuickEntry(Key);
 }
 
@@ -520,6 +526,7 @@ void TKIRVADays::DoEnter() {
 }
 
 void TKIRVADays::DoExit() {
+  CancelKeyGesture();
   // The focused cell reads -1 from here on.
   if (OnFocusedColChanged) OnFocusedColChanged(this);
   if (OnFocusedRowChanged) OnFocusedRowChanged(this);

@@ -142,6 +142,17 @@ using TListMoveEvent = std::function<void(TObject* Sender, int CurIndex, int New
 /// A word of what the view tells a screen reader ("free", "alarm", "Day view", …), given in
 /// English; a handler may put the user's language in its place.
 using TAccessibleTextEvent = std::function<void(TObject* Sender, std::string& Text)>;
+/// What a move or a sizing by keys just did (TKIRVADays::KeyGestures).
+enum TKeyGestureStep : std::uint8_t {
+  kgsBegin,  ///< it began
+  kgsStep,   ///< it took a step
+  kgsEdge,   ///< a step was refused (an edge, an end above the start)
+  kgsDrop,   ///< the appointment was dropped (or left where it was without a step)
+  kgsCancel  ///< it was cancelled
+};
+/// A step of a move or a sizing by keys, with the appointment it moves or sizes.
+using TKeyGestureEvent =
+    std::function<void(TObject* Sender, TKeyGestureStep Step, TKIRVAAppt* Appt)>;
 
 // ---- time rows ----------------------------------------------------------------------------
 /// The rows of one day at a granularity of G minutes (a divisor of 60). End times are

@@ -60,6 +60,11 @@ if(TARGET kirva-scheduler AND _type STREQUAL "EXECUTABLE")
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT scheduler)
   install(FILES ${_dist}/icons/kirva-scheduler.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT scheduler)
+  # The translations, where the program looks for them: beside its bin folder.
+  if(KIRVA_SCHEDULER_QM)
+    install(FILES ${KIRVA_SCHEDULER_QM}
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/kirva-scheduler/translations COMPONENT scheduler)
+  endif()
   foreach(_size 16 32 48 64 128 256)
     install(FILES ${_dist}/icons/kirva-scheduler-${_size}.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps

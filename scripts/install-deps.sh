@@ -7,7 +7,7 @@ mode=${1:-test}
 
 pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
-      qt6-base-dev libsqlite3-dev libpq-dev libical-dev libicu-dev libfribidi-dev fonts-dejavu-core)
+      qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev libpq-dev libical-dev libicu-dev libfribidi-dev fonts-dejavu-core)
 if [ "$mode" = test ]; then
   pkgs+=(locales xvfb xauth libreoffice-draw emf2svg poppler-utils cups printer-driver-cups-pdf
          g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 libcups2:i386

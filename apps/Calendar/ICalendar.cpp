@@ -383,9 +383,28 @@ struct TWhen {
   TMoment Instant = INT64_MIN;
 };
 
+// A duration of RFC 5545 added to Start: days and weeks as wall days in Zone, the rest exact.
+TMoment AddDuration(TMoment Start, const icaldurationtype& D, const TTimeZone* Zone, bool AllDay) {
+  const TMoment Days = (static_cast<TMoment>(D.weeks) * 7 + D.days) * MsPerDay;
+  const TMoment Exact = (static_cast<TMoment>(D.hours) * 3600 + D.minutes * 60 + D.seconds) * 1000;
+  if (AllDay) return Start + Days;
+  const TMoment AfterDays = Zone && Days ? Zone->ToUtc(Zone->ToLocal(Start) + Days) : Start + Days;
+  return AfterDays + Exact;
+}
+
+bool ReadDuration(const std::string& Text, icaldurationtype& D) {
+  InitCalendarLibrary();
+  D = icaldurationtype_from_string(Text.c_str());
+  icalerrno = ICAL_NO_ERROR;
+  return !icaldurationtype_is_bad_duration(D);
+}
+
 // A wall time that occurs twice (the hour of a change back) names its first occurrence; a
 // file of ours names the second by this parameter, which other programs pass over.
 constexpr const char* UtcParam = "X-KIRVA-UTC";
+// Marks, in an event's extra lines, the VALARM that is the appointment's own alarm: kept whole
+// (its action, sound, text), written back with the appointment's advance, never twice.
+constexpr const char* OwnAlarmMark = "X-KIRVA-ALARM:OWN";
 
 class TEventReader {
 public:
@@ -463,12 +482,38 @@ private:
         if (Comma == std::string::npos) Comma = P->Value.size();
         std::string Value = P->Value.substr(From, Comma - From);
         From = Comma + 1;
-        if (Upper(P->Param("VALUE")) == "PERIOD") Value = Value.substr(0, Value.find('/'));
+        std::string PeriodEnd;
+        const bool Period = Upper(P->Param("VALUE")) == "PERIOD";
+        if (Period) {
+          const std::size_t Slash = Value.find('/');
+          if (Slash == std::string::npos)
+            throw EIcalError(P->Line, P->Name + " \"" + Value.substr(0, 40) + "\" is not a period");
+          PeriodEnd = Value.substr(Slash + 1);
+          Value.resize(Slash);
+        }
         if (++Count > FLimits.MaxDates)
           throw EIcalError(P->Line, "the event has more than " + std::to_string(FLimits.MaxDates) + " " + P->Name + " values");
         TIcalProperty Plain = *P;
         std::erase_if(Plain.Params, [](const auto& Param) { return Param.first == "VALUE"; });
-        Out += (Out.empty() ? "" : ",") + Form(Stored(When(Plain, Value), E), E);
+        if (Period) Plain.Params.emplace_back("VALUE", "DATE-TIME");
+        const TMoment Start = Stored(When(Plain, Value), E);
+        Out += (Out.empty() ? "" : ",") + Form(Start, E);
+        // An occurrence of its own length, kept as its end (an exception's period says
+        // nothing more than its start; a whole-day event's occurrences are whole days).
+        if (!Period || P->Name != "RDATE" || E.AllDay) continue;
+        TMoment End = 0;
+        if (!PeriodEnd.empty() && (PeriodEnd[0] == 'P' || PeriodEnd[0] == '+')) {
+          icaldurationtype D;
+          if (!ReadDuration(PeriodEnd, D) || D.is_neg)
+            throw EIcalError(P->Line, P->Name + " period \"" + Value + "/" + PeriodEnd.substr(0, 40) +
+                                          "\" does not have a duration");
+          End = AddDuration(Start, D, E.TZID.empty() ? nullptr : TTimeZone::Find(E.TZID), false);
+        } else {
+          End = Stored(When(Plain, PeriodEnd), E);
+        }
+        if (End < Start)
+          throw EIcalError(P->Line, P->Name + " period \"" + Value + "/" + PeriodEnd.substr(0, 40) + "\" ends before it starts");
+        Out += "/" + Form(End, E);
       }
     }
     return Out;
@@ -485,20 +530,18 @@ std::uint64_t Fnv(const std::string& S) {
   return H;
 }
 
-// A duration of RFC 5545 added to Start: days and weeks as wall days in Zone, the rest exact.
-TMoment AddDuration(TMoment Start, const icaldurationtype& D, const TTimeZone* Zone, bool AllDay) {
-  const TMoment Days = (static_cast<TMoment>(D.weeks) * 7 + D.days) * MsPerDay;
-  const TMoment Exact = (static_cast<TMoment>(D.hours) * 3600 + D.minutes * 60 + D.seconds) * 1000;
-  if (AllDay) return Start + Days;
-  const TMoment AfterDays = Zone && Days ? Zone->ToUtc(Zone->ToLocal(Start) + Days) : Start + Days;
-  return AfterDays + Exact;
-}
-
-bool ReadDuration(const std::string& Text, icaldurationtype& D) {
-  InitCalendarLibrary();
-  D = icaldurationtype_from_string(Text.c_str());
-  icalerrno = ICAL_NO_ERROR;
-  return !icaldurationtype_is_bad_duration(D);
+// A component's lines without our own marks: a file never carries them, and one that does
+// must not make another alarm the appointment's.
+std::string WithoutOwnMarks(std::string Text) {
+  const std::string Line = std::string("\r\n") + OwnAlarmMark;
+  for (std::size_t At = Text.find(Line); At != std::string::npos; At = Text.find(Line, At)) {
+    const std::size_t End = At + Line.size();
+    if (End == Text.size() || Text.compare(End, 2, "\r\n") == 0)
+      Text.erase(At, Line.size());
+    else
+      At = End;
+  }
+  return Text;
 }
 
 TCalEvent TEventReader::Read(const TIcalComponent& C) {
@@ -541,6 +584,8 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
       E.LastModified = IcalDateTime(W.Value, true);
     } else if (P.Name == "DTSTAMP") {
       // Stamped anew on every export.
+    } else if (P.Text == ThisAndFutureMark) {
+      // Our own mark, which a file never carries: its RECURRENCE-ID says the range.
     } else {
       if (P.Name == "STATUS" && Upper(P.Value) == "CANCELLED") E.Cancelled = true;
       Extra.push_back(P.Text);
@@ -606,7 +651,12 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
     E.RRule = Series.RRule;
     E.RDates = Series.RDates;
   }
-  if (Recurrence) E.RecurrenceID = Form(Stored(When(*Recurrence, Recurrence->Value), E), E);
+  if (Recurrence) {
+    E.RecurrenceID = Form(Stored(When(*Recurrence, Recurrence->Value), E), E);
+    // THISANDPRIOR, which older files may carry, is no range of RFC 5545: such an override
+    // stands for its own occurrence, as before.
+    if (Upper(Recurrence->Param("RANGE")) == "THISANDFUTURE") Extra.push_back(ThisAndFutureMark);
+  }
 
   for (const TIcalComponent& Sub : C.Components) {
     if (Sub.Name == "VALARM" && !E.AlarmEnabled) {
@@ -620,11 +670,14 @@ TCalEvent TEventReader::Read(const TIcalComponent& C) {
         if (Seconds <= 366LL * 86400) {
           E.AlarmEnabled = true;
           E.AlarmAdvance = static_cast<int>((Seconds + 59) / 60);
+          std::string Own = WithoutOwnMarks(Sub.Text());
+          Own.insert(Own.find("\r\n"), std::string("\r\n") + OwnAlarmMark);
+          Extra.push_back(std::move(Own));
           continue;
         }
       }
     }
-    Extra.push_back(Sub.Text());
+    Extra.push_back(WithoutOwnMarks(Sub.Text()));
   }
   for (std::size_t I = 0; I < Extra.size(); ++I) E.Extra += (I ? "\r\n" : "") + Extra[I];
   return E;
@@ -721,9 +774,24 @@ std::vector<std::string> ListText(const std::string& List, const TCalEvent& E) {
   while (From < List.size()) {
     std::size_t Comma = List.find(',', From);
     if (Comma == std::string::npos) Comma = List.size();
-    TMoment M = 0;
-    bool Utc = false, IsDate = false;
-    if (ParseIcalMoment(List.substr(From, Comma - From), M, Utc, IsDate)) {
+    TMoment M = 0, End = 0;
+    bool Utc = false, IsDate = false, EndUtc = false, EndDate = false;
+    const std::string Value = List.substr(From, Comma - From);
+    std::string StartText, EndText;
+    if (SplitPeriod(Value, StartText, EndText)) {
+      // A period in the form of its stored values: UTC, or the wall times of a floating event.
+      if (ParseIcalMoment(StartText, M, Utc, IsDate) && ParseIcalMoment(EndText, End, EndUtc, EndDate) && !IsDate &&
+          !EndDate && !E.AllDay) {
+        const bool InZone = !E.TZID.empty();
+        const std::string Head = ";VALUE=PERIOD";
+        const std::string One = IcalDateTime(M, InZone) + "/" + IcalDateTime(End, InZone);
+        auto It = std::find_if(Lines.begin(), Lines.end(), [&](const auto& L) { return L.first == Head; });
+        if (It == Lines.end())
+          Lines.emplace_back(Head, One);
+        else
+          It->second += "," + One;
+      }
+    } else if (ParseIcalMoment(Value, M, Utc, IsDate)) {
       std::string One = TWriter::WhenText(M, E);
       if (One.find(UtcParam) != std::string::npos) One = ":" + IcalDateTime(M, true);
       const std::size_t Colon = One.find(':');
@@ -773,6 +841,67 @@ std::vector<std::string> ExtraLines(const std::string& Extra) {
 
 }  // namespace
 
+bool IsThisAndFuture(const std::string& Extra) {
+  const std::string Mark = ThisAndFutureMark;
+  for (std::size_t At = Extra.find(Mark); At != std::string::npos; At = Extra.find(Mark, At + 1)) {
+    const std::size_t End = At + Mark.size();
+    if ((At == 0 || Extra[At - 1] == '\n') && (End == Extra.size() || Extra[End] == '\r')) return true;
+  }
+  return false;
+}
+
+std::vector<TCalAlarm> AlarmsOf(const std::string& Extra) {
+  std::vector<TCalAlarm> Out;
+  if (Extra.find("VALARM") == std::string::npos) return Out;
+  InitCalendarLibrary();
+  int Depth = 0;
+  bool InAlarm = false;
+  std::size_t From = 0;
+  while (From < Extra.size()) {
+    std::size_t End = Extra.find("\r\n", From);
+    if (End == std::string::npos) End = Extra.size();
+    const std::string Line = Extra.substr(From, End - From);
+    From = End + 2;
+    TIcalProperty P;
+    try {
+      P = ParseContentLine(Line, 0);
+    } catch (const EIcalError&) {
+      continue;
+    }
+    if (P.Name == "BEGIN") {
+      ++Depth;
+      if (Depth == 1 && Upper(P.Value) == "VALARM") InAlarm = true;
+      continue;
+    }
+    if (Line == OwnAlarmMark) {
+      // The appointment's own alarm: told by its advance, not here.
+      InAlarm = false;
+      continue;
+    }
+    if (P.Name == "END") {
+      if (Depth > 0 && --Depth == 0) InAlarm = false;
+      continue;
+    }
+    if (!InAlarm || Depth != 1 || P.Name != "TRIGGER") continue;
+    TCalAlarm A;
+    if (Upper(P.Param("VALUE")) == "DATE-TIME") {
+      bool Utc = false, IsDate = false;
+      if (!ParseIcalMoment(P.Value, A.At, Utc, IsDate) || !Utc || IsDate) continue;
+      A.Related = TCalAlarm::arAbsolute;
+    } else {
+      icaldurationtype D;
+      if (!ReadDuration(P.Value, D)) continue;
+      const long long Seconds = (static_cast<long long>(D.weeks) * 7 + D.days) * 86400LL + D.hours * 3600LL +
+                                D.minutes * 60LL + D.seconds;
+      if (Seconds > 3660LL * 86400) continue;  // ten years: no alarm anyone waits for
+      A.Offset = (D.is_neg ? -Seconds : Seconds) * 1000;
+      A.Related = Upper(P.Param("RELATED")) == "END" ? TCalAlarm::arEnd : TCalAlarm::arStart;
+    }
+    Out.push_back(A);
+  }
+  return Out;
+}
+
 std::string WriteCalendar(const TCalFile& File, TMoment Now) {
   InitCalendarLibrary();
   std::string Out;
@@ -796,7 +925,9 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
     W.Line("DTSTAMP:" + (E.LastModified.empty() ? IcalDateTime(Now, true) : E.LastModified));
     W.When("DTSTART", E.Start, E);
     W.When("DTEND", E.End, E);
-    for (const std::string& Rid : ListText(E.RecurrenceID, E)) W.Line("RECURRENCE-ID" + Rid);
+    const bool Future = IsThisAndFuture(E.Extra);
+    for (const std::string& Rid : ListText(E.RecurrenceID, E))
+      W.Line(std::string("RECURRENCE-ID") + (Future ? ";RANGE=THISANDFUTURE" : "") + Rid);
     if (!E.RRule.empty()) W.Line("RRULE:" + E.RRule);
     for (const std::string& R : ListText(E.RDates, E)) W.Line("RDATE" + R);
     for (const std::string& X : ListText(E.ExDates, E)) W.Line("EXDATE" + X);
@@ -808,16 +939,48 @@ std::string WriteCalendar(const TCalFile& File, TMoment Now) {
       for (const std::string& C : E.Categories) Cats += (Cats.empty() ? "" : ",") + EscapeText(C);
       W.Line("CATEGORIES:" + Cats);
     }
-    // The appointment's alarm before any other the event has, so that it is read as the
-    // appointment's again.
-    if (E.AlarmEnabled) {
+    // The appointment's alarm, read as the appointment's again: the one it came with, with its
+    // advance as it is now, or one of ours before any other. Turned off, it is left out.
+    const std::vector<std::string> Lines = ExtraLines(E.Extra);
+    std::size_t OwnFrom = Lines.size(), OwnTo = Lines.size();  // [OwnFrom, OwnTo]
+    for (std::size_t I = 0; I + 1 < Lines.size() && OwnFrom == Lines.size(); ++I)
+      if (Lines[I + 1] == OwnAlarmMark) {
+        OwnFrom = I;
+        for (std::size_t J = I, Depth = 0; J < Lines.size(); ++J) {
+          if (Lines[J].compare(0, 6, "BEGIN:") == 0) ++Depth;
+          if (Lines[J].compare(0, 4, "END:") == 0 && --Depth == 0) {
+            OwnTo = J;
+            break;
+          }
+        }
+      }
+    const bool Own = OwnTo < Lines.size();
+    if (E.AlarmEnabled && !Own) {
       W.Line("BEGIN:VALARM");
       W.Line("ACTION:DISPLAY");
       W.Line("DESCRIPTION:" + EscapeText(E.Summary.empty() ? std::string("Reminder") : E.Summary));
       W.Line("TRIGGER:-PT" + std::to_string(E.AlarmAdvance) + "M");
       W.Line("END:VALARM");
     }
-    for (const std::string& Line : ExtraLines(E.Extra)) W.Line(Line);
+    // The one it came with where it came (only alarms that are not the appointment's stand
+    // before it), its trigger as the advance is now.
+    for (std::size_t I = 0; I < Lines.size(); ++I) {
+      if (Lines[I] == ThisAndFutureMark) continue;
+      if (!Own || I < OwnFrom || I > OwnTo) {
+        W.Line(Lines[I]);
+        continue;
+      }
+      if (!E.AlarmEnabled || Lines[I] == OwnAlarmMark) continue;
+      if (Lines[I].compare(0, 7, "TRIGGER") == 0) {
+        const std::vector<TCalAlarm> Was = AlarmsOf("BEGIN:VALARM\r\n" + Lines[I] + "\r\nEND:VALARM");
+        if (Was.empty() || Was[0].Related != TCalAlarm::arStart || Was[0].Offset > 0 ||
+            (-Was[0].Offset + 59999) / 60000 != E.AlarmAdvance) {
+          W.Line("TRIGGER:-PT" + std::to_string(E.AlarmAdvance) + "M");
+          continue;
+        }
+      }
+      W.Line(Lines[I]);
+    }
     W.Line("END:VEVENT");
   }
   W.Line("END:VCALENDAR");

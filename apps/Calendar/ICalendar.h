@@ -109,6 +109,25 @@ TCalFile ReadCalendar(const std::string& Text, const TIcalLimits& Limits = {});
 // carry no LAST-MODIFIED.
 std::string WriteCalendar(const TCalFile& File, TMoment Now);
 
+// Marks, among an override's extra lines, a RECURRENCE-ID with RANGE=THISANDFUTURE: its
+// changes apply to its occurrence and to every later one of the series (RFC 5545, 3.2.13).
+constexpr const char* ThisAndFutureMark = "X-KIRVA-RANGE:THISANDFUTURE";
+// True when Extra (TCalEvent::Extra, TStoredAppt::Extra) holds that mark.
+bool IsThisAndFuture(const std::string& Extra);
+
+// An alarm of an event (VALARM) by its trigger: before or after the start or the end, or at
+// an instant of its own.
+struct TCalAlarm {
+  enum TRelated { arStart, arEnd, arAbsolute };
+  TRelated Related = arStart;
+  TMoment Offset = 0;  // from the start or end (negative: before)
+  TMoment At = 0;      // UTC, for arAbsolute
+  bool operator==(const TCalAlarm&) const = default;
+};
+// The alarms among Extra's content lines (TCalEvent::Extra, TStoredAppt::Extra): each VALARM
+// whose TRIGGER can be read; the others are passed over.
+std::vector<TCalAlarm> AlarmsOf(const std::string& Extra);
+
 // The zone of the system's database a TZID of another program names; empty when none.
 // VTimezone: the file's definition of it (nullptr: none), for X-LIC-LOCATION and offsets.
 std::string SystemZoneFor(const std::string& TZID, const TIcalComponent* VTimezone);

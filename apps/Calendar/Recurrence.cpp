@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace kirva {
@@ -92,20 +93,45 @@ bool DateValue(const TSeries& S, const std::string& Text, TMoment& Out) {
   return true;
 }
 
-// The values of a comma-separated list, at most Max of them; false when one cannot be read.
-bool DateList(const TSeries& S, const std::string& Text, int Max, std::vector<TMoment>& Out) {
+// One value of a list: a start, and the end of a period (INT64_MIN: none, the series' own
+// length).
+struct TDateValue {
+  TMoment Start = 0;
+  TMoment End = INT64_MIN;
+};
+
+// The values of a comma-separated list, at most Max of them; false when one cannot be read
+// (a period that ends before it starts is one).
+bool DateList(const TSeries& S, const std::string& Text, int Max, std::vector<TDateValue>& Out) {
   bool Ok = true;
   std::size_t From = 0;
   while (From < Text.size() && static_cast<int>(Out.size()) < Max) {
     std::size_t Comma = Text.find(',', From);
     if (Comma == std::string::npos) Comma = Text.size();
-    TMoment M = 0;
-    if (DateValue(S, Text.substr(From, Comma - From), M))
-      Out.push_back(M);
-    else
-      Ok = false;
+    const std::string Value = Text.substr(From, Comma - From);
     From = Comma + 1;
+    TDateValue V;
+    std::string StartText, EndText;
+    if (SplitPeriod(Value, StartText, EndText)) {
+      if (!DateValue(S, StartText, V.Start) || !DateValue(S, EndText, V.End) || V.End < V.Start) {
+        Ok = false;
+        continue;
+      }
+      // A whole-day series has whole-day occurrences: a period says nothing more there.
+      if (S.AllDay) V.End = INT64_MIN;
+    } else if (!DateValue(S, Value, V.Start)) {
+      Ok = false;
+      continue;
+    }
+    Out.push_back(V);
   }
+  return Ok;
+}
+
+bool DateList(const TSeries& S, const std::string& Text, int Max, std::vector<TMoment>& Out) {
+  std::vector<TDateValue> Values;
+  const bool Ok = DateList(S, Text, Max, Values);
+  for (const TDateValue& V : Values) Out.push_back(V.Start);
   return Ok;
 }
 
@@ -174,6 +200,14 @@ TWalk WalkRule(const TSeries& S, icalrecurrencetype R, TMoment LocalFrom, TMomen
 
 }  // namespace
 
+bool SplitPeriod(const std::string& Value, std::string& Start, std::string& End) {
+  const std::size_t Slash = Value.find('/');
+  if (Slash == std::string::npos) return false;
+  Start = Value.substr(0, Slash);
+  End = Value.substr(Slash + 1);
+  return true;
+}
+
 std::string SeriesProblem(const TSeries& S) {
   if (S.End < S.Start) return "it ends before it starts";
   icalrecurrencetype R;
@@ -184,9 +218,10 @@ std::string SeriesProblem(const TSeries& S) {
     if (!It) return "its RRULE \"" + S.RRule + "\" cannot be followed";
     icalrecur_iterator_free(It);
   }
+  std::vector<TDateValue> Periods;
   std::vector<TMoment> Dates;
   TRecurrenceLimits Limits;
-  if (!DateList(S, S.RDates, Limits.MaxDates, Dates)) return "one of its RDATE values cannot be read";
+  if (!DateList(S, S.RDates, Limits.MaxDates, Periods)) return "one of its RDATE values cannot be read";
   Dates.clear();
   if (!DateList(S, S.ExDates, Limits.MaxDates, Dates)) return "one of its EXDATE values cannot be read";
   return {};
@@ -215,13 +250,14 @@ std::vector<TOccurrence> ExpandSeries(const TSeries& S, TMoment From, TMoment To
   std::vector<TMoment> Excluded;
   DateList(S, S.ExDates, Limits.MaxDates, Excluded);
   const std::set<TMoment> ExcludedSet(Excluded.begin(), Excluded.end());
-  std::set<TMoment> Starts;
+  std::map<TMoment, TMoment> Starts;  // start, end
   bool Cut = false;
-  auto Consider = [&](TMoment Start) {
-    const TMoment End = SaturatingAdd(Start, Duration);
-    const bool Meets = Duration > 0 ? Start < To && End > From : Start >= From && Start < To;
+  // An RDATE period has its own end (Own), which stands for that occurrence.
+  auto Consider = [&](TMoment Start, TMoment Own = INT64_MIN) {
+    const TMoment End = Own != INT64_MIN ? Own : SaturatingAdd(Start, Duration);
+    const bool Meets = End > Start ? Start < To && End > From : Start >= From && Start < To;
     if (!Meets || ExcludedSet.count(Start)) return true;
-    Starts.insert(Start);
+    if (Own != INT64_MIN || !Starts.count(Start)) Starts[Start] = End;
     if (static_cast<int>(Starts.size()) >= Limits.MaxOccurrences) {
       Cut = true;
       return false;
@@ -243,13 +279,13 @@ std::vector<TOccurrence> ExpandSeries(const TSeries& S, TMoment From, TMoment To
   } else {
     Consider(S.Start);  // RDATEs add to the start
   }
-  std::vector<TMoment> Added;
+  std::vector<TDateValue> Added;
   DateList(S, S.RDates, Limits.MaxDates, Added);
-  for (TMoment M : Added)
-    if (!Consider(M)) break;
-  for (TMoment Start : Starts) {
+  for (const TDateValue& V : Added)
+    if (!Consider(V.Start, V.End)) break;
+  for (const auto& [Start, End] : Starts) {
     if (static_cast<int>(Out.size()) >= Limits.MaxOccurrences) break;
-    Out.push_back({Start, SaturatingAdd(Start, Duration), RecurrenceIDOf(S, Start)});
+    Out.push_back({Start, End, RecurrenceIDOf(S, Start)});
   }
   if (Truncated) *Truncated = Cut;
   return Out;
@@ -258,9 +294,9 @@ std::vector<TOccurrence> ExpandSeries(const TSeries& S, TMoment From, TMoment To
 TMoment SeriesEnd(const TSeries& S, const TRecurrenceLimits& Limits) {
   const TMoment Duration = std::max<TMoment>(0, S.End - S.Start);
   TMoment Last = S.End;
-  std::vector<TMoment> Added;
+  std::vector<TDateValue> Added;
   DateList(S, S.RDates, Limits.MaxDates, Added);
-  for (TMoment M : Added) Last = std::max(Last, SaturatingAdd(M, Duration));
+  for (const TDateValue& V : Added) Last = std::max(Last, V.End != INT64_MIN ? V.End : SaturatingAdd(V.Start, Duration));
   icalrecurrencetype R;
   if (S.RRule.empty() || !ParseRule(S.RRule, R)) return Last;
   if (const TMoment Until = UntilLocal(S, R); Until != INT64_MAX) {

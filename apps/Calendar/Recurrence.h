@@ -34,7 +34,9 @@ struct TSeries {
   const TTimeZone* Zone = nullptr;  // nullptr: floating or all-day
   bool AllDay = false;
   std::string RRule;    // an RRULE value
-  std::string RDates;   // comma-separated RDATE values (iCalendar basic forms)
+  // Comma-separated RDATE values (iCalendar basic forms); a period "start/end" (both of the
+  // series' form) is an occurrence that lasts from its own start to its own end.
+  std::string RDates;
   std::string ExDates;  // comma-separated EXDATE values
   // The wall time the rule repeats, when Start (its instant) does not tell it: a start in
   // a spring-forward gap ("02:30" on that day) happens at 03:30, yet repeats at 02:30.
@@ -47,6 +49,10 @@ struct TOccurrence {
   std::string RecurrenceID;  // as TStoredAppt keeps it
   bool operator==(const TOccurrence&) const = default;
 };
+
+// An RDATE value that is a period ("20240101T090000Z/20240101T113000Z"): its start and end
+// as written; false for a single value.
+bool SplitPeriod(const std::string& Value, std::string& Start, std::string& End);
 
 // Empty when the series can be expanded; otherwise why not ("its RRULE cannot be read").
 std::string SeriesProblem(const TSeries& Series);

@@ -40,6 +40,7 @@ TCalendarFileResult ImportCalendarFile(TSchedulerApp& App, const std::string& Fi
     return R;
   }
   App.ReloadFromStore();
+  App.Adapter().NoteStoreChanged();  // the reminders of what came in
   return R;
 }
 

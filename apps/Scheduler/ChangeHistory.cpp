@@ -13,6 +13,7 @@ struct TChangeHistory::TSaved {
   TApptEvent PostAppt;
   TApptEvent DeleteAppt;
   TApptEvent RefreshAppt;
+  std::function<void(const std::vector<TStoreAdapter::TRowChange>&)> SeriesRows;
 };
 
 namespace {
@@ -32,6 +33,12 @@ std::string Named(const std::optional<TStoredAppt>& A, const std::optional<TStor
 TChangeHistory::TChangeHistory(TKIRVAServer& Server, TStoreAdapter& Adapter)
     : TChangeHistory(Server, Adapter.Store()) {
   FLoad = [&Adapter](const std::string& ID, TStoredAppt& Row) { return Adapter.LoadAsShown(ID, Row); };
+  FAdapter = &Adapter;
+  FSaved->SeriesRows = Adapter.OnSeriesRows;
+  Adapter.OnSeriesRows = [this](const std::vector<TStoreAdapter::TRowChange>& Rows) {
+    if (FSaved->SeriesRows) FSaved->SeriesRows(Rows);
+    for (const TStoreAdapter::TRowChange& R : Rows) Noted(R.ID, R.Before, R.After, true);
+  };
 }
 
 TChangeHistory::TChangeHistory(TKIRVAServer& Server, TSchedulerStore& Store)
@@ -88,6 +95,7 @@ TChangeHistory::~TChangeHistory() {
   FServer.OnPostAppt = FSaved->PostAppt;
   FServer.OnDeleteAppt = FSaved->DeleteAppt;
   FServer.OnRefreshAppt = FSaved->RefreshAppt;
+  if (FAdapter) FAdapter->OnSeriesRows = FSaved->SeriesRows;
 }
 
 std::optional<TStoredAppt> TChangeHistory::Known(const std::string& ID) const {
@@ -101,28 +109,43 @@ void TChangeHistory::Remember(const TKIRVAAppt& Appt) {
 }
 
 void TChangeHistory::Noted(const std::string& ID, std::optional<TStoredAppt> Before,
-                           std::optional<TStoredAppt> After) {
+                           std::optional<TStoredAppt> After, bool Row) {
   if (FApplying) return;
   for (TChange& C : FOpen)
-    if (SameText(C.ID, ID)) {
+    if (C.Row == Row && SameText(C.ID, ID)) {
       C.After = std::move(After);
       return;
     }
-  FOpen.push_back(TChange{ID, std::move(Before), std::move(After)});
-  if (FHeld || FClosePosted) return;
+  FOpen.push_back(TChange{ID, std::move(Before), std::move(After), Row});
+  if (FHeld || FAsking || FClosePosted) return;
   // The rest of the gesture writes before the event loop turns again.
   FClosePosted = true;
   Application().Post([this, Life = FLife] {
     if (!*Life) return;
     FClosePosted = false;
-    if (!FHeld) Close();
+    if (!FHeld && !FAsking) Close();
   });
 }
 
 void TChangeHistory::Hold(bool Value) {
   if (FHeld == Value) return;
   FHeld = Value;
-  if (!Value) Close();
+  if (!Value && !FAsking) Close();
+}
+
+void TChangeHistory::HoldForAnswer(bool Value) {
+  if (FAsking == Value) return;
+  FAsking = Value;
+  if (!Value && !FHeld) Close();
+}
+
+bool TChangeHistory::Covered(const TStep& Step, const TChange& C) {
+  if (C.Row) return false;
+  std::string SeriesID, Rid;
+  SplitOccurrenceID(C.ID, SeriesID, Rid);
+  for (const TChange& R : Step)
+    if (R.Row && (SameText(R.ID, C.ID) || (!SeriesID.empty() && SameText(R.ID, SeriesID)))) return true;
+  return false;
 }
 
 void TChangeHistory::Close() {
@@ -152,8 +175,9 @@ std::optional<TStoredAppt> TChangeHistory::Current(const std::string& ID) const 
 
 std::string TChangeHistory::Check(const TStep& Step, bool Undo) const {
   for (const TChange& C : Step) {
+    if (Covered(Step, C)) continue;  // its rows say it
     const std::optional<TStoredAppt>& Expected = Undo ? C.After : C.Before;
-    const std::optional<TStoredAppt> Now = Current(C.ID);
+    const std::optional<TStoredAppt> Now = C.Row ? FAdapter->CurrentRow(C.ID) : Current(C.ID);
     if (Same(Now, Expected)) continue;
     if (!Now) return Named(Expected, Now) + " was deleted since, on this desk or another one";
     if (!Expected) return Named(Now, Expected) + " was made again since";
@@ -169,8 +193,14 @@ void TChangeHistory::Apply(const TStep& Step, bool Undo) {
   FApplying = true;
   TryFinally(
       [&] {
+        // The series' rows at once, as they were: the appointments shown of them follow.
+        std::vector<std::pair<std::string, std::optional<TStoredAppt>>> Rows;
+        for (const TChange& C : Step)
+          if (C.Row) Rows.emplace_back(C.ID, Undo ? C.Before : C.After);
+        if (!Rows.empty()) FAdapter->RestoreRows(Rows);
         for (auto It = Step.rbegin(); It != Step.rend(); ++It) {
           const TChange& C = *It;
+          if (C.Row || Covered(Step, C)) continue;
           const std::optional<TStoredAppt>& Target = Undo ? C.Before : C.After;
           TKIRVAAppt* Appt = FServer.FindAppt(C.ID);
           if (!Target) {

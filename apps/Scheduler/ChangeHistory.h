@@ -5,6 +5,11 @@
 // while the window holds the step open (the typing of a new appointment). A step knows each
 // appointment before and after; undoing writes the "before" through the server like any
 // change, so the store and every view follow.
+//
+// A change to a series (one occurrence, the following ones, all of them) is written by the
+// adapter as rows of the series, not as the appointment the server shows: the history then
+// keeps those rows as stored, and undoing writes them back as they were, in one go, so that
+// no override or split part of the series is left behind.
 #pragma once
 
 #include <functional>
@@ -28,6 +33,9 @@ public:
     std::string ID;
     std::optional<TStoredAppt> Before;  // none: it did not exist
     std::optional<TStoredAppt> After;   // none: it was deleted
+    // A stored row of a series (its times as stored), not an appointment as shown. A step
+    // that has such rows takes back the appointments shown of their series with them.
+    bool Row = false;
   };
   using TStep = std::vector<TChange>;
 
@@ -47,6 +55,10 @@ public:
 
   // Keeps the open step open (true) until released (false), which closes it.
   void Hold(bool Value);
+  // Keeps the open step open (true) while the user is asked how far a change of an
+  // occurrence reaches, so that the answer's change is part of it; false closes it, unless
+  // Hold holds it too.
+  void HoldForAnswer(bool Value);
   // Closes the open step now.
   void Close();
   // Forgets what the open step holds of ID (a new appointment the user cancelled: its
@@ -60,12 +72,17 @@ public:
   // server; not recorded as a step of its own.
   void Apply(const TStep& Step, bool Undo);
 
+  // True when C is an appointment shown of a series whose rows Step holds: the rows say what
+  // the step did to it.
+  static bool Covered(const TStep& Step, const TChange& C);
+
   // The appointment as last seen stored or written (none: unknown or gone).
   std::optional<TStoredAppt> Known(const std::string& ID) const;
 
 private:
   void Noted(const std::string& ID, std::optional<TStoredAppt> Before,
-             std::optional<TStoredAppt> After);
+             std::optional<TStoredAppt> After, bool Row = false);
+
   std::optional<TStoredAppt> Current(const std::string& ID) const;
   void Remember(const TKIRVAAppt& Appt);
 
@@ -75,7 +92,9 @@ private:
   std::unique_ptr<TSaved> FSaved;  // the handlers in front of which the history sits
   std::map<std::string, TStoredAppt> FKnown;  // by TextKey of the ID
   TStep FOpen;
+  TStoreAdapter* FAdapter = nullptr;
   bool FHeld = false;
+  bool FAsking = false;
   bool FClosePosted = false;
   bool FApplying = false;
   std::shared_ptr<bool> FLife = std::make_shared<bool>(true);

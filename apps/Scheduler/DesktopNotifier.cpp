@@ -3,7 +3,10 @@
 
 #include "apps/Scheduler/DesktopNotifier.h"
 
+#include <QCoreApplication>
+
 #include <QDBusMessage>
+#include <QEventLoop>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QStringList>
@@ -20,12 +23,13 @@ TDesktopNotifier::TDesktopNotifier(TReminders& Reminders, const QDBusConnection&
   FBus.connect(QString(), Path, Service, "NotificationClosed", this, SLOT(NotificationClosed(uint, uint)));
 }
 
-void TDesktopNotifier::Show(const TReminder& R) {
-  if (!FBus.isConnected()) {
-    if (OnNotShown) OnNotShown(R);
-    return;
-  }
-  QDBusMessage Call = QDBusMessage::createMethodCall(Service, Path, Service, "Notify");
+namespace {
+
+// The Notify call for R: with the actions to snooze and dismiss it, staying until answered;
+// or, without them, closing as the service decides.
+QDBusMessage NotifyCall(const TReminder& R, bool WithActions) {
+  QDBusMessage Call =
+      QDBusMessage::createMethodCall(TDesktopNotifier::Service, TDesktopNotifier::Path, TDesktopNotifier::Service, "Notify");
   std::string Resources;
   for (const std::string& N : R.Resources) Resources += (Resources.empty() ? "" : ", ") + N;
   const QString Body = QString::fromStdString(FormatDateTime("hh:nn", DateTimeOf(R.LocalStart)) +
@@ -34,10 +38,37 @@ void TDesktopNotifier::Show(const TReminder& R) {
   Hints["category"] = "x-kirva.reminder";
   Hints["urgency"] = QVariant::fromValue(static_cast<uchar>(1));
   Call << QString("KIRVA Scheduler") << uint(0) << QString("appointment-soon")
-       << QString::fromStdString(R.Description.empty() ? std::string("Appointment") : R.Description) << Body
-       << QStringList{"snooze-5", "Snooze 5 min", "snooze-10", "Snooze 10 min", "snooze-15", "Snooze 15 min",
-                      "dismiss", "Dismiss"}
-       << Hints << int(0);  // stays until answered
+       << (R.Description.empty() ? QCoreApplication::translate("Scheduler", "Appointment")
+                                 : QString::fromStdString(R.Description))
+       << Body
+       << (WithActions ? QStringList{"snooze-5",  QCoreApplication::translate("Scheduler", "Snooze %1 min").arg(5),
+                                     "snooze-10", QCoreApplication::translate("Scheduler", "Snooze %1 min").arg(10),
+                                     "snooze-15", QCoreApplication::translate("Scheduler", "Snooze %1 min").arg(15),
+                                     "dismiss",   QCoreApplication::translate("Scheduler", "Dismiss")}
+                       : QStringList{})
+       << Hints << int(WithActions ? 0 : -1);  // 0: stays until answered
+  return Call;
+}
+
+}  // namespace
+
+bool TDesktopNotifier::NotifyNow(const QDBusConnection& Bus, const TReminder& R, int WaitMs) {
+  if (!Bus.isConnected()) return false;
+  QDBusConnection Connection = Bus;
+  QDBusPendingCallWatcher Watcher(Connection.asyncCall(NotifyCall(R, false), WaitMs));
+  // Events go on meanwhile: the service may live in this very process.
+  QEventLoop Loop;
+  QObject::connect(&Watcher, &QDBusPendingCallWatcher::finished, &Loop, &QEventLoop::quit);
+  if (!Watcher.isFinished()) Loop.exec();
+  return !Watcher.isError();
+}
+
+void TDesktopNotifier::Show(const TReminder& R) {
+  if (!FBus.isConnected()) {
+    if (OnNotShown) OnNotShown(R);
+    return;
+  }
+  const QDBusMessage Call = NotifyCall(R, true);
   auto* Watcher = new QDBusPendingCallWatcher(FBus.asyncCall(Call), this);
   connect(Watcher, &QDBusPendingCallWatcher::finished, this, [this, Watcher, R] {
     const QDBusPendingReply<uint> Reply = *Watcher;

@@ -29,6 +29,10 @@ public:
   // Asks the service to show R; without one, OnNotShown gets it (at once, or when the call
   // has failed).
   void Show(const TReminder& R);
+  // Shows R and waits for the service's answer (at most WaitMs), for a run that ends soon
+  // after (the headless one): no actions to answer, it closes as the service decides. False
+  // when nothing was shown (no bus, no service, no answer in time).
+  static bool NotifyNow(const QDBusConnection& Bus, const TReminder& R, int WaitMs = 3000);
   std::function<void(const TReminder&)> OnNotShown;
   // Reminders the service shows now, by its notification id.
   const std::map<unsigned, std::string>& Shown() const { return FKeys; }

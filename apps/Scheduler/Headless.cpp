@@ -1,6 +1,7 @@
 #include "apps/Scheduler/Headless.h"
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <system_error>
 
@@ -27,7 +28,25 @@ std::string OutFile(const TSchedulerApp& App, const std::string& Name) {
 
 }  // namespace
 
-int RenderToFiles(TSchedulerApp& App, const THeadlessExtras& Extras, std::ostream& Out) {
+int SayDueReminders(TSchedulerApp& App, const std::function<bool(const TReminder&)>& Notify, std::ostream& Err) {
+  TReminders Reminders(App.Store(), App.Adapter().DisplayZone(), TReminders::StateFileFor(App.Store()));
+  Reminders.Resources = [&App] { return App.ShownResources(); };
+  int Fired = 0;
+  Reminders.OnFire = [&](const TReminder& R) {
+    ++Fired;
+    if (Notify && Notify(R)) return;
+    std::string Resources;
+    for (const std::string& N : R.Resources) Resources += (Resources.empty() ? "" : ", ") + N;
+    Err << "Reminder: " << FormatDateTime("yyyy-mm-dd hh:nn", DateTimeOf(R.LocalStart)) << " "
+        << (R.Description.empty() ? std::string("Appointment") : R.Description)
+        << (Resources.empty() ? std::string() : " (" + Resources + ")") << "\n";
+  };
+  // One look, without the timer: the run ends when the files are written.
+  Reminders.Check();
+  return Fired;
+}
+
+int RenderToFiles(TSchedulerApp& App, const THeadlessExtras& Extras, std::ostream& Out, std::ostream& Err) {
   const std::vector<std::string> Shown = App.ShownResources();
   if (Shown.empty()) throw Exception("The store shows no resource: nothing to render");
   App.ShowWeek(Shown.front(), App.Date());
@@ -56,6 +75,11 @@ int RenderToFiles(TSchedulerApp& App, const THeadlessExtras& Extras, std::ostrea
     const std::string Pdf = OutFile(App, "week.pdf");
     WriteReplacing(Pdf, [&](const std::string& Temp) { Extras.PrintPdf(App, Temp); });
     Out << "Wrote " << Described(Pdf) << ": " << Pages << " printed pages\n";
+  }
+  try {
+    SayDueReminders(App, Extras.Notify, Err);
+  } catch (const EStoreError& E) {
+    Err << "Reminders: " << E.Message() << "\n";  // the files are written all the same
   }
   for (const std::string& M : App.Adapter().Messages()) Out << "Note: " << M << "\n";
   return 0;

@@ -3,6 +3,7 @@
 #ifdef KIRVA_SCHEDULER_WITH_QT
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,7 +28,7 @@ TMonthPane::TMonthPane(TSchedulerApp& App, QBoxLayout* Layout, QWidget* DaysHost
     : FApp(App), FMonth(std::make_unique<TKIRVAMonth>()), FDaysHost(DaysHost) {
   FMonth->SetSystemColors(true);
   FHost = PlaceControl(FMonth.get(), Layout, 1);
-  FHost->setAccessibleName("Month view");
+  FHost->setAccessibleName(QCoreApplication::translate("Scheduler", "Month view"));
   FHost->hide();
   Sync();
   App.ConnectMonth(*FMonth);

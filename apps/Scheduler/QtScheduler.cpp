@@ -16,8 +16,12 @@
 #include "Framework/Printers.h"
 #include "Qt/KIRVAQt.h"
 #include "apps/Scheduler/Headless.h"
+#ifdef KIRVA_SCHEDULER_WITH_DBUS
+#include "apps/Scheduler/DesktopNotifier.h"
+#endif
 #include "apps/Scheduler/LocaleFormats.h"
 #include "apps/Scheduler/SchedulerWindow.h"
+#include "apps/Scheduler/Translations.h"
 
 namespace kirva {
 
@@ -29,6 +33,8 @@ int RunSchedulerQt(int Argc, char** Argv, const TSchedulerOptions& Options, bool
   // Where QSettings keeps the view between runs (~/.config/KIRVA/KIRVA Scheduler.conf).
   QApplication::setOrganizationName("KIRVA");
   InstallQtBackend();
+  // The user's language, as the locale names it (LANGUAGE first, then LANG and the rest).
+  InstallTranslations(QLocale().uiLanguages());
 
   // The pages are recorded at the resolution of the printer they are laid out on: a PDF
   // printer, current from the start, unless the user prints elsewhere.
@@ -46,11 +52,15 @@ int RunSchedulerQt(int Argc, char** Argv, const TSchedulerOptions& Options, bool
       App = std::make_unique<TSchedulerApp>(Options);
     } catch (const std::exception& E) {
       // A database that cannot be used is said in a dialog when there is a window.
-      if (!Headless) QMessageBox::critical(nullptr, "KIRVA Scheduler", E.what());
+      if (!Headless)
+        QMessageBox::critical(nullptr, QCoreApplication::translate("Scheduler", "KIRVA Scheduler"),
+                              ShownMessage(E.what()));
       throw;
     }
-    // Dates and times on screen and paper as the user's locale writes them.
+    // Dates and times on screen and paper as the user's locale writes them, and the pages'
+    // words in the user's language.
     App->ApplyLocale(LocaleChoiceOf(QLocale()));
+    App->OnPageText = PageText;
     if (Headless) {
       THeadlessExtras Extras;
       Extras.SavePng = [](TWinControl* Control, const std::string& FileName) {
@@ -60,7 +70,10 @@ int RunSchedulerQt(int Argc, char** Argv, const TSchedulerOptions& Options, bool
         PdfDevice->SetPdfFile(FileName);
         A.Printer().Print();
       };
-      Code = RenderToFiles(*App, Extras, std::cout);
+#ifdef KIRVA_SCHEDULER_WITH_DBUS
+      Extras.Notify = [](const TReminder& R) { return TDesktopNotifier::NotifyNow(QDBusConnection::sessionBus(), R); };
+#endif
+      Code = RenderToFiles(*App, Extras, std::cout, std::cerr);
     } else {
       {
         TSchedulerWindow Window(*App);

@@ -3,6 +3,8 @@
 
 #include "apps/Scheduler/ReminderPanel.h"
 
+#include <QCoreApplication>
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,28 +20,25 @@
 
 namespace kirva {
 
-std::string TReminderPanel::StateFile(const TSchedulerStore& Store) {
-  if (IsPostgresAddress(Store.Location())) return TReminders::DefaultStateFile(Store.Location());
-  return Store.Location() + ".reminders";
-}
+std::string TReminderPanel::StateFile(const TSchedulerStore& Store) { return TReminders::StateFileFor(Store); }
 
 TReminderPanel::TReminderPanel(TSchedulerApp& App, QWidget* Window)
     : QWidget(Window, Qt::Tool), FApp(App), FWindow(Window) {
-  setWindowTitle("Reminders");
+  setWindowTitle(QCoreApplication::translate("Scheduler", "Reminders"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   auto* Layout = new QVBoxLayout(this);
-  Layout->addWidget(new QLabel("Reminders due:", this));
+  Layout->addWidget(new QLabel(QCoreApplication::translate("Scheduler", "Reminders due:"), this));
   FList = new QListWidget(this);
   Layout->addWidget(FList);
   auto* Buttons = new QHBoxLayout;
   for (int Minutes : {5, 10, 15}) {
-    auto* Snooze = new QPushButton(QString("Snooze %1 min").arg(Minutes), this);
+    auto* Snooze = new QPushButton(QCoreApplication::translate("Scheduler", "Snooze %1 min").arg(Minutes), this);
     connect(Snooze, &QPushButton::clicked, this, [this, Minutes] {
       if (QListWidgetItem* Item = FList->currentItem()) FReminders->Snooze(Item->data(Qt::UserRole).toString().toStdString(), Minutes);
     });
     Buttons->addWidget(Snooze);
   }
-  auto* Dismiss = new QPushButton("Dismiss", this);
+  auto* Dismiss = new QPushButton(QCoreApplication::translate("Scheduler", "Dismiss"), this);
   connect(Dismiss, &QPushButton::clicked, this, [this] {
     if (QListWidgetItem* Item = FList->currentItem()) FReminders->Dismiss(Item->data(Qt::UserRole).toString().toStdString());
   });
@@ -48,6 +47,8 @@ TReminderPanel::TReminderPanel(TSchedulerApp& App, QWidget* Window)
 
   FReminders = std::make_unique<TReminders>(App.Store(), App.Adapter().DisplayZone(), StateFile(App.Store()));
   FReminders->Resources = [this] { return FApp.ShownResources(); };
+  // A change of the store is looked at at once, not at the next tick.
+  App.Adapter().OnStoreChanged = [R = FReminders.get()] { R->StoreChanged(); };
   FReminders->OnChanged = [this] { Refresh(); };
   auto InWindow = [this](const TReminder&) {
     Refresh();
@@ -66,7 +67,7 @@ TReminderPanel::TReminderPanel(TSchedulerApp& App, QWidget* Window)
   FReminders->Start();
 }
 
-TReminderPanel::~TReminderPanel() = default;
+TReminderPanel::~TReminderPanel() { FApp.Adapter().OnStoreChanged = nullptr; }
 
 void TReminderPanel::Refresh() {
   FList->clear();

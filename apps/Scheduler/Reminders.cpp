@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "Framework/Forms.h"
+#include "apps/Calendar/ICalendar.h"
+#include "apps/Store/OpenStore.h"
 #include "apps/Store/StoreSeries.h"
 
 namespace kirva {
@@ -16,9 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts this far ahead are read at each look: an alarm with a longer advance comes due a
-// week before.
-constexpr TMoment LookAhead = 8 * MsPerDay;
+// Starts at least this far ahead are read at each look, and as far as the largest advance
+// of an appointment's alarm the store holds: the further alarms an event came with (kept in
+// its extra lines, which no query reaches) are found within this week.
+constexpr TMoment LeastLookAhead = 8 * MsPerDay;
 
 std::string Escaped(const std::string& S) {
   std::string Out;
@@ -78,6 +81,11 @@ std::string TReminders::DefaultStateFile(const std::string& StoreLocation) {
   return (Base / "kirva-scheduler" / Name).string();
 }
 
+std::string TReminders::StateFileFor(const TSchedulerStore& Store) {
+  if (IsPostgresAddress(Store.Location())) return DefaultStateFile(Store.Location());
+  return Store.Location() + ".reminders";
+}
+
 TMoment TReminders::NowUtc() const { return FDisplay.ToUtc(MomentOfDateTime(Now())); }
 
 void TReminders::Start() {
@@ -91,20 +99,16 @@ void TReminders::Start() {
 
 std::vector<TReminder> TReminders::DueBetween(TMoment From, TMoment To, TMoment& Next) {
   std::map<std::string, TReminder> Found;  // by key: a shared appointment once
-  auto Consider = [&](const TStoredAppt& Row) {
-    if (!Row.AlarmEnabled) return;
-    // A floating or whole-day appointment starts at its wall time in the zone shown.
-    const TMoment Start = ZoneOf(Row) ? StoredStart(Row) : FDisplay.ToUtc(StoredStart(Row));
-    const TMoment Due = Start - static_cast<TMoment>(std::max(0, Row.AlarmAdvance)) * MsPerMinute;
+  auto Add = [&](const TStoredAppt& Row, TMoment Start, TMoment Due, const std::string& KeyOf) {
     TReminder R;
     R.ApptID = Row.ID;
-    R.Key = Row.ID + "@" + IcalDateTime(Due, true);
+    R.Key = KeyOf + "@" + IcalDateTime(Due, true);
     R.Description = Row.Description;
     R.Resources = Row.Schedules;
     R.Start = Start;
     R.LocalStart = FDisplay.ToLocal(Start);
     R.Due = Due;
-    R.Advance = Row.AlarmAdvance;
+    R.Advance = static_cast<int>((Start - Due) / MsPerMinute);
     if (Due > To) {
       Next = std::min(Next, Due);
       return;
@@ -112,6 +116,22 @@ std::vector<TReminder> TReminders::DueBetween(TMoment From, TMoment To, TMoment&
     if (Due <= From || FDismissed.count(R.Key) || FSnoozed.count(R.Key)) return;
     Found.emplace(R.Key, std::move(R));
   };
+  auto Consider = [&](const TStoredAppt& Row) {
+    // A floating or whole-day appointment starts at its wall time in the zone shown.
+    const bool Zoned = ZoneOf(Row) != nullptr;
+    const TMoment Start = Zoned ? StoredStart(Row) : FDisplay.ToUtc(StoredStart(Row));
+    const TMoment End = Zoned ? StoredEnd(Row) : FDisplay.ToUtc(StoredEnd(Row));
+    if (Row.AlarmEnabled) Add(Row, Start, Start - static_cast<TMoment>(std::max(0, Row.AlarmAdvance)) * MsPerMinute, Row.ID);
+    // The other alarms the event came with, each at its own time.
+    for (const TCalAlarm& A : AlarmsOf(Row.Extra)) switch (A.Related) {
+        case TCalAlarm::arStart: Add(Row, Start, Start + A.Offset, Row.ID); break;
+        case TCalAlarm::arEnd: Add(Row, Start, End + A.Offset, Row.ID); break;
+        // One instant for the whole series, not one per occurrence.
+        case TCalAlarm::arAbsolute: Add(Row, Start, A.At, Row.IsOverride() ? Row.SeriesID : Row.ID); break;
+      }
+  };
+  TMoment LookAhead = LeastLookAhead;
+  LookAhead = std::max(LookAhead, static_cast<TMoment>(FStore.MaxAlarmAdvance()) * MsPerMinute + MsPerDay);
   const std::int64_t FirstDay = DayOf(From) - 1, LastDay = DayOf(To + LookAhead) + 1;
   std::set<std::string> Seen;
   for (const std::string& Name : Resources ? Resources() : std::vector<std::string>{}) {
@@ -136,6 +156,17 @@ std::vector<TReminder> TReminders::DueBetween(TMoment From, TMoment To, TMoment&
   for (auto& [Key, R] : Found) Due.push_back(std::move(R));
   std::sort(Due.begin(), Due.end(), [](const TReminder& A, const TReminder& B) { return A.Due < B.Due; });
   return Due;
+}
+
+void TReminders::StoreChanged() {
+  if (FCheckPosted || !FTimer) return;
+  FCheckPosted = true;
+  // Once for a whole gesture's writes, after them.
+  Application().Post([this, Life = std::weak_ptr<bool>(FLife)] {
+    if (Life.expired()) return;
+    FCheckPosted = false;
+    Check();
+  });
 }
 
 void TReminders::Check() {

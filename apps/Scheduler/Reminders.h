@@ -3,8 +3,11 @@
 // be snoozed or dismissed. Qt-free: the window shows them (a desktop notification, or its
 // own list), the tests drive the application's clock.
 //
-// The store is read again at every look, so a changed or deleted appointment's pending
-// alarm follows the change. What a desk dismissed and when it last looked are its own, kept
+// The store is read again at every look, and a look follows every change of the store
+// (StoreChanged, from the adapter's notice of its own writes and of other desks'), so a
+// changed or deleted appointment's pending alarm follows the change at once. Every alarm
+// of an appointment fires: its own (start less its advance), and those the event came with
+// (before or after its start or end, or at an instant). What a desk dismissed and when it last looked are its own, kept
 // in a small file beside the user's data: alarms that came due while the program was closed
 // are shown once at the next start, and several desks on one shared store each fire the
 // alarms of the resources they show.
@@ -40,7 +43,8 @@ class TReminders {
 public:
   // Missed alarms older than this are not shown at start any more.
   static constexpr TMoment MissedFor = 7 * MsPerDay;
-  // The longest a change in the store waits to be seen by the timer.
+  // The longest the timer waits between looks (a change the store does not announce, such as
+  // one written by another program, is seen by then).
   static constexpr unsigned LookEveryMs = 30000;
 
   // StateFile: where the desk keeps what it dismissed and when it last looked (empty: kept
@@ -61,6 +65,9 @@ public:
   void Start();
   // Looks now: fires what is due, plans the next look.
   void Check();
+  // The store changed: looks again at the next message (once for many changes), once
+  // started.
+  void StoreChanged();
   // Comes again Minutes after now; true when the reminder was active.
   bool Snooze(const std::string& Key, int Minutes);
   // Gone for good on this desk.
@@ -72,6 +79,9 @@ public:
 
   // "$XDG_STATE_HOME/kirva-scheduler/reminders-<store>.txt", or under ~/.local/state.
   static std::string DefaultStateFile(const std::string& StoreLocation);
+  // Where a desk keeps its reminders' state: beside an SQLite file, else in the user's
+  // state folder; the window and the headless run share it, so an alarm is shown once.
+  static std::string StateFileFor(const TSchedulerStore& Store);
 
 private:
   TMoment NowUtc() const;
@@ -91,6 +101,8 @@ private:
   TMoment FNextLook = 0;
   std::unique_ptr<TTimer> FTimer;
   TRecurrenceLimits FLimits;
+  bool FCheckPosted = false;
+  std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
 };
 
 }  // namespace kirva

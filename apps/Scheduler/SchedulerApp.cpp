@@ -283,9 +283,9 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
     Canvas->Font()->SetSize(8);
     Canvas->Brush()->SetStyle(bsClear);
     TRect Left = R, Right = R;
-    Canvas->DrawText("Printed " + FormatDateTime("ddddd t", Now()) + " from " + StoreDisplayName(*FStore),
+    Canvas->DrawText(PageWords("Printed %1 from %2", FormatDateTime("ddddd t", Now()), StoreDisplayName(*FStore)),
                      Left, DT_SINGLELINE | DT_VCENTER);
-    Canvas->DrawText("Page " + IntToStr(PageNum) + " of " + IntToStr(FPrinter->GetPageCount()),
+    Canvas->DrawText(PageWords("Page %1 of %2", IntToStr(PageNum), IntToStr(FPrinter->GetPageCount())),
                      Right, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
   };
   FDays->OnUpdateColTitles = [this](TObject*, TKIRVADaysCol* Col, std::string& GroupTitle,
@@ -303,6 +303,21 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
   FDays->OnResize = [this](TObject*) { UpdateTitles(); };
   ShowDay(Options.HasDate ? Options.Date : kirva::Date());
   FDays->TimeToTop(EncodeTime(8, 0, 0, 0));
+}
+
+std::string TSchedulerApp::PageWords(const std::string& English, const std::string& First,
+                                     const std::string& Second) const {
+  const std::string Words = OnPageText ? OnPageText(English) : English;
+  std::string Out;
+  // One pass, so that a value holding "%2" stays as it is.
+  for (std::size_t I = 0; I < Words.size(); ++I) {
+    if (Words[I] == '%' && I + 1 < Words.size() && (Words[I + 1] == '1' || Words[I + 1] == '2')) {
+      Out += Words[++I] == '1' ? First : Second;
+      continue;
+    }
+    Out += Words[I];
+  }
+  return Out;
 }
 
 std::string TSchedulerApp::DateTitle(TDate Date, int Width) const {

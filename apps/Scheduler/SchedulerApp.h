@@ -3,6 +3,7 @@
 // (SchedulerWindow.h) and the file renderer (Headless.h) both drive this one object.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,9 +150,15 @@ public:
   // Frees the view and the printer while the windows backend they were made on is there.
   void ReleaseView();
 
+  // The printed pages' own words, "Printed %1 from %2" and "Page %1 of %2", before %1 and
+  // %2 are filled in: a front end puts the user's language in (unset: as written).
+  std::function<std::string(const std::string& English)> OnPageText;
+
 private:
   void ApplyResources();
   std::string DateTitle(TDate Date, int Width) const;
+  std::string PageWords(const std::string& English, const std::string& First,
+                        const std::string& Second) const;
 
   TSchedulerOptions FOptions;
   std::unique_ptr<TSchedulerStore> FStore;

@@ -4,6 +4,7 @@
 #include "apps/Scheduler/SchedulerWindow.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -48,6 +50,7 @@
 #include "apps/Scheduler/MonthPane.h"
 #include "apps/Scheduler/ReminderPanel.h"
 #include "apps/Scheduler/SeriesQuestion.h"
+#include "apps/Scheduler/Translations.h"
 
 namespace kirva {
 
@@ -73,11 +76,38 @@ private:
 };
 
 QString StepText(const TChangeHistory::TStep& Step) {
-  const TChangeHistory::TChange& C = Step.front();
+  // What the user changed: an appointment shown, or a series once however many of its rows
+  // the change wrote (the appointment shown of it first: a series gone is one deleted).
+  std::vector<const TChangeHistory::TChange*> Told;
+  bool Series = false;
+  for (const TChangeHistory::TChange& C : Step)
+    if (!C.Row) Told.push_back(&C);
+    else Series = true;
+  if (Series) std::erase_if(Told, [&](const TChangeHistory::TChange* C) { return TChangeHistory::Covered(Step, *C); });
+  const TChangeHistory::TChange* First = nullptr;
+  if (Series)
+    for (const TChangeHistory::TChange& C : Step)
+      if (!C.Row && TChangeHistory::Covered(Step, C)) {
+        First = &C;
+        break;
+      }
+  if (!First && Series)
+    for (const TChangeHistory::TChange& C : Step)
+      if (C.Row) {
+        First = &C;
+        break;
+      }
+  if (!First) First = Told.front();
+  const std::size_t Count = Told.size() + (Series ? 1 : 0);
+  const TChangeHistory::TChange& C = *First;
   const std::string Name = C.After ? C.After->Description : C.Before ? C.Before->Description : "";
-  const std::string What = !C.Before ? "New" : !C.After ? "Delete" : "Change";
-  return QString::fromStdString(What + " \"" + Name + "\"" +
-                                (Step.size() > 1 ? " and " + IntToStr(static_cast<int>(Step.size()) - 1) + " more" : ""));
+  const QString Quoted = QString::fromStdString(Name);
+  const QString What = !C.Before   ? QCoreApplication::translate("Scheduler", "New \"%1\"").arg(Quoted)
+                       : !C.After ? QCoreApplication::translate("Scheduler", "Delete \"%1\"").arg(Quoted)
+                                  : QCoreApplication::translate("Scheduler", "Change \"%1\"").arg(Quoted);
+  if (Count <= 1) return What;
+  return QCoreApplication::translate("Scheduler", "%1 and %n more", nullptr, static_cast<int>(Count) - 1)
+      .arg(What);
 }
 
 QDate ToQDate(TDate D) {
@@ -153,9 +183,11 @@ std::string ShownLocation(const std::string& Location) {
 }  // namespace
 
 TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
-  setWindowTitle(QString::fromStdString(
-      "KIRVA Scheduler - " + ShownLocation(App.Store().Location()) +
-      (App.Store().ReadOnly() ? " (read-only: " + App.Store().ReadOnlyReason() + ")" : "")));
+  const QString Where = QString::fromStdString(ShownLocation(App.Store().Location()));
+  setWindowTitle(App.Store().ReadOnly()
+                     ? tr("KIRVA Scheduler - %1 (read-only: %2)")
+                           .arg(Where, ShownMessage(App.Store().ReadOnlyReason()))
+                     : tr("KIRVA Scheduler - %1").arg(Where));
   FUndo = new QUndoStack(this);
   FStateImages = std::make_unique<TImageList>();
   FPictureFolder = std::make_unique<QTemporaryDir>();
@@ -165,7 +197,8 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   auto* Layout = new QVBoxLayout(Central);
   Layout->setContentsMargins(0, 0, 0, 0);
   FDaysHost = PlaceControl(&App.Days(), Layout, 1);
-  FDaysHost->setAccessibleName("Day view");
+  FDaysHost->setAccessibleName(tr("Day view"));
+  App.Days().OnAccessibleText = [](TObject*, std::string& Text) { Text = DayViewText(Text); };
   // The platform's colours (a dark theme, high contrast), text kept legible on them.
   App.Days().SetSystemColors(true);
   FDaysHost->installEventFilter(this);
@@ -184,15 +217,15 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   BuildLists();
   BuildMenus();
   FStoreLabel = new QLabel(this);
-  FStoreLabel->setAccessibleName("Shown range and store");
+  FStoreLabel->setAccessibleName(tr("Shown range and store"));
   statusBar()->addPermanentWidget(FStoreLabel);
-  statusBar()->setAccessibleName("Status");
-  menuBar()->setAccessibleName("Menu bar");
+  statusBar()->setAccessibleName(tr("Status"));
+  menuBar()->setAccessibleName(tr("Menu bar"));
 
   TKIRVADays& Days = App.Days();
   ApplyQtLocale();
   FHistory = std::make_unique<TChangeHistory>(App.Server(), App.Adapter());
-  InstallSeriesQuestion(this, App.Adapter());
+  InstallSeriesQuestion(this, App.Adapter(), FHistory.get());
   new TReminderPanel(App, this);  // reminders fire while the window is open; a child, it goes with it
   FHistory->OnStep = [this](const TChangeHistory::TStep& Step) { StepDone(Step); };
   Days.OnDeleteAppt = [this](TObject*) { DeleteSelected(); };
@@ -226,6 +259,19 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
     Fail = false;
   };
   Days.OnQuickEntry = [this](TObject*) { QuickEntryStarted(); };
+  // Moving and sizing by keys (Ctrl+M, Ctrl+R), each step said in the status bar; the view
+  // tells a screen reader the same.
+  Days.SetKeyGestures(true);
+  Days.OnKeyGesture = [this](TObject*, TKeyGestureStep Step, TKIRVAAppt* Appt) {
+    KeyGestureStep(Step, Appt);
+  };
+  Days.OnKeyDown = [this](TObject*, TKey& Key, TShiftState Shift) {
+    TKIRVADays& D = FApp.Days();
+    if ((Key == TKey('M') || Key == TKey('R')) && Shift == TShiftState{ssCtrl} &&
+        D.KeyGesture() == agsNormal && !D.SelAppt())
+      statusBar()->showMessage(
+          tr("Select an appointment first: Alt+Down and Alt+Up go from one to the next."), 8000);
+  };
   // Return ends the typing; Shift+Return breaks the line.
   auto ReturnTaken = std::make_shared<bool>(false);
   Days.Editor()->OnKeyDown = [this, ReturnTaken](TObject*, TKey& Key, TShiftState Shift) {
@@ -263,14 +309,21 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   Application().OnException = [this](TObject*, const std::exception& E) { ShowMessage(E.what(), true); };
   for (const TStoreProblem& Problem : App.Adapter().Problems()) ShowMessage(Problem.Message, true);
   if (App.Store().ReadOnly())
-    ShowMessage("The database " + App.Store().Location() + " is opened read-only (" +
-                    App.Store().ReadOnlyReason() + "): changes cannot be made.",
+    ShowMessage(tr("The database %1 is opened read-only (%2): changes cannot be made.")
+                    .arg(QString::fromStdString(App.Store().Location()),
+                         ShownMessage(App.Store().ReadOnlyReason())),
                 false);
   // Tab goes round the panes: the resources, the tool bar's fields, the day view.
   QWidget::setTabOrder(FResources, FDate);
   QWidget::setTabOrder(FDate, FLayout);
   QWidget::setTabOrder(FLayout, FGranularity);
   QWidget::setTabOrder(FGranularity, FDaysHost);
+  // F6 goes from pane to pane (the resources, the tool bar, the day view and any other
+  // pane shown), Shift+F6 back.
+  auto* NextPane = new QShortcut(QKeySequence(Qt::Key_F6), this);
+  connect(NextPane, &QShortcut::activated, this, [this] { CyclePanes(1); });
+  auto* PreviousPane = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+  connect(PreviousPane, &QShortcut::activated, this, [this] { CyclePanes(-1); });
   // The adapter writes refused changes again at growing intervals; the status bar follows
   // (in a zero timer: not inside the store call that changed the count).
   App.Adapter().OnPendingChanged = [this] { QTimer::singleShot(0, this, [this] { StoreStateChanged(); }); };
@@ -278,9 +331,8 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
     QTimer::singleShot(0, this, [this] {
       // What was changed meanwhile waited behind the kept changes: it follows them.
       FApp.Server().PostAppts();
-      statusBar()->showMessage(QString::fromStdString(
-                                   "Everything is saved: the kept changes are written to " +
-                                   StoreDisplayName(FApp.Store()) + "."),
+      statusBar()->showMessage(tr("Everything is saved: the kept changes are written to %1.")
+                                   .arg(QString::fromStdString(StoreDisplayName(FApp.Store()))),
                                8000);
       StoreStateChanged();
     });
@@ -297,6 +349,10 @@ TSchedulerWindow::~TSchedulerWindow() {
   FApp.Days().OnQuickEntry = nullptr;
   FApp.Days().OnDrawAppt = nullptr;
   FApp.Days().OnDblClick = nullptr;
+  FApp.Days().OnKeyGesture = nullptr;
+  FApp.Days().OnAccessibleText = nullptr;
+  FApp.Days().OnKeyDown = nullptr;
+  FApp.Days().SetKeyGestures(false);
   FApp.Days().Editor()->OnKeyDown = nullptr;
   FApp.Days().Editor()->OnKeyPress = nullptr;
   if (FUndo) FUndo->clear();
@@ -316,15 +372,15 @@ TSchedulerWindow::~TSchedulerWindow() {
 }
 
 void TSchedulerWindow::BuildToolBar() {
-  QToolBar* Bar = addToolBar("Navigation");
+  QToolBar* Bar = addToolBar(tr("Navigation"));
   Bar->setObjectName("navigation");
-  Bar->setAccessibleName("Navigation");
-  Bar->addAction("Today", [this] { ShowToday(); })->setToolTip("Today (Ctrl+T)");
-  Bar->addAction("< Previous", [this] { Step(-1); })->setToolTip("Previous (Ctrl+Left)");
-  Bar->addAction("Next >", [this] { Step(1); })->setToolTip("Next (Ctrl+Right)");
+  Bar->setAccessibleName(tr("Navigation"));
+  Bar->addAction(tr("Today"), [this] { ShowToday(); })->setToolTip(tr("Today (Ctrl+T)"));
+  Bar->addAction(tr("< Previous"), [this] { Step(-1); })->setToolTip(tr("Previous (Ctrl+Left)"));
+  Bar->addAction(tr("Next >"), [this] { Step(1); })->setToolTip(tr("Next (Ctrl+Right)"));
   FDate = new QDateEdit(this);
   FDate->setObjectName("date");
-  FDate->setAccessibleName("Date shown");
+  FDate->setAccessibleName(tr("Date shown"));
   FDate->setCalendarPopup(true);
   FDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
   connect(FDate, &QDateEdit::dateChanged, this, [this](const QDate& D) {
@@ -337,41 +393,41 @@ void TSchedulerWindow::BuildToolBar() {
   Bar->addSeparator();
   FLayout = new QComboBox(this);
   FLayout->setObjectName("layout");
-  FLayout->setAccessibleName("Layout");
-  FLayout->addItem("Resources side by side");
-  FLayout->addItem("One resource across a week");
+  FLayout->setAccessibleName(tr("Layout"));
+  FLayout->addItem(tr("Resources side by side"));
+  FLayout->addItem(tr("One resource across a week"));
   connect(FLayout, &QComboBox::currentIndexChanged, this, [this](int I) {
     if (!FSyncing) SetWeekLayout(I == 1);
   });
   Bar->addWidget(FLayout);
   FGranularity = new QComboBox(this);
   FGranularity->setObjectName("granularity");
-  FGranularity->setAccessibleName("Minutes per row");
-  for (int G : TSchedulerApp::Granularities) FGranularity->addItem(QString("%1 min").arg(G), G);
+  FGranularity->setAccessibleName(tr("Minutes per row"));
+  for (int G : TSchedulerApp::Granularities) FGranularity->addItem(tr("%1 min").arg(G), G);
   connect(FGranularity, &QComboBox::currentIndexChanged, this, [this](int I) {
     if (!FSyncing) SetGranularity(FGranularity->itemData(I).toInt());
   });
   Bar->addWidget(FGranularity);
   Bar->addSeparator();
   auto* Views = new QActionGroup(this);
-  FDayAction = Bar->addAction("Day", [this] { SetMonthView(false); });
-  FMonthAction = Bar->addAction("Month", [this] { SetMonthView(true); });
+  FDayAction = Bar->addAction(tr("Day"), [this] { SetMonthView(false); });
+  FMonthAction = Bar->addAction(tr("Month"), [this] { SetMonthView(true); });
   for (QAction* A : {FDayAction, FMonthAction}) {
     A->setCheckable(true);
     Views->addAction(A);
   }
   FDayAction->setChecked(true);
-  FDayAction->setToolTip("The day view (Ctrl+1, Ctrl+2)");
-  FMonthAction->setToolTip("The month of the chosen day (Ctrl+4)");
+  FDayAction->setToolTip(tr("The day view (Ctrl+1, Ctrl+2)"));
+  FMonthAction->setToolTip(tr("The month of the chosen day (Ctrl+4)"));
 }
 
 void TSchedulerWindow::BuildResources() {
-  auto* Dock = new QDockWidget("Resources", this);
+  auto* Dock = new QDockWidget(tr("Resources"), this);
   Dock->setObjectName("resources");
   Dock->setFeatures(QDockWidget::DockWidgetMovable);
   FResources = new QListWidget(Dock);
   FResources->setObjectName("resource-list");
-  FResources->setAccessibleName("Resources");
+  FResources->setAccessibleName(tr("Resources"));
   for (const TStoredResource& R : FApp.Resources()) {
     auto* Item = new QListWidgetItem(QString::fromStdString(R.Name), FResources);
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
@@ -396,7 +452,7 @@ void TSchedulerWindow::BuildResources() {
     if (!Item) return;
     QMenu Menu(this);
     Menu.setObjectName("resource-menu");
-    QAction* Rule = Menu.addAction("No overlapping appointments");
+    QAction* Rule = Menu.addAction(tr("No overlapping appointments"));
     Rule->setCheckable(true);
     const std::string Name = Item->text().toStdString();
     Rule->setChecked(FApp.Store().ForbidsOverlaps(Name));
@@ -417,9 +473,9 @@ void TSchedulerWindow::BuildResources() {
 void TSchedulerWindow::SetOverlapRule(const std::string& Resource, bool Forbid) {
   try {
     FApp.Store().SetForbidsOverlaps(Resource, Forbid);
-    statusBar()->showMessage(QString::fromStdString(
-                                 Resource + (Forbid ? " takes no overlapping appointments from now on."
-                                                    : " takes overlapping appointments again.")),
+    const QString Name = QString::fromStdString(Resource);
+    statusBar()->showMessage(Forbid ? tr("%1 takes no overlapping appointments from now on.").arg(Name)
+                                    : tr("%1 takes overlapping appointments again.").arg(Name),
                              6000);
   } catch (const std::exception& E) {
     ShowMessage(E.what(), false);
@@ -427,59 +483,72 @@ void TSchedulerWindow::SetOverlapRule(const std::string& Resource, bool Forbid) 
 }
 
 QString TSchedulerWindow::KeyList() {
-  return "<table>"
-         "<tr><td colspan=2><b>In the day view</b></td></tr>"
-         "<tr><td>Arrow keys</td><td>move the focused cell; with Shift, extend the selection</td></tr>"
-         "<tr><td>Page Up, Page Down, Home, End</td><td>scroll by a page, to the day's start or end</td></tr>"
-         "<tr><td>Ctrl+Left, Ctrl+Right</td><td>previous, next day (week across a week)</td></tr>"
-         "<tr><td>Typing a letter</td><td>a new appointment over the selected cells, its text typed in place</td></tr>"
-         "<tr><td>Return</td><td>ends the typing (Shift+Return breaks the line)</td></tr>"
-         "<tr><td>Escape</td><td>cancels the typing; a new appointment is not made</td></tr>"
-         "<tr><td>Alt+Return</td><td>edits the selected appointment's text in place</td></tr>"
-         "<tr><td>Insert</td><td>a new appointment over the selection, with its details</td></tr>"
-         "<tr><td>Delete</td><td>deletes the selected appointment (after asking)</td></tr>"
-         "<tr><td>Ctrl+Insert, Ctrl+Delete</td><td>finer, coarser rows</td></tr>"
-         "<tr><td>Double click</td><td>the appointment's details</td></tr>"
-         "<tr><td>Drag by the top edge</td><td>move (with Ctrl: share with another resource)</td></tr>"
-         "<tr><td>Drag by the bottom edge</td><td>change the end</td></tr>"
-         "<tr><td colspan=2><b>In the month view</b></td></tr>"
-         "<tr><td>Arrow keys</td><td>the day before, after, a week before, after</td></tr>"
-         "<tr><td>Page Up, Page Down</td><td>the month before, after (with Ctrl: the year)</td></tr>"
-         "<tr><td>Home, End</td><td>the week's first, last day (with Ctrl: the month's)</td></tr>"
-         "<tr><td>Return, double click</td><td>the day in the day view</td></tr>"
-         "<tr><td>Drag an appointment</td><td>move it to another day at the same times (with Ctrl: copy it)</td></tr>"
-         "<tr><td colspan=2><b>Everywhere</b></td></tr>"
-         "<tr><td>Tab, Shift+Tab</td><td>the next, previous pane: resources, tool bar, day view</td></tr>"
-         "<tr><td>Ctrl+Z, Ctrl+Shift+Z</td><td>undo, redo</td></tr>"
-         "<tr><td>Ctrl+T</td><td>today</td></tr>"
-         "<tr><td>Ctrl+F</td><td>find appointments across the store</td></tr>"
-         "<tr><td>Ctrl+G</td><td>the agenda: the coming days as a list</td></tr>"
-         "<tr><td>Ctrl+1, Ctrl+2</td><td>resources side by side, one resource across a week</td></tr>"
-         "<tr><td>Ctrl+4</td><td>the month view</td></tr>"
-         "<tr><td>Ctrl+D</td><td>details of the selected appointment</td></tr>"
-         "<tr><td>Ctrl+S</td><td>save now</td></tr>"
-         "<tr><td>Ctrl+P</td><td>print</td></tr>"
-         "<tr><td>Ctrl+Q</td><td>quit</td></tr>"
-         "<tr><td>F1</td><td>this list</td></tr>"
+  // Key names stay as the keyboard writes them; what they do is translated.
+  const auto Head = [](const QString& Text) { return "<tr><td colspan=2><b>" + Text + "</b></td></tr>"; };
+  const auto Row = [](const QString& Keys, const QString& What) {
+    return "<tr><td>" + Keys + "</td><td>" + What + "</td></tr>";
+  };
+  return "<table>" +
+         Head(tr("In the day view")) +
+         Row(tr("Arrow keys"), tr("move the focused cell; with Shift, extend the selection")) +
+         Row("Page Up, Page Down, Home, End", tr("scroll by a page, to the day's start or end")) +
+         Row("Ctrl+Left, Ctrl+Right", tr("previous, next day (week across a week)")) +
+         Row(tr("Typing a letter"), tr("a new appointment over the selected cells, its text typed in place")) +
+         Row("Return", tr("ends the typing (Shift+Return breaks the line)")) +
+         Row("Escape", tr("cancels the typing; a new appointment is not made")) +
+         Row("Alt+Return", tr("edits the selected appointment's text in place")) +
+         Row("Insert", tr("a new appointment over the selection, with its details")) +
+         Row("Delete", tr("deletes the selected appointment (after asking)")) +
+         Row("Ctrl+Insert, Ctrl+Delete", tr("finer, coarser rows")) +
+         Row("Alt+Down, Alt+Up", tr("selects the next, previous appointment")) +
+         Row("Alt+Left, Alt+Right", tr("selects the first appointment of the previous, next column")) +
+         Row("Ctrl+M", tr("moves the selected appointment: arrow keys by a row or a column, Return drops it, Ctrl+Return shares it with the resource, Escape cancels")) +
+         Row("Ctrl+R", tr("changes its end: Up, Down by a row, Return keeps it, Escape cancels")) +
+         Row(tr("Double click"), tr("the appointment's details")) +
+         Row(tr("Drag by the top edge"), tr("move (with Ctrl: share with another resource)")) +
+         Row(tr("Drag by the bottom edge"), tr("change the end")) +
+         Head(tr("In the month view")) +
+         Row(tr("Arrow keys"), tr("the day before, after, a week before, after")) +
+         Row("Page Up, Page Down", tr("the month before, after (with Ctrl: the year)")) +
+         Row("Home, End", tr("the week's first, last day (with Ctrl: the month's)")) +
+         Row(tr("Return, double click"), tr("the day in the day view")) +
+         Row(tr("Drag an appointment"), tr("move it to another day at the same times (with Ctrl: copy it)")) +
+         Head(tr("Everywhere")) +
+         Row("Tab, Shift+Tab", tr("the next, previous field: resources, tool bar, day view")) +
+         Row("F6, Shift+F6", tr("the next, previous pane")) +
+         Row("Ctrl+Z, Ctrl+Shift+Z", tr("undo, redo")) +
+         Row("Ctrl+T", tr("today")) +
+         Row("Ctrl+F", tr("find appointments across the store")) +
+         Row("Ctrl+G", tr("the agenda: the coming days as a list")) +
+         Row("Ctrl+1, Ctrl+2", tr("resources side by side, one resource across a week")) +
+         Row("Ctrl+4", tr("the month view")) +
+         Row("Ctrl+D", tr("details of the selected appointment")) +
+         Row("Ctrl+S", tr("save now")) +
+         Row("Ctrl+P", tr("print")) +
+         Row("Ctrl+Q", tr("quit")) +
+         Row("F1", tr("this list")) +
          "</table>";
 }
 
 void TSchedulerWindow::BuildMenus() {
   // Keys the day view handles itself are shown in the menu, not taken by it: a shortcut
   // would take Delete or Escape from the in-place editor and the view's own key table.
-  auto ViewKey = [](const QString& Text, const QString& Key) { return Text + "\t" + Key; };
-  QMenu* File = menuBar()->addMenu("&File");
-  File->addAction("&Print...", QKeySequence::Print, [this] { Print(); });
-  File->addAction("Print pre&view...", [this] { PrintPreview(); });
+  // The key as the platform writes it in the user's language ("Strg+M").
+  auto ViewKey = [](const QString& Text, const QKeySequence& Key) {
+    return Text + "\t" + Key.toString(QKeySequence::NativeText);
+  };
+  QMenu* File = menuBar()->addMenu(tr("&File"));
+  File->addAction(tr("&Print..."), QKeySequence::Print, [this] { Print(); });
+  File->addAction(tr("Print pre&view..."), [this] { PrintPreview(); });
   File->addSeparator();
-  File->addAction("Export as &PDF...", [this] {
-    const QString Name = QFileDialog::getSaveFileName(this, "Export as PDF", "schedule.pdf",
-                                                      "PDF files (*.pdf)");
+  File->addAction(tr("Export as &PDF..."), [this] {
+    const QString Name = QFileDialog::getSaveFileName(this, tr("Export as PDF"), "schedule.pdf",
+                                                      tr("PDF files (*.pdf)"));
     if (!Name.isEmpty()) ExportPdf(Name.toStdString());
   });
-  File->addAction("Export as &EMF pages...", [this] {
-    const QString Name = QFileDialog::getSaveFileName(this, "Export as EMF pages", "schedule.emf",
-                                                      "Enhanced metafiles (*.emf)");
+  File->addAction(tr("Export as &EMF pages..."), [this] {
+    const QString Name = QFileDialog::getSaveFileName(this, tr("Export as EMF pages"), "schedule.emf",
+                                                      tr("Enhanced metafiles (*.emf)"));
     if (Name.isEmpty()) return;
     std::string Stem = Name.toStdString();
     if (Stem.size() > 4 && Stem.substr(Stem.size() - 4) == ".emf") Stem.resize(Stem.size() - 4);
@@ -487,51 +556,53 @@ void TSchedulerWindow::BuildMenus() {
   });
   File->addSeparator();
   File->addSeparator();
-  File->addAction("&Import calendar...", [this] {
-    const QString Name = QFileDialog::getOpenFileName(this, "Import calendar", QString(),
-                                                      "iCalendar files (*.ics);;All files (*)");
+  File->addAction(tr("&Import calendar..."), [this] {
+    const QString Name = QFileDialog::getOpenFileName(this, tr("Import calendar"), QString(),
+                                                      tr("iCalendar files (*.ics);;All files (*)"));
     if (!Name.isEmpty()) ImportCalendar(Name.toStdString());
   });
-  File->addAction("Export &calendar...", [this] {
-    const QString Name = QFileDialog::getSaveFileName(this, "Export calendar", "schedule.ics",
-                                                      "iCalendar files (*.ics)");
+  File->addAction(tr("Export &calendar..."), [this] {
+    const QString Name = QFileDialog::getSaveFileName(this, tr("Export calendar"), "schedule.ics",
+                                                      tr("iCalendar files (*.ics)"));
     if (Name.isEmpty()) return;
-    const auto Answer = QMessageBox::question(this, "Export calendar", "Export only the days shown?",
+    const auto Answer = QMessageBox::question(this, tr("Export calendar"), tr("Export only the days shown?"),
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                               QMessageBox::No);
     if (Answer != QMessageBox::Cancel) ExportCalendar(Name.toStdString(), Answer == QMessageBox::Yes);
   });
   File->addSeparator();
-  File->addAction("&Save now", QKeySequence::Save, [this] {
+  File->addAction(tr("&Save now"), QKeySequence::Save, [this] {
     FApp.SaveAll();
     StoreStateChanged();
   });
-  File->addAction("&Quit", QKeySequence::Quit, [this] { close(); });
+  File->addAction(tr("&Quit"), QKeySequence::Quit, [this] { close(); });
 
-  QMenu* Edit = menuBar()->addMenu("&Edit");
-  QAction* UndoAction = Edit->addAction("&Undo", QKeySequence::Undo, [this] { Undo(); });
-  QAction* RedoAction = Edit->addAction("&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); });
+  QMenu* Edit = menuBar()->addMenu(tr("&Edit"));
+  QAction* UndoAction = Edit->addAction(tr("&Undo"), QKeySequence::Undo, [this] { Undo(); });
+  QAction* RedoAction = Edit->addAction(tr("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); });
   UndoAction->setEnabled(false);
   RedoAction->setEnabled(false);
   connect(FUndo, &QUndoStack::canUndoChanged, UndoAction, &QAction::setEnabled);
   connect(FUndo, &QUndoStack::canRedoChanged, RedoAction, &QAction::setEnabled);
   connect(FUndo, &QUndoStack::undoTextChanged, UndoAction, [UndoAction](const QString& T) {
-    UndoAction->setText(T.isEmpty() ? "&Undo" : "&Undo " + T);
+    UndoAction->setText(T.isEmpty() ? tr("&Undo") : tr("&Undo %1").arg(T));
   });
   connect(FUndo, &QUndoStack::redoTextChanged, RedoAction, [RedoAction](const QString& T) {
-    RedoAction->setText(T.isEmpty() ? "&Redo" : "&Redo " + T);
+    RedoAction->setText(T.isEmpty() ? tr("&Redo") : tr("&Redo %1").arg(T));
   });
   Edit->addSeparator();
-  Edit->addAction(ViewKey("&New appointment...", "Ins"), [this] { InsertAppt(); });
-  Edit->addAction("&Details...", QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+  Edit->addAction(ViewKey(tr("&New appointment..."), QKeySequence(Qt::Key_Insert)), [this] { InsertAppt(); });
+  Edit->addAction(tr("&Details..."), QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
     if (TKIRVAAppt* Appt = FApp.Days().SelAppt()) EditDetails(Appt);
   });
-  Edit->addAction(ViewKey("Edit &text", "Alt+Return"), [this] {
+  Edit->addAction(ViewKey(tr("Edit &text"), QKeySequence(Qt::ALT | Qt::Key_Return)), [this] {
     TKIRVADays& D = FApp.Days();
     if (D.SelAppt() && D.FocusedCol() >= 0) D.EditAppt(D.FocusedCol(), D.SelAppt());
   });
-  Edit->addAction(ViewKey("De&lete", "Del"), [this] { DeleteSelected(); });
-  Edit->addAction(ViewKey("&Cancel typing", "Esc"), [this] {
+  Edit->addAction(ViewKey(tr("&Move by keys"), QKeySequence(Qt::CTRL | Qt::Key_M)), [this] { StartKeyGesture(agsMoveAppt); });
+  Edit->addAction(ViewKey(tr("Change the &end by keys"), QKeySequence(Qt::CTRL | Qt::Key_R)), [this] { StartKeyGesture(agsSizeAppt); });
+  Edit->addAction(ViewKey(tr("De&lete"), QKeySequence(Qt::Key_Delete)), [this] { DeleteSelected(); });
+  Edit->addAction(ViewKey(tr("&Cancel typing"), QKeySequence(Qt::Key_Escape)), [this] {
     if (FApp.Days().Editing()) {
       FApp.Days().Editor()->SetCancelled(true);
       FApp.Days().Editor()->SetVisible(false);
@@ -539,43 +610,43 @@ void TSchedulerWindow::BuildMenus() {
     }
   });
 
-  QMenu* View = menuBar()->addMenu("&View");
-  View->addAction("&Today", QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowToday(); });
-  View->addAction("&Find...", QKeySequence::Find, [this] { StartSearch(); });
-  View->addAction("&Agenda", QKeySequence(Qt::CTRL | Qt::Key_G), [this] { ShowAgenda(); });
-  View->addAction(ViewKey("&Previous", "Ctrl+Left"), [this] { Step(-1); });
-  View->addAction(ViewKey("&Next", "Ctrl+Right"), [this] { Step(1); });
+  QMenu* View = menuBar()->addMenu(tr("&View"));
+  View->addAction(tr("&Today"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { ShowToday(); });
+  View->addAction(tr("&Find..."), QKeySequence::Find, [this] { StartSearch(); });
+  View->addAction(tr("&Agenda"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { ShowAgenda(); });
+  View->addAction(ViewKey(tr("&Previous"), QKeySequence(Qt::CTRL | Qt::Key_Left)), [this] { Step(-1); });
+  View->addAction(ViewKey(tr("&Next"), QKeySequence(Qt::CTRL | Qt::Key_Right)), [this] { Step(1); });
   View->addSeparator();
-  View->addAction("Resources &side by side", QKeySequence(Qt::CTRL | Qt::Key_1), [this] { SetWeekLayout(false); });
-  View->addAction("One resource across a &week", QKeySequence(Qt::CTRL | Qt::Key_2), [this] { SetWeekLayout(true); });
-  View->addAction("&Month", QKeySequence(Qt::CTRL | Qt::Key_4), [this] { SetMonthView(true); });
-  QMenu* Rows = View->addMenu("&Minutes per row");
+  View->addAction(tr("Resources &side by side"), QKeySequence(Qt::CTRL | Qt::Key_1), [this] { SetWeekLayout(false); });
+  View->addAction(tr("One resource across a &week"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { SetWeekLayout(true); });
+  View->addAction(tr("&Month"), QKeySequence(Qt::CTRL | Qt::Key_4), [this] { SetMonthView(true); });
+  QMenu* Rows = View->addMenu(tr("&Minutes per row"));
   for (int G : TSchedulerApp::Granularities)
-    Rows->addAction(QString("%1 minutes").arg(G), [this, G] { SetGranularity(G); });
-  View->addAction(ViewKey("&Finer rows", "Ctrl+Ins"), [this] {
+    Rows->addAction(tr("%n minutes", nullptr, G), [this, G] { SetGranularity(G); });
+  View->addAction(ViewKey(tr("&Finer rows"), QKeySequence(Qt::CTRL | Qt::Key_Insert)), [this] {
     const int G = FApp.Days().Granularity();
     for (auto It = std::rbegin(TSchedulerApp::Granularities); It != std::rend(TSchedulerApp::Granularities); ++It)
       if (*It < G) return SetGranularity(*It);
   });
-  View->addAction(ViewKey("&Coarser rows", "Ctrl+Del"), [this] {
+  View->addAction(ViewKey(tr("&Coarser rows"), QKeySequence(Qt::CTRL | Qt::Key_Delete)), [this] {
     const int G = FApp.Days().Granularity();
     for (int Each : TSchedulerApp::Granularities)
       if (Each > G) return SetGranularity(Each);
   });
 
-  QMenu* Help = menuBar()->addMenu("&Help");
-  Help->addAction("&Keys", QKeySequence::HelpContents, [this] {
-    QMessageBox Box(QMessageBox::NoIcon, "Keys", KeyList(), QMessageBox::Close, this);
+  QMenu* Help = menuBar()->addMenu(tr("&Help"));
+  Help->addAction(tr("&Keys"), QKeySequence::HelpContents, [this] {
+    QMessageBox Box(QMessageBox::NoIcon, tr("Keys"), KeyList(), QMessageBox::Close, this);
     Box.setObjectName("keys");
     Box.exec();
   });
-  Help->addAction("&About KIRVA Scheduler", [this] {
+  Help->addAction(tr("&About KIRVA Scheduler"), [this] {
     QMessageBox::about(
-        this, "About KIRVA Scheduler",
-        QString::fromStdString("<b>KIRVA Scheduler " + TKIRVADays::VerStr() +
-                               "</b><p>A front desk's appointments per resource, on the KIRVA "
-                               "scheduling components.</p><p>MIT licence. Store: " +
-                               StoreDisplayName(FApp.Store()) + "</p>"));
+        this, tr("About KIRVA Scheduler"),
+        tr("<b>KIRVA Scheduler %1</b><p>A front desk's appointments per resource, on the KIRVA "
+           "scheduling components.</p><p>MIT licence. Store: %2</p>")
+            .arg(QString::fromStdString(TKIRVADays::VerStr()),
+                 QString::fromStdString(StoreDisplayName(FApp.Store()))));
   });
 }
 
@@ -585,16 +656,19 @@ QString TSchedulerWindow::StoreStatus() const {
   std::string Range = FormatDateTime("dddddd", First);
   if (Last != First) Range += " - " + FormatDateTime("ddddd", Last);
   const int Pending = FApp.Adapter().PendingCount();
-  std::string Saved;
+  QString Saved;
   if (Pending) {
     const TStoreAdapter& A = FApp.Adapter();
     const unsigned Wait = A.Connected() ? A.RetryDelayMs() : A.ReconnectDelayMs();
-    Saved = "   |   " + IntToStr(Pending) + " unsaved" +
-            (Wait ? ", trying again within " + IntToStr(static_cast<int>((Wait + 999) / 1000)) + " s" : "");
-    if (const std::string Cause = A.PendingCause(); !Cause.empty()) Saved += " (" + Cause + ")";
+    Saved = "   |   " + (Wait ? tr("%1 unsaved, trying again within %2 s")
+                                    .arg(Pending)
+                                    .arg(static_cast<int>((Wait + 999) / 1000))
+                              : tr("%1 unsaved").arg(Pending));
+    if (const std::string Cause = A.PendingCause(); !Cause.empty()) Saved += " (" + ShownMessage(Cause) + ")";
   }
-  return QString::fromStdString(Range + "   |   " + ShownLocation(FApp.Store().Location()) +
-                                (FApp.Store().ReadOnly() ? " (read-only)" : "") + Saved);
+  const QString Where = QString::fromStdString(ShownLocation(FApp.Store().Location()));
+  return QString::fromStdString(Range) + "   |   " +
+         (FApp.Store().ReadOnly() ? tr("%1 (read-only)").arg(Where) : Where) + Saved;
 }
 
 void TSchedulerWindow::SyncControls() {
@@ -704,6 +778,92 @@ void TSchedulerWindow::RestoreView() {
   }
 }
 
+// ---- the keyboard -------------------------------------------------------------------------
+
+void TSchedulerWindow::StartKeyGesture(TKIRVADaysState What) {
+  TKIRVADays& D = FApp.Days();
+  if (D.CanFocus() && !D.Focused()) D.SetFocus();
+  if (!D.SelAppt()) {
+    statusBar()->showMessage(
+        tr("Select an appointment first: Alt+Down and Alt+Up go from one to the next."), 8000);
+    return;
+  }
+  D.BeginKeyGesture(What);
+}
+
+void TSchedulerWindow::KeyGestureStep(TKeyGestureStep Step, TKIRVAAppt* Appt) {
+  TKIRVADays& D = FApp.Days();
+  const QString Name = QString::fromStdString(Appt ? Appt->Description() : std::string());
+  QString Text;
+  switch (Step) {
+    case kgsBegin:
+      Text = D.KeyGesture() == agsMoveAppt
+                 ? tr("Moving \"%1\": the arrow keys move it, Return drops it, Ctrl+Return "
+                      "shares it with the resource, Escape cancels.").arg(Name)
+                 : tr("Changing the end of \"%1\": Up and Down move it by a row, Return "
+                      "keeps it, Escape cancels.").arg(Name);
+      break;
+    case kgsStep:
+    case kgsEdge: {
+      TDateTime Start = 0, End = 0;
+      std::string Resource;
+      if (!D.KeyGestureSpan(Start, End, Resource)) return;
+      const QString When = QString::fromStdString(
+          FormatDateTime("ddd t", Start) + " - " +
+          (Trunc(End) == Trunc(Start) ? FormatDateTime("t", End) : FormatDateTime("ddd t", End)));
+      const QString Place = QString::fromStdString(Resource);
+      if (D.KeyGesture() == agsMoveAppt)
+        Text = Step == kgsEdge ? tr("Move \"%1\" to %2, %3 (no further).").arg(Name, When, Place)
+                               : tr("Move \"%1\" to %2, %3.").arg(Name, When, Place);
+      else
+        Text = Step == kgsEdge ? tr("\"%1\" from %2 (no further).").arg(Name, When)
+                               : tr("\"%1\" from %2.").arg(Name, When);
+      break;
+    }
+    case kgsCancel:
+      Text = tr("Cancelled: \"%1\" stays as it was.").arg(Name);
+      break;
+    case kgsDrop:
+      // What the drop made of it (a double booking, a refusal) is said by the step itself.
+      if (statusBar()->currentMessage() == FGestureMessage) statusBar()->clearMessage();
+      FGestureMessage.clear();
+      return;
+  }
+  FGestureMessage = Text;
+  statusBar()->showMessage(FGestureMessage);
+}
+
+void TSchedulerWindow::CyclePanes(int Direction) {
+  // The panes in their order on the screen: the docks (the resources first), the tool bar,
+  // the day view; only those shown.
+  std::vector<QWidget*> Panes;
+  for (QDockWidget* Dock : findChildren<QDockWidget*>())
+    if (Dock->isVisible() && Dock->widget()) Panes.push_back(Dock->widget());
+  for (QToolBar* Bar : findChildren<QToolBar*>())
+    if (Bar->isVisible()) Panes.push_back(Bar);
+  Panes.push_back(FDaysHost);
+  const QWidget* Focus = QApplication::focusWidget();
+  int Current = -1;
+  for (int I = 0; I < static_cast<int>(Panes.size()); ++I)
+    if (Focus && (Panes[I] == Focus || Panes[I]->isAncestorOf(Focus))) Current = I;
+  const int Count = static_cast<int>(Panes.size());
+  const int Next = Current < 0 ? (Direction > 0 ? 0 : Count - 1) : (Current + Direction + Count) % Count;
+  QWidget* Pane = Panes[static_cast<std::size_t>(Next)];
+  if (Pane == FDaysHost) {
+    BackToView();
+    return;
+  }
+  // A tool bar takes no focus itself: its first field that does.
+  QWidget* Target = Pane;
+  if (Pane->focusPolicy() == Qt::NoFocus || qobject_cast<QToolBar*>(Pane))
+    for (QWidget* Child : Pane->findChildren<QWidget*>())
+      if (Child->isVisible() && Child->isEnabled() && Child->focusPolicy() & Qt::TabFocus) {
+        Target = Child;
+        break;
+      }
+  Target->setFocus(Qt::ShortcutFocusReason);
+}
+
 // ---- undo, redo, double booking ---------------------------------------------------------
 
 void TSchedulerWindow::StepDone(const TChangeHistory::TStep& Step) {
@@ -713,7 +873,7 @@ void TSchedulerWindow::StepDone(const TChangeHistory::TStep& Step) {
     try {
       FHistory->Apply(Step, true);
     } catch (const std::exception& E) {
-      ShowMessage(std::string("Not taken back: ") + E.what(), false);
+      ShowMessage(tr("Not taken back: %1").arg(ShownMessage(E.what())), false);
     }
     FDoubleBooked.clear();
     FApp.Days().Invalidate();
@@ -733,18 +893,18 @@ void TSchedulerWindow::UndoOrRedo(bool Undo) {
   if (Undo ? !FUndo->canUndo() : !FUndo->canRedo()) return;
   const auto* Cmd =
       static_cast<const TStepCommand*>(FUndo->command(FUndo->index() - (Undo ? 1 : 0)));
-  const std::string Not = Undo ? "Not undone: " : "Not redone: ";
+  const QString Not = Undo ? tr("Not undone: %1") : tr("Not redone: %1");
   // A step over a change made since (here or on another desk) would overwrite it.
   if (const std::string Why = FHistory->Check(Cmd->Step(), Undo); !Why.empty()) {
-    ShowMessage(Not + Why + ".", false);
+    ShowMessage(Not.arg(ShownMessage(Why) + "."), false);
     return;
   }
   const QString Text = Cmd->text();
   try {
     Undo ? FUndo->undo() : FUndo->redo();
-    statusBar()->showMessage((Undo ? "Undone: " : "Redone: ") + Text, 6000);
+    statusBar()->showMessage((Undo ? tr("Undone: %1") : tr("Redone: %1")).arg(Text), 6000);
   } catch (const std::exception& E) {
-    ShowMessage(Not + E.what(), false);
+    ShowMessage(Not.arg(ShownMessage(E.what())), false);
   }
   if (Undo) {
     FDoubleBooked.clear();
@@ -774,13 +934,18 @@ std::string TSchedulerWindow::CheckDoubleBooking(const TChangeHistory::TStep& St
                              [&](const std::string& Each) { return SameText(Each, ID); }))
               FDoubleBooked.push_back(ID);
           if (Said.empty())
-            Said = "Double booking: \"" + Appt->Description() + "\" overlaps \"" +
-                   Other->Description() + "\" in " + Name + " (" +
-                   FormatDateTime("ddddd t", std::max(Appt->StartDateTime(), Other->StartDateTime())) +
-                   "). Ctrl+Z undoes it.";
+            Said = tr("Double booking: \"%1\" overlaps \"%2\" in %3 (%4). Ctrl+Z undoes it.")
+                       .arg(QString::fromStdString(Appt->Description()),
+                            QString::fromStdString(Other->Description()), QString::fromStdString(Name),
+                            QString::fromStdString(FormatDateTime(
+                                "ddddd t", std::max(Appt->StartDateTime(), Other->StartDateTime()))))
+                       .toStdString();
           if (Forbidden.empty() && FApp.Store().ForbidsOverlaps(Name))
-            Forbidden = Name + " takes no overlapping appointments: \"" + Appt->Description() +
-                        "\" would overlap \"" + Other->Description() + "\", so the change is taken back.";
+            Forbidden = tr("%1 takes no overlapping appointments: \"%2\" would overlap \"%3\", so "
+                           "the change is taken back.")
+                            .arg(QString::fromStdString(Name), QString::fromStdString(Appt->Description()),
+                                 QString::fromStdString(Other->Description()))
+                            .toStdString();
         }
       }
     }
@@ -817,12 +982,20 @@ void TSchedulerWindow::RemoveNewAppt(const std::string& ID) {
     if (TKIRVAAppt* Still = FApp.Server().FindAppt(ID)) delete Still;
   }
   FHistory->Forget(ID);
-  statusBar()->showMessage("Cancelled: the new appointment is not made.", 4000);
+  statusBar()->showMessage(tr("Cancelled: the new appointment is not made."), 4000);
 }
 
 void TSchedulerWindow::ShowMessage(const std::string& Message, bool Dialog) {
-  FShownMessages.push_back(Message);
-  statusBar()->showMessage(QString::fromStdString(Message), 15000);
+  ShowMessage(ShownMessage(Message), Dialog);
+}
+
+void TSchedulerWindow::ShowMessage(const char* Message, bool Dialog) {
+  ShowMessage(ShownMessage(Message), Dialog);
+}
+
+void TSchedulerWindow::ShowMessage(const QString& Message, bool Dialog) {
+  FShownMessages.push_back(Message.toStdString());
+  statusBar()->showMessage(Message, 15000);
   SyncControls();
   if (!Dialog || FQuiet) return;
   // Not from inside the event that failed (a drop, a key): the dialog's own event loop
@@ -830,7 +1003,7 @@ void TSchedulerWindow::ShowMessage(const std::string& Message, bool Dialog) {
   QTimer::singleShot(0, this, [this, Message] {
     if (FDialogOpen) return;  // one at a time; the status bar keeps the rest
     FDialogOpen = true;
-    QMessageBox::warning(this, "KIRVA Scheduler", QString::fromStdString(Message));
+    QMessageBox::warning(this, tr("KIRVA Scheduler"), Message);
     FDialogOpen = false;
   });
 }
@@ -839,10 +1012,10 @@ void TSchedulerWindow::DeleteSelected() {
   TKIRVAAppt* Appt = FApp.Days().SelAppt();
   if (!Appt || FApp.Store().ReadOnly()) return;
   const std::string ID = Appt->ID();
-  const QString Text = QString::fromStdString(
-      "Delete the appointment \"" + Appt->Description() + "\" (" +
-      FormatDateTime("ddddd t", Appt->StartDateTime()) + ")?");
-  const bool Yes = QMessageBox::question(this, "Delete appointment", Text) == QMessageBox::Yes;
+  const QString Text = tr("Delete the appointment \"%1\" (%2)?")
+                           .arg(QString::fromStdString(Appt->Description()),
+                                QString::fromStdString(FormatDateTime("ddddd t", Appt->StartDateTime())));
+  const bool Yes = QMessageBox::question(this, tr("Delete appointment"), Text) == QMessageBox::Yes;
   BackToView();
   if (!Yes) return;
   // The question's event loop may have let the appointment go.
@@ -905,7 +1078,7 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
   if (!Appt) return false;
   const std::string ID = Appt->ID();
   QDialog Dialog(this);
-  Dialog.setWindowTitle("Appointment");
+  Dialog.setWindowTitle(tr("Appointment"));
   auto* Form = new QFormLayout(&Dialog);
   auto* Start = new QDateTimeEdit(ToQDateTime(Appt->StartDateTime()), &Dialog);
   auto* End = new QDateTimeEdit(ToQDateTime(Appt->EndDateTime()), &Dialog);
@@ -924,21 +1097,21 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
                                      [&](const std::string& N) { return SameText(N, R.Name); });
     Item->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
   }
-  auto* Alarm = new QCheckBox("Remind me", &Dialog);
+  auto* Alarm = new QCheckBox(tr("Remind me"), &Dialog);
   Alarm->setChecked(Appt->AlarmEnabled());
   auto* Advance = new QSpinBox(&Dialog);
   Advance->setRange(0, 24 * 60);
-  Advance->setSuffix(" min before");
+  Advance->setSuffix(tr(" min before"));
   Advance->setValue(Appt->AlarmAdvance());
-  Advance->setAccessibleName("Reminder time");
-  Start->setAccessibleName("Start");
-  End->setAccessibleName("End");
-  Description->setAccessibleName("Description");
-  Resources->setAccessibleName("Resources");
-  Form->addRow("Start", Start);
-  Form->addRow("End", End);
-  Form->addRow("Description", Description);
-  Form->addRow("Resources", Resources);
+  Advance->setAccessibleName(tr("Reminder time"));
+  Start->setAccessibleName(tr("Start"));
+  End->setAccessibleName(tr("End"));
+  Description->setAccessibleName(tr("Description"));
+  Resources->setAccessibleName(tr("Resources"));
+  Form->addRow(tr("Start"), Start);
+  Form->addRow(tr("End"), End);
+  Form->addRow(tr("Description"), Description);
+  Form->addRow(tr("Resources"), Resources);
   Form->addRow(Alarm, Advance);
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Dialog);
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(!FApp.Store().ReadOnly());
@@ -960,16 +1133,15 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
       if (Resources->item(I)->checkState() == Qt::Checked)
         Names.Add(Resources->item(I)->text().toStdString());
     if (Names.Count() == 0) {
-      QMessageBox::warning(&Dialog, "Appointment", "Choose at least one resource.");
+      QMessageBox::warning(&Dialog, tr("Appointment"), tr("Choose at least one resource."));
       continue;
     }
     try {
       Appt->SetStartEnd(FromQDate(S.date()), FromQTime(S.time()), FromQDate(E.date()),
                         FromQTime(E.time()));
     } catch (const Exception& Error) {
-      QMessageBox::warning(&Dialog, "Appointment",
-                           "The end must come after the start (" +
-                               QString::fromStdString(Error.Message()) + ").");
+      QMessageBox::warning(&Dialog, tr("Appointment"),
+                           tr("The end must come after the start (%1).").arg(ShownMessage(Error.Message())));
       continue;
     }
     Appt->SetDescription(Description->toPlainText().toStdString());
@@ -1001,12 +1173,10 @@ void TSchedulerWindow::closeEvent(QCloseEvent* Event) {
   while (!FApp.SaveAll()) {
     const int Pending = FApp.Adapter().PendingCount();
     if (FQuiet) break;
-    QMessageBox Box(QMessageBox::Warning, "KIRVA Scheduler",
-                    QString::fromStdString(
-                        IntToStr(Pending) + (Pending == 1 ? " change" : " changes") +
-                        " could not be saved:\n" +
-                        (FApp.Adapter().Messages().empty() ? std::string()
-                                                           : FApp.Adapter().Messages().back())),
+    QMessageBox Box(QMessageBox::Warning, tr("KIRVA Scheduler"),
+                    tr("%n change(s) could not be saved:", nullptr, Pending) + "\n" +
+                        (FApp.Adapter().Messages().empty() ? QString()
+                                                           : ShownMessage(FApp.Adapter().Messages().back())),
                     QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel, this);
     const int Answer = Box.exec();
     if (Answer == QMessageBox::Cancel) {
@@ -1027,7 +1197,7 @@ void TSchedulerWindow::closeEvent(QCloseEvent* Event) {
 bool TSchedulerWindow::WithPrinter(TPrinter& Printer, const std::function<void()>& Work,
                                    const QString& What) {
   TPrinter* Previous = SetPrinter(&Printer);
-  QProgressDialog Progress(What, "Cancel", 0, 1, this);
+  QProgressDialog Progress(What, tr("Cancel"), 0, 1, this);
   Progress.setWindowModality(Qt::WindowModal);
   Progress.setMinimumDuration(300);
   bool Cancelled = false;
@@ -1055,12 +1225,12 @@ bool TSchedulerWindow::WithPrinter(TPrinter& Printer, const std::function<void()
     if (!Cancelled && !Progress.wasCanceled()) Work();
     Ok = !Cancelled && !Progress.wasCanceled();
   } catch (const std::exception& E) {
-    ShowMessage(std::string("Printing failed: ") + E.what(), true);
+    ShowMessage(tr("Printing failed: %1").arg(ShownMessage(E.what())), true);
   }
   P.OnAssembleProgress = nullptr;
   P.OnPrintProgress = nullptr;
   SetPrinter(Previous);
-  if (!Ok && Cancelled) statusBar()->showMessage("Cancelled.", 4000);
+  if (!Ok && Cancelled) statusBar()->showMessage(tr("Cancelled."), 4000);
   return Ok;
 }
 
@@ -1073,14 +1243,14 @@ bool TSchedulerWindow::ExportPdf(const std::string& FileName) {
   try {
     WriteReplacing(FileName, [&](const std::string& Temp) {
       FPdfDevice->SetPdfFile(Temp);
-      Ok = WithPrinter(Pdf, [this] { ShownPrinter().Print(); }, "Exporting to PDF...");
+      Ok = WithPrinter(Pdf, [this] { ShownPrinter().Print(); }, tr("Exporting to PDF..."));
       if (!Ok) throw Exception("cancelled");
     });
   } catch (const std::exception& E) {
     if (Ok) ShowMessage(E.what(), true);
     return false;
   }
-  statusBar()->showMessage(QString::fromStdString("Exported " + FileName), 6000);
+  statusBar()->showMessage(tr("Exported %1").arg(QString::fromStdString(FileName)), 6000);
   return true;
 }
 
@@ -1088,11 +1258,11 @@ bool TSchedulerWindow::ExportEmf(const std::string& Stem) {
   TPrinter Current(&kirva::Printer()->Device());
   std::vector<std::string> Written;
   const bool Ok = WithPrinter(Current, [&] { Written = FApp.SavePages(Stem, ShownPrinter()); },
-                              "Exporting pages...");
+                              tr("Exporting pages..."));
   if (Ok)
     statusBar()->showMessage(
-        QString::fromStdString("Exported " + IntToStr(static_cast<int>(Written.size())) +
-                               " pages to " + Stem + "_N.emf"),
+        tr("Exported %n page(s) to %1", nullptr, static_cast<int>(Written.size()))
+            .arg(QString::fromStdString(Stem + "_N.emf")),
         6000);
   return Ok;
 }
@@ -1103,8 +1273,8 @@ bool TSchedulerWindow::ImportCalendar(const std::string& FileName) {
     QStringList Names;
     for (const TStoredResource& Res : FApp.Resources()) Names << QString::fromStdString(Res.Name);
     bool Chosen = false;
-    const QString Name = QInputDialog::getItem(this, "Import calendar",
-                                               "Some events name no resource. Put them on:", Names, 0,
+    const QString Name = QInputDialog::getItem(this, tr("Import calendar"),
+                                               tr("Some events name no resource. Put them on:"), Names, 0,
                                                false, &Chosen);
     if (Chosen) R = ImportCalendarFile(FApp, FileName, Name.toStdString());
   }
@@ -1147,7 +1317,7 @@ void TSchedulerWindow::RenderPreview(QPrinter* Target) {
 void TSchedulerWindow::PrintPreview() {
   // The pages are laid out on the printer they would print on.
   TPrinter Current(&kirva::Printer()->Device());
-  if (!WithPrinter(Current, [] {}, "Laying out the pages...")) return;
+  if (!WithPrinter(Current, [] {}, tr("Laying out the pages..."))) return;
   QPrintPreviewDialog Preview(this);
   Preview.setObjectName("print-preview");
   connect(&Preview, &QPrintPreviewDialog::paintRequested, this,
@@ -1168,11 +1338,11 @@ void TSchedulerWindow::Print() {
     Device = QtPrinters().Queue(Chosen.printerName().toStdString());
   }
   if (!Device) {
-    ShowMessage("The printer \"" + Chosen.printerName().toStdString() + "\" is not available.", true);
+    ShowMessage(tr("The printer \"%1\" is not available.").arg(Chosen.printerName()), true);
     return;
   }
   TPrinter Printer(Device);
-  WithPrinter(Printer, [this] { ShownPrinter().Print(); }, "Printing...");
+  WithPrinter(Printer, [this] { ShownPrinter().Print(); }, tr("Printing..."));
 }
 
 }  // namespace kirva

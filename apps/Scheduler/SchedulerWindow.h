@@ -5,7 +5,9 @@
 
 #ifdef KIRVA_SCHEDULER_WITH_QT
 
+#include <QCoreApplication>
 #include <QMainWindow>
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -34,6 +36,8 @@ class TSearchPanel;
 struct TSearchHit;
 
 class TSchedulerWindow : public QMainWindow {
+  Q_DECLARE_TR_FUNCTIONS(Scheduler)
+
 public:
   explicit TSchedulerWindow(TSchedulerApp& App);
   ~TSchedulerWindow() override;
@@ -120,6 +124,11 @@ private:
   void StoreStateChanged();
   // After a dialog: the window active again and the keys to the day view.
   void BackToView();
+  // Moving or sizing the selected appointment by keys, from the menu; each step said.
+  void StartKeyGesture(TKIRVADaysState What);
+  void KeyGestureStep(TKeyGestureStep Step, TKIRVAAppt* Appt);
+  // F6, Shift+F6: the focus to the next, previous pane shown.
+  void CyclePanes(int Direction);
   void BuildToolBar();
   void BuildResources();
   void BuildLists();
@@ -129,7 +138,11 @@ private:
   // The agenda lists the resources shown now.
   void FollowResources();
   void SyncControls();
+  // Said in the status bar (and a dialog): a text of the suite's or the store's as the
+  // user's language has it (ShownMessage), or one the window made in it.
   void ShowMessage(const std::string& Message, bool Dialog);
+  void ShowMessage(const char* Message, bool Dialog);
+  void ShowMessage(const QString& Message, bool Dialog);
   void DeleteSelected();
   // Lays the document out and runs Work on Device (the current printer meanwhile), with a
   // progress dialog whose Cancel aborts; false when cancelled.
@@ -158,6 +171,7 @@ private:
   bool FQuiet = false;
   bool FSyncing = false;
   bool FDialogOpen = false;
+  QString FGestureMessage;  // the status bar's text of the gesture by keys under way
   std::unique_ptr<TMonthPane> FMonth;
   QAction* FDayAction = nullptr;
   QAction* FMonthAction = nullptr;

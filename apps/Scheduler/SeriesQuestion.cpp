@@ -3,25 +3,40 @@
 
 #include "apps/Scheduler/SeriesQuestion.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include "Framework/SysUtils.h"
 #include "KRVAServer/Appt.h"
+#include "apps/Scheduler/ChangeHistory.h"
 
 namespace kirva {
 
 TStoreAdapter::TSeriesScope AskSeriesScope(QWidget* Parent, const std::string& Description, bool Deleting) {
   QMessageBox Box(Parent);
   Box.setIcon(QMessageBox::Question);
-  Box.setWindowTitle(Deleting ? "Delete a repeating appointment" : "Change a repeating appointment");
-  const QString Text =
-      QString::fromStdString(Description.empty() ? std::string("This appointment") : "\"" + Description + "\"");
-  Box.setText(Text + (Deleting ? " repeats. Delete only this one, this and the following ones, or all of them?"
-                               : " repeats. Change only this one, this and the following ones, or all of them?"));
-  QPushButton* One = Box.addButton("&This one", QMessageBox::AcceptRole);
-  QPushButton* Following = Box.addButton("This and &following", QMessageBox::AcceptRole);
-  QPushButton* All = Box.addButton("&All", QMessageBox::AcceptRole);
+  Box.setWindowTitle(Deleting ? QCoreApplication::translate("Scheduler", "Delete a repeating appointment")
+                              : QCoreApplication::translate("Scheduler", "Change a repeating appointment"));
+  const QString Name = QString::fromStdString(Description);
+  if (Description.empty())
+    Box.setText(Deleting ? QCoreApplication::translate("Scheduler", "This appointment repeats. Delete only this one, "
+                                                                    "this and the following ones, or all of them?")
+                         : QCoreApplication::translate("Scheduler", "This appointment repeats. Change only this one, "
+                                                                    "this and the following ones, or all of them?"));
+  else
+    Box.setText((Deleting ? QCoreApplication::translate("Scheduler", "\"%1\" repeats. Delete only this one, this "
+                                                                     "and the following ones, or all of them?")
+                          : QCoreApplication::translate("Scheduler", "\"%1\" repeats. Change only this one, this "
+                                                                     "and the following ones, or all of them?"))
+                    .arg(Name));
+  QPushButton* One = Box.addButton(QCoreApplication::translate("Scheduler", "&This one"), QMessageBox::AcceptRole);
+  QPushButton* Following =
+      Box.addButton(QCoreApplication::translate("Scheduler", "This and &following"), QMessageBox::AcceptRole);
+  QPushButton* All = Box.addButton(QCoreApplication::translate("Scheduler", "&All"), QMessageBox::AcceptRole);
   Box.setDefaultButton(One);
   Box.setEscapeButton(One);
   Box.exec();
@@ -30,11 +45,24 @@ TStoreAdapter::TSeriesScope AskSeriesScope(QWidget* Parent, const std::string& D
   return TStoreAdapter::ssThisOne;
 }
 
-void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter) {
-  Adapter.OnSeriesScope = [Window, &Adapter](const TKIRVAAppt& Occurrence, bool Deleting) {
-    QTimer::singleShot(0, Window, [Window, &Adapter, ID = Occurrence.ID(), Text = Occurrence.Description(), Deleting] {
-      const TStoreAdapter::TSeriesScope Scope = AskSeriesScope(Window, Text, Deleting);
-      if (Scope != TStoreAdapter::ssThisOne) Adapter.ExtendSeriesChange(ID, Scope, Deleting);
+void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter, TChangeHistory* History) {
+  Adapter.OnSeriesScope = [Window, &Adapter, History](const TKIRVAAppt& Occurrence, bool Deleting) {
+    if (History) History->HoldForAnswer(true);
+    QTimer::singleShot(0, Window, [Window, &Adapter, History, ID = Occurrence.ID(), Text = Occurrence.Description(), Deleting] {
+      TStoreAdapter::TSeriesScope Scope = TStoreAdapter::ssThisOne;
+      const QPointer<QWidget> Focus = QApplication::focusWidget();
+      TryFinally(
+          [&] {
+            Scope = AskSeriesScope(Window, Text, Deleting);
+            if (Scope != TStoreAdapter::ssThisOne) Adapter.ExtendSeriesChange(ID, Scope, Deleting);
+          },
+          [&] {
+            if (History) History->HoldForAnswer(false);
+            // Without a window manager nothing gives the window its keys back after a dialog:
+            // the next Ctrl+Z must reach the view the drop was made in.
+            if (!Window->isActiveWindow()) Window->activateWindow();
+            if (Focus) Focus->setFocus();
+          });
     });
     return TStoreAdapter::ssThisOne;
   };

@@ -12,13 +12,16 @@ class QWidget;
 
 namespace kirva {
 
+class TChangeHistory;
+
 // Modal over Parent; closed without an answer, it is "this one" (what a single change is).
 TStoreAdapter::TSeriesScope AskSeriesScope(QWidget* Parent, const std::string& Description, bool Deleting);
 
 // Answers the adapter's question for the window: the change is written as "this one" at
 // once, and the question is asked when the gesture is over (a dialog's own event loop must
-// not run in the middle of a drop); another answer then makes it reach further.
-void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter);
+// not run in the middle of a drop); another answer then makes it reach further. History
+// (when given) keeps the change and the answer's change one step.
+void InstallSeriesQuestion(QWidget* Window, TStoreAdapter& Adapter, TChangeHistory* History = nullptr);
 
 }  // namespace kirva
 

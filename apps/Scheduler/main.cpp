@@ -71,7 +71,7 @@ int main(int Argc, char** Argv) {
                                             Local.tm_hour, Local.tm_min, Local.tm_sec, Ms));
     }
     TSchedulerApp App(Options);
-    return RenderToFiles(App, THeadlessExtras{}, std::cout);
+    return RenderToFiles(App, THeadlessExtras{}, std::cout, std::cerr);
 #endif
   } catch (const EUsageError& E) {
     std::cerr << "kirva-scheduler: " << E.what() << "\n\n" << SchedulerUsage();

@@ -182,6 +182,7 @@ const TStatementSpec Statements[] = {
      " ON CONFLICT (name_key) DO UPDATE SET shown = excluded.shown"},
     {"resources", "SELECT name, shown, color FROM resources ORDER BY position, name_key"},
     {"count", "SELECT COUNT(*) FROM appointments"},
+    {"max_advance", "SELECT COALESCE(MAX(alarm_advance), 0) FROM appointments WHERE alarm_enabled"},
     {"seeded", "SELECT 1 FROM store_meta WHERE key = 'seeded'"},
     // First in the seed's transaction: a second desk seeding at once waits here for the
     // first, then finds the mark and leaves.
@@ -1194,6 +1195,12 @@ int TPgStore::ApptCount() {
   TAbout About(*this, "the appointments", "cannot be counted");
   const TResult R = Run("count", {});
   return R.Rows() ? static_cast<int>(R.Int(0, 0)) : 0;
+}
+
+int TPgStore::MaxAlarmAdvance() {
+  TAbout About(*this, "the alarms", "cannot be read");
+  const TResult R = Run("max_advance", {});
+  return R.Rows() ? static_cast<int>(std::max<std::int64_t>(0, R.Int(0, 0))) : 0;
 }
 
 std::vector<TStoredResource> TPgStore::Resources() {

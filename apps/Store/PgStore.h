@@ -109,6 +109,7 @@ public:
   // written) when one of them meets another desk's change.
   void Write(const TStoreBatch& Batch) override;
   int ApptCount() override;
+  int MaxAlarmAdvance() override;
   std::vector<TStoredResource> Resources() override;
   void SetResourceShown(const std::string& Name, bool Shown) override;
   void SetResourceColor(const std::string& Name, TColor Color) override;

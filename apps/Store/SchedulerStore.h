@@ -268,6 +268,10 @@ public:
   // The whole batch in one transaction.
   virtual void Write(const TStoreBatch& Batch) = 0;
   virtual int ApptCount() = 0;
+  // The largest advance, in minutes, of an appointment's alarm that is on (0: none): how far
+  // ahead reminders must look for the alarms that come due next. One query, not a read of
+  // every row.
+  virtual int MaxAlarmAdvance() = 0;
 
   virtual std::vector<TStoredResource> Resources() = 0;
   // Shows or hides a known resource; adds an unknown one at the end.

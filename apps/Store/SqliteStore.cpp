@@ -884,6 +884,11 @@ int TSqliteStore::ApptCount() {
   return S.Step() ? static_cast<int>(S.Int(0)) : 0;
 }
 
+int TSqliteStore::MaxAlarmAdvance() {
+  TStatement S(*this, "SELECT COALESCE(MAX(alarm_advance), 0) FROM appointments WHERE alarm_enabled <> 0");
+  return S.Step() ? static_cast<int>(std::max<std::int64_t>(0, S.Int(0))) : 0;
+}
+
 std::vector<TStoredResource> TSqliteStore::Resources() {
   TStatement S(*this, FVersion == 1   ? "SELECT name, 1, 536870912 FROM schedule_names ORDER BY position"
                       : FVersion <= 3 ? "SELECT name, shown, 536870912 FROM resources ORDER BY position"

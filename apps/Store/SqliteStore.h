@@ -68,6 +68,7 @@ public:
   void Write(const TStoreBatch& Batch) override;
   void DeleteAppt(const std::string& ID) override;
   int ApptCount() override;
+  int MaxAlarmAdvance() override;
   // The steps SQLite plans for LoadAppts (EXPLAIN QUERY PLAN, one line each): what the
   // tests check the day index by.
   std::vector<std::string> LoadApptsPlan();

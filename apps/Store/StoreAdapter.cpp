@@ -145,6 +145,14 @@ void TStoreAdapter::Enqueue(TPending Change) {
 }
 
 bool TStoreAdapter::WriteKept() {
+  // Said once the writes are over, whichever way they end.
+  struct TSay {
+    TStoreAdapter& Self;
+    bool Wrote = false;
+    ~TSay() {
+      if (Wrote && Self.OnStoreChanged) Self.OnStoreChanged();
+    }
+  } Say{*this};
   while (!FPendingOrder.empty()) {
     if (!FStore.Connected()) {
       ConnectionLost();
@@ -176,6 +184,7 @@ bool TStoreAdapter::WriteKept() {
       return false;
     }
     Forget(Change.ID);
+    Say.Wrote = true;
     if (!Change.Deleted) Written(Change.Appt);
   }
   FCause.clear();
@@ -285,6 +294,7 @@ bool TStoreAdapter::ReapplyConflict(const std::string& ID) {
   std::erase_if(FConflicts, [&](const TConflict& X) { return TextKey(X.ID) == Key; });
   ShowStored(ID, true);
   AfterStoreCall();
+  if (OnStoreChanged) OnStoreChanged();
   return true;
 }
 
@@ -368,6 +378,7 @@ void TStoreAdapter::ReadChanges() {
     if (C.ID.empty()) {
       RefreshAllKeepingEdits();
       AfterStoreCall();
+      if (OnStoreChanged) OnStoreChanged();
       return;
     }
     const std::string Key = TextKey(C.ID);
@@ -406,6 +417,7 @@ void TStoreAdapter::ReadChanges() {
         FPrefetchAsked.clear();
       });
   AfterStoreCall();
+  if (!Last.empty() && OnStoreChanged) OnStoreChanged();
 }
 
 bool TStoreAdapter::LoadStored(const std::string& ID, TStoredAppt& Stored) {
@@ -556,6 +568,7 @@ void TStoreAdapter::Restored() {
   // Nothing was heard while it was away: whatever is shown is read again.
   if (!FLost) RefreshAllKeepingEdits();
   AfterStoreCall();
+  if (OnStoreChanged) OnStoreChanged();
 }
 
 // The server clears the modified flag once the post handler returns, written or not; an
@@ -608,6 +621,9 @@ void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
   TPending Change;
   Change.ID = Appt.ID();
   Change.Appt = ToStore(Appt);
+  // An override is a row of its series: its change is announced as the series' are.
+  std::vector<TRowChange> Rows;
+  if (Change.Appt.IsOverride() && OnSeriesRows) Rows.push_back(TRowChange{Change.ID, RowBefore(Change.ID), Change.Appt});
   Remember(Change.Appt, false);
   // Refused at once, not kept: it would wait behind the others only to be refused then.
   if (const std::string Why = Change.Appt.StoreProblem(); !Why.empty()) {
@@ -619,6 +635,9 @@ void TStoreAdapter::PostAppt(TKIRVAAppt& Appt) {
   Enqueue(std::move(Change));
   WriteKept();
   if (IsPending(Appt.ID())) MarkUnsavedLater(Appt.ID());
+  // Not when another desk's newer change stands in its place.
+  if (std::none_of(FConflicts.begin(), FConflicts.end(), [&](const TConflict& C) { return SameText(C.ID, Appt.ID()); }))
+    AnnounceRows(std::move(Rows));
 }
 
 void TStoreAdapter::DeleteAppt(TKIRVAAppt& Appt) {

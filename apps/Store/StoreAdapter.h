@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,6 +128,15 @@ public:
   // when the store's socket is readable.
   void ReadChanges();
 
+  // Runs when the store changed: a write of this desk reached it, or other desks announced
+  // theirs, or the store is back after an outage (when anything may have changed). What
+  // follows the store (reminders) looks again then, rather than on a timer.
+  std::function<void()> OnStoreChanged;
+  // The store was written past the adapter (an import into it): OnStoreChanged hears it.
+  void NoteStoreChanged() {
+    if (OnStoreChanged) OnStoreChanged();
+  }
+
   // Rows skipped while loading, each once.
   const std::vector<TStoreProblem>& Problems() const { return FProblems; }
 
@@ -153,6 +163,25 @@ public:
   // occurrence of a series as its series (or override) makes it, times in the display
   // zone. False when there is none; EStoreError when the store fails.
   bool LoadAsShown(const std::string& ID, TStoredAppt& Shown) { return LoadShown(ID, Shown); }
+
+  // Every row of the calendar's own that the adapter writes (a series, a part split from
+  // it, an override), as it was and as it is written: a change of one occurrence, of the
+  // following ones or of all of them passes here whatever it reaches, so that a history can
+  // take it back row for row. A row written for a plain appointment does not.
+  struct TRowChange {
+    std::string ID;
+    std::optional<TStoredAppt> Before;  // none: it was not there
+    std::optional<TStoredAppt> After;   // none: it is deleted
+  };
+  std::function<void(const std::vector<TRowChange>& Rows)> OnSeriesRows;
+  // The row this desk builds on: its kept change, else the stored one (none: there is none).
+  // EStoreError when the store fails.
+  std::optional<TStoredAppt> CurrentRow(const std::string& ID);
+  // Writes the rows as given, in one transaction (kept, like any refused write, when the store
+  // refuses), and shows them: rows in the form of TRowChange's, none for a row to delete.
+  // Not announced to OnSeriesRows, and the end of any "this one" change waiting to reach
+  // further.
+  void RestoreRows(const std::vector<std::pair<std::string, std::optional<TStoredAppt>>>& Rows);
 
   // The server's OnNeedAppts.
   void LoadSchedule(TKIRVASched& Schedule);
@@ -248,7 +277,12 @@ private:
   void DeleteFromSeries(TStoredAppt Master, const std::vector<TStoredAppt>& Overrides,
                         const std::string& Rid, TSeriesScope Scope, const std::string& Override);
   TSeriesScope ScopeFor(const TKIRVAAppt& Appt, bool Deleting);
-  void WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names);
+  // Writes Batch (kept when refused); false when it is not written at all (refused for
+  // good, or a conflict). Announced to OnSeriesRows unless Quiet.
+  bool WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names, bool Quiet = false);
+  // CurrentRow, or what this desk last showed of the row when the store cannot say.
+  std::optional<TStoredAppt> RowBefore(const std::string& ID);
+  void AnnounceRows(std::vector<TRowChange> Rows);
   // Another desk changed a series or an override: the schedules it may show in are read
   // again. True when the change was one.
   bool ShowSeriesChange(const std::string& ID, const TStoreChange* Change);

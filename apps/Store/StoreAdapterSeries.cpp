@@ -46,10 +46,17 @@ std::string DatesOf(const TSeries& S, const std::string& List, TMoment Cut, bool
     if (Comma == std::string::npos) Comma = List.size();
     const std::string Value = List.substr(From, Comma - From);
     From = Comma + 1;
-    TMoment M = 0;
-    const bool Known = RecurrenceStart(S, Value, M);
+    // A period moves with its start: both ends alike.
+    std::string StartText, EndText;
+    const bool Period = SplitPeriod(Value, StartText, EndText);
+    TMoment M = 0, End = 0;
+    const bool Known = RecurrenceStart(S, Period ? StartText : Value, M) && (!Period || RecurrenceStart(S, EndText, End));
     if ((Known && M >= Cut) != After) continue;
-    const std::string Kept = Known ? RecurrenceIDOf(S, Moved(S, M, LocalShift)) : Value;
+    std::string Kept = Value;
+    if (Known) {
+      Kept = RecurrenceIDOf(S, Moved(S, M, LocalShift));
+      if (Period) Kept += "/" + RecurrenceIDOf(S, Moved(S, End, LocalShift));
+    }
     Out += (Out.empty() ? "" : ",") + Kept;
   }
   return Out;
@@ -201,7 +208,10 @@ bool TStoreAdapter::LoadShown(const std::string& ID, TStoredAppt& Shown) {
   const TSeries Series = SeriesOf(Master);
   TMoment Start = 0;
   if (!SeriesProblem(Series).empty() || !RecurrenceStart(Series, Rid, Start)) return false;
-  for (const TStoredAppt& O : OccurrencesOf(Master, FStore.LoadOverrides(SeriesID), Start, Start + 1, FLimits))
+  const std::vector<TStoredAppt> Overrides = FStore.LoadOverrides(SeriesID);
+  // Where the rule puts it, or as far from there as an override moved the later ones.
+  const TMoment Reach = OverrideReach(Master, Overrides);
+  for (const TStoredAppt& O : OccurrencesOf(Master, Overrides, Start - Reach, Start + 1 + Reach, FLimits))
     if (O.RecurrenceID == Rid) {
       Remember(O, true);
       Shown = ShownIn(O, *FDisplay);
@@ -260,29 +270,43 @@ TStoreAdapter::TSeriesScope TStoreAdapter::ScopeFor(const TKIRVAAppt& Appt, bool
   return Scope;
 }
 
-void TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names) {
+bool TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std::string>& Names, bool Quiet) {
   for (const TStoredAppt& A : Batch.Save)
     if (const std::string Why = A.StoreProblem(); !Why.empty()) {
       Report("Scheduler database \"" + FStore.Location() + "\": " + ApptSubject(A.ID) + " cannot be written: " +
              Why + ". The change is not saved.");
       RefreshNamesLater(Names);
-      return;
+      return false;
     }
+  // What each row was, read before the write changes it; the batch deletes, then saves.
+  std::vector<TRowChange> Rows;
+  if (!Quiet && OnSeriesRows) {
+    auto Entry = [&](const std::string& ID) -> TRowChange& {
+      for (TRowChange& R : Rows)
+        if (SameText(R.ID, ID)) return R;
+      Rows.push_back(TRowChange{ID, RowBefore(ID), std::nullopt});
+      return Rows.back();
+    };
+    for (const std::string& ID : Batch.Delete) Entry(ID).After.reset();
+    for (const TStoredAppt& A : Batch.Save) Entry(A.ID).After = A;
+  }
   try {
     // Behind the changes kept already, which it may build on.
     if (FPendingOrder.empty() && FStore.Connected()) {
       FStore.Write(Batch);
       RefreshNamesLater(Names);
-      return;
+      AnnounceRows(std::move(Rows));
+      if (OnStoreChanged) OnStoreChanged();
+      return true;
     }
   } catch (const EStoreConflict& E) {
     Report(E.Message() + ". The series shows as it is stored now.");
     RefreshNamesLater(Names);
-    return;
+    return false;
   } catch (const EStoreRejected& E) {
     Report(E.Message() + ". The change is not saved.");
     RefreshNamesLater(Names);
-    return;
+    return false;
   } catch (const EStoreError&) {
   }
   // Kept like any refused write, row by row, to be written again.
@@ -300,6 +324,57 @@ void TStoreAdapter::WriteSeries(const TStoreBatch& Batch, const std::vector<std:
   }
   WriteKept();
   RefreshNamesLater(Names);
+  AnnounceRows(std::move(Rows));
+  return true;
+}
+
+std::optional<TStoredAppt> TStoreAdapter::CurrentRow(const std::string& ID) {
+  if (const auto It = FPending.find(TextKey(ID)); It != FPending.end()) {
+    if (It->second.Deleted) return std::nullopt;
+    return It->second.Appt;
+  }
+  TStoredAppt Row;
+  if (FStore.LoadAppt(ID, Row)) return Row;
+  return std::nullopt;
+}
+
+std::optional<TStoredAppt> TStoreAdapter::RowBefore(const std::string& ID) {
+  try {
+    return CurrentRow(ID);
+  } catch (const EStoreError&) {
+    // The write is kept, to be made later; what was shown is what it replaces.
+    const std::string Key = TextKey(ID);
+    const auto It = FRows.find(Key);
+    if (It == FRows.end() || FGenerated.count(Key)) return std::nullopt;
+    return It->second;
+  }
+}
+
+void TStoreAdapter::AnnounceRows(std::vector<TRowChange> Rows) {
+  std::erase_if(Rows, [](const TRowChange& R) { return !R.Before && !R.After; });
+  if (!Rows.empty() && OnSeriesRows) OnSeriesRows(Rows);
+}
+
+void TStoreAdapter::RestoreRows(const std::vector<std::pair<std::string, std::optional<TStoredAppt>>>& Rows) {
+  TStoreBatch Batch;
+  std::vector<std::string> Names;
+  for (const auto& [ID, Row] : Rows) {
+    // Shown where it is now, and where it goes.
+    if (const std::optional<TStoredAppt> Now = RowBefore(ID))
+      Names.insert(Names.end(), Now->Schedules.begin(), Now->Schedules.end());
+    if (Row) {
+      Names.insert(Names.end(), Row->Schedules.begin(), Row->Schedules.end());
+      Batch.Save.push_back(*Row);
+    } else {
+      Batch.Delete.push_back(ID);
+    }
+  }
+  // A "this one" change waiting for the question to reach further is over: what it was is
+  // no longer what is stored.
+  FOriginals.clear();
+  FChosen.clear();
+  if (!WriteSeries(Batch, Names, true))
+    throw EStoreError("Scheduler database \"" + FStore.Location() + "\": the series could not be written back");
 }
 
 void TStoreAdapter::RefreshNamesLater(const std::vector<std::string>& Names) {

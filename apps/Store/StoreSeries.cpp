@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <set>
+
+#include "apps/Calendar/ICalendar.h"
 
 namespace kirva {
 
@@ -57,14 +60,53 @@ std::int64_t StoredSpanEnd(const TStoredAppt& A) {
   return std::clamp<std::int64_t>(std::max(A.EndDay, DayOf(End)), StoreFirstDay, StoreLastDay);
 }
 
+namespace {
+
+// An override whose changes reach every later occurrence (RANGE=THISANDFUTURE): where it
+// stood in the series, how far it moved it (in the series' wall time) and how long it lasts.
+struct TRange {
+  TMoment Orig = 0;
+  TMoment Shift = 0;
+  TMoment Length = 0;
+  const TStoredAppt* Row = nullptr;
+};
+
+TMoment LocalIn(const TSeries& S, TMoment M) { return S.Zone ? S.Zone->ToLocal(M) : M; }
+
+std::vector<TRange> RangesOf(const TSeries& S, const std::vector<TStoredAppt>& Overrides) {
+  std::vector<TRange> Ranges;
+  for (const TStoredAppt& O : Overrides) {
+    TMoment Orig = 0;
+    if (!IsThisAndFuture(O.Extra) || !RecurrenceStart(S, O.RecurrenceID, Orig)) continue;
+    Ranges.push_back({Orig, LocalIn(S, StoredStart(O)) - LocalIn(S, Orig),
+                      std::max<TMoment>(0, StoredEnd(O) - StoredStart(O)), &O});
+  }
+  std::sort(Ranges.begin(), Ranges.end(), [](const TRange& A, const TRange& B) { return A.Orig < B.Orig; });
+  return Ranges;
+}
+
+}  // namespace
+
+TMoment OverrideReach(const TStoredAppt& Master, const std::vector<TStoredAppt>& Overrides) {
+  TMoment Reach = 0;
+  for (const TRange& R : RangesOf(SeriesOf(Master), Overrides))
+    Reach = std::max(Reach, (R.Shift < 0 ? -R.Shift : R.Shift) + R.Length + 3 * MsPerHour);
+  return Reach;
+}
+
 std::vector<TStoredAppt> OccurrencesOf(const TStoredAppt& Master,
                                        const std::vector<TStoredAppt>& Overrides, TMoment From,
                                        TMoment To, const TRecurrenceLimits& Limits,
                                        bool* Truncated) {
   std::set<std::string> Replaced;
   for (const TStoredAppt& O : Overrides) Replaced.insert(O.RecurrenceID);
+  const TSeries S = SeriesOf(Master);
+  const std::vector<TRange> Ranges = RangesOf(S, Overrides);
+  // Occurrences a range moves may come into the window from outside it.
+  const TMoment Reach = OverrideReach(Master, Overrides);
   std::vector<TStoredAppt> Out;
-  for (const TOccurrence& O : ExpandSeries(SeriesOf(Master), From, To, Limits, Truncated)) {
+  for (const TOccurrence& O : ExpandSeries(S, From == INT64_MIN ? From : From - Reach,
+                                           To > INT64_MAX - Reach ? To : To + Reach, Limits, Truncated)) {
     if (Replaced.count(O.RecurrenceID)) continue;
     TStoredAppt A = Master;
     A.ID = OccurrenceID(Master.ID, O.RecurrenceID);
@@ -75,7 +117,25 @@ std::vector<TStoredAppt> OccurrencesOf(const TStoredAppt& Master,
     A.ExDates.clear();
     // An occurrence has no row of its own: a write of it builds on nothing stored yet.
     A.Version = 0;
-    SetStoredTimes(A, O.Start, O.End);
+    TMoment Start = O.Start, End = O.End;
+    // The latest range before it decides its place, its length and its values.
+    const auto Later = std::upper_bound(Ranges.begin(), Ranges.end(), O.Start,
+                                        [](TMoment M, const TRange& R) { return M < R.Orig; });
+    if (Later != Ranges.begin()) {
+      const TRange& R = *std::prev(Later);
+      Start = R.Shift == 0 ? O.Start : S.Zone ? S.Zone->ToUtc(S.Zone->ToLocal(O.Start) + R.Shift) : O.Start + R.Shift;
+      End = Start + R.Length;
+      A.Schedules = R.Row->Schedules;
+      A.Description = R.Row->Description;
+      A.Color = R.Row->Color;
+      A.BarColor = R.Row->BarColor;
+      A.AlarmEnabled = R.Row->AlarmEnabled;
+      A.AlarmAdvance = R.Row->AlarmAdvance;
+      A.Data = R.Row->Data;
+    }
+    const bool Meets = End > Start ? Start < To && End > From : Start >= From && Start < To;
+    if (!Meets) continue;
+    SetStoredTimes(A, Start, End);
     Out.push_back(std::move(A));
   }
   return Out;

@@ -32,11 +32,16 @@ TSeries SeriesOf(const TStoredAppt& Appt);
 // The occurrences of series Master whose spans meet [From, To) (moments of the series'
 // kind), as plain rows named by their occurrence's ID, with SeriesID and RecurrenceID set.
 // Occurrences that an override replaces are left out: the override rows show in their
-// place, wherever they lie.
+// place, wherever they lie. An override marked THISANDFUTURE (ICalendar.h) also gives every
+// later occurrence its values, its length and its shift from where the rule puts it.
 std::vector<TStoredAppt> OccurrencesOf(const TStoredAppt& Master,
                                        const std::vector<TStoredAppt>& Overrides, TMoment From,
                                        TMoment To, const TRecurrenceLimits& Limits = {},
                                        bool* Truncated = nullptr);
+
+// How far the overrides that reach every later occurrence (RANGE=THISANDFUTURE) move one:
+// an occurrence may be found that far from where the series' rule puts it.
+TMoment OverrideReach(const TStoredAppt& Master, const std::vector<TStoredAppt>& Overrides);
 
 // A row with its times as wall times of Display (a floating or all-day one as it is).
 TStoredAppt ShownIn(const TStoredAppt& Stored, const TTimeZone& Display);

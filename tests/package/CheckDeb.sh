@@ -97,7 +97,8 @@ sched=$(contents kirva-scheduler)
 for f in /usr/bin/kirva-scheduler /usr/share/applications/org.kirva.scheduler.desktop \
          /usr/share/metainfo/org.kirva.scheduler.metainfo.xml /usr/share/man/man1/kirva-scheduler.1.gz \
          /usr/share/icons/hicolor/scalable/apps/kirva-scheduler.svg \
-         /usr/share/icons/hicolor/48x48/apps/kirva-scheduler.png; do
+         /usr/share/icons/hicolor/48x48/apps/kirva-scheduler.png \
+         /usr/share/kirva-scheduler/translations/kirva-scheduler_de.qm; do
   grep -qx "$f" <<<"$sched" || fail "kirva-scheduler lacks $f"
 done
 depends() { dpkg-deb -f "$(deb "$@")" Depends; }

@@ -46,7 +46,8 @@ foreach(f
     share/man/man1/kirva-scheduler.1
     share/icons/hicolor/scalable/apps/kirva-scheduler.svg
     share/icons/hicolor/48x48/apps/kirva-scheduler.png
-    share/icons/hicolor/256x256/apps/kirva-scheduler.png)
+    share/icons/hicolor/256x256/apps/kirva-scheduler.png
+    share/kirva-scheduler/translations/kirva-scheduler_de.qm)
   expect("EXISTS;${STAGE}/${f}" "not installed: ${f}")
 endforeach()
 # No build file lands among the headers.

@@ -140,7 +140,22 @@ TEST(ICalendarTest, GoogleCalendarsExportReads) {
             std::string::npos);
   EXPECT_NE(Series->Extra.find("LOCATION:Room A"), std::string::npos);
   EXPECT_EQ(Series->Extra.find("DTSTAMP"), std::string::npos);
-  EXPECT_EQ(Series->Extra.find("VALARM"), std::string::npos);  // it is the appointment's alarm
+  // The appointment's alarm is kept whole (its text), marked as the appointment's, and
+  // written back once, with the appointment's advance.
+  EXPECT_NE(Series->Extra.find("BEGIN:VALARM\r\nX-KIRVA-ALARM:OWN\r\nACTION:DISPLAY\r\nDESCRIPTION:This is an event reminder"),
+            std::string::npos)
+      << Series->Extra;
+  EXPECT_TRUE(AlarmsOf(Series->Extra).empty());
+  TCalFile Changed = F;
+  for (TCalEvent& E : Changed.Events) E.AlarmAdvance = 25;
+  const std::string Written = WriteCalendar(Changed, At("2024-06-01 12:00"));
+  const std::size_t Own = Written.find("DESCRIPTION:This is an event reminder\r\nTRIGGER:-PT25M\r\n");
+  EXPECT_NE(Own, std::string::npos) << Written;
+  EXPECT_EQ(Written.find("DESCRIPTION:This is an event reminder", Own + 1), std::string::npos);
+  EXPECT_EQ(Written.find("X-KIRVA-ALARM"), std::string::npos);
+  for (TCalEvent& E : Changed.Events) E.AlarmEnabled = false;
+  EXPECT_EQ(WriteCalendar(Changed, At("2024-06-01 12:00")).find("BEGIN:VALARM"), std::string::npos)
+      << "an alarm turned off is not written";
 
   const TCalEvent* Late = Find(F, Series->UID, "20240318T080000Z");
   ASSERT_NE(Late, nullptr);
@@ -262,6 +277,93 @@ TEST(ICalendarTest, AStartInASpringGapRepeatsAtItsWallTime) {
   for (const TOccurrence& O : ExpandSeries(S, At("2024-01-01 00:00"), At("2025-01-01 00:00")))
     Local.push_back(Text(S.Zone->ToLocal(O.Start)));
   EXPECT_EQ(Local, (std::vector<std::string>{"2024-03-31 03:30", "2024-04-07 02:30", "2024-04-14 02:30"}));
+}
+
+}  // namespace
+}  // namespace kirva
+
+namespace kirva {
+namespace {
+
+// An RDATE period is an occurrence of its own length: read with its end (given as an end or
+// a duration, in the event's zone or in UTC), expanded with it, written back as a period.
+TEST(ICalendarTest, AnRdatePeriodKeepsItsOwnLengthThroughReadingExpandingAndWriting) {
+  const std::string File = Event(
+      "DTSTART;TZID=Europe/Berlin:20240506T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+      "RDATE;VALUE=PERIOD;TZID=Europe/Berlin:20240508T140000/PT2H30M,20240509T080000/20240509T081500\r\n"
+      "RDATE;VALUE=PERIOD:20240510T100000Z/20240510T120000Z\r\n"
+      "RDATE:20240511T100000Z\r\nSUMMARY:Clinic\r\n");
+  const TCalFile F = ReadCalendar(File);
+  ASSERT_EQ(F.Events.size(), 1u);
+  const TCalEvent& E = F.Events[0];
+  EXPECT_EQ(E.RDates,
+            "20240508T120000Z/20240508T143000Z,20240509T060000Z/20240509T061500Z,20240510T100000Z/20240510T120000Z,"
+            "20240511T100000Z");
+  TSeries S;
+  S.Start = E.Start;
+  S.End = E.End;
+  S.Zone = TTimeZone::Find(E.TZID);
+  S.RRule = E.RRule;
+  S.RDates = E.RDates;
+  EXPECT_EQ(SeriesProblem(S), "");
+  std::vector<std::string> Got;
+  for (const TOccurrence& O : ExpandSeries(S, At("2024-05-01 00:00"), At("2024-06-01 00:00")))
+    Got.push_back(Text(O.Start) + "-" + Text(O.End) + " " + O.RecurrenceID);
+  EXPECT_EQ(Got, (std::vector<std::string>{
+                     "2024-05-06 07:00-2024-05-06 08:00 20240506T070000Z",
+                     "2024-05-08 12:00-2024-05-08 14:30 20240508T120000Z",
+                     "2024-05-09 06:00-2024-05-09 06:15 20240509T060000Z",
+                     "2024-05-10 10:00-2024-05-10 12:00 20240510T100000Z",
+                     "2024-05-11 10:00-2024-05-11 11:00 20240511T100000Z",
+                     "2024-05-13 07:00-2024-05-13 08:00 20240513T070000Z",
+                 }));
+  // A long period reaches the series' end; one that meets the window from before is in it.
+  EXPECT_EQ(Text(SeriesEnd(S)), "2024-05-13 08:00");
+  EXPECT_EQ(ExpandSeries(S, At("2024-05-08 14:00"), At("2024-05-08 15:00")).size(), 1u);
+
+  const std::string Written = WriteCalendar(F, At("2024-06-01 12:00"));
+  EXPECT_NE(Written.find("RDATE;VALUE=PERIOD:20240508T120000Z/20240508T143000Z,"), std::string::npos) << Written;
+  const TCalFile Back = ReadCalendar(Written);
+  ASSERT_EQ(Back.Events.size(), 1u);
+  EXPECT_EQ(Back.Events[0].RDates, E.RDates);
+
+  // A period must be one, and must not end before it starts.
+  for (const char* Bad : {"RDATE;VALUE=PERIOD:20240508T120000Z\r\n", "RDATE;VALUE=PERIOD:20240508T120000Z/20240508T110000Z\r\n",
+                          "RDATE;VALUE=PERIOD:20240508T120000Z/-PT1H\r\n", "RDATE;VALUE=PERIOD:20240508/20240509\r\n"}) {
+    const std::string Text_ = Event(std::string("DTSTART:20240506T090000Z\r\n") + Bad);
+    EXPECT_THROW(ReadCalendar(Text_), EIcalError) << Bad;
+  }
+}
+
+}  // namespace
+}  // namespace kirva
+
+namespace kirva {
+namespace {
+
+// Every alarm of an event is kept in its place, the appointment's own being the first that
+// is relative to the start; marks of the scheduler's own that a file carries count for nothing.
+TEST(ICalendarTest, EveryAlarmIsKeptInItsPlaceAndTheSchedulersMarksCannotBeForged) {
+  const std::string File = Event(
+      "DTSTART:20240610T100000Z\r\nDTEND:20240610T110000Z\r\nSUMMARY:Visit\r\nX-KIRVA-RANGE:THISANDFUTURE\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Over\r\nTRIGGER;RELATED=END:PT0S\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nX-KIRVA-ALARM:OWN\r\nACTION:DISPLAY\r\nDESCRIPTION:Day before\r\nTRIGGER:-P1D\r\nEND:VALARM\r\n");
+  const TCalFile F = ReadCalendar(File);
+  ASSERT_EQ(F.Events.size(), 1u);
+  const TCalEvent& E = F.Events[0];
+  EXPECT_TRUE(E.AlarmEnabled);
+  EXPECT_EQ(E.AlarmAdvance, 10);
+  EXPECT_FALSE(IsThisAndFuture(E.Extra));
+  EXPECT_EQ(AlarmsOf(E.Extra), (std::vector<TCalAlarm>{{TCalAlarm::arEnd, 0, 0}, {TCalAlarm::arStart, -MsPerDay, 0}}));
+  const std::string Written = WriteCalendar(F, At("2024-06-01 12:00"));
+  EXPECT_EQ(Written.find("X-KIRVA"), std::string::npos) << Written;
+  EXPECT_EQ(Written.find("RANGE="), std::string::npos);
+  EXPECT_LT(Written.find("RELATED=END"), Written.find("ACTION:AUDIO")) << "the alarms' order";
+  const TCalFile Back = ReadCalendar(Written);
+  ASSERT_EQ(Back.Events.size(), 1u);
+  EXPECT_EQ(Back.Events[0].Extra, E.Extra);
+  EXPECT_EQ(Back.Events[0].AlarmAdvance, 10);
 }
 
 }  // namespace

@@ -181,6 +181,29 @@ TEST_F(ReminderBusTest, WithoutANotificationServiceTheWindowShowsTheReminder) {
   EXPECT_EQ(FReminders->Active().size(), 1u);  // in the window's list until answered there
 }
 
+// The headless run shows a reminder and waits for the answer before it ends; with no
+// service on the bus it hears so, and says the reminder on its error stream instead.
+TEST_F(ReminderBusTest, TheHeadlessRunShowsAReminderAndKnowsWhenNoServiceDoes) {
+  TReminder R;
+  R.Key = "Check-up@20240610T094500Z";
+  R.Description = "Check-up, Mrs Novak";
+  R.Resources = {"Room A"};
+  R.LocalStart = At(10, 0);
+  QDBusConnection Desk = QDBusConnection::connectToBus(FAddress, "desk");
+  ASSERT_TRUE(Desk.isConnected());
+  EXPECT_FALSE(TDesktopNotifier::NotifyNow(Desk, R, 2000)) << "no service on the bus";
+
+  QDBusConnection Service = QDBusConnection::connectToBus(FAddress, "service");
+  TFakeNotifications Fake;
+  ASSERT_TRUE(Service.registerObject(TDesktopNotifier::Path, &Fake, QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(Service.registerService(TDesktopNotifier::Service));
+  EXPECT_TRUE(TDesktopNotifier::NotifyNow(Desk, R, 2000));
+  ASSERT_EQ(Fake.Calls.size(), 1u);
+  EXPECT_EQ(Fake.Calls[0].Summary, "Check-up, Mrs Novak");
+  EXPECT_EQ(Fake.Calls[0].Body, "10:00, Room A");
+  EXPECT_TRUE(Fake.Calls[0].Actions.isEmpty()) << "nobody is left to answer an action";
+}
+
 }  // namespace
 }  // namespace kirva
 

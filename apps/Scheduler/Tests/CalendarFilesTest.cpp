@@ -60,8 +60,12 @@ TEST_F(CalendarFilesTest, AnImportShowsAtOnceAndAsksForAResourceWhenEventsNameNo
   EXPECT_FALSE(R.Ok);
   EXPECT_TRUE(R.NeedsResource);
   EXPECT_NE(R.Message.find("\"No room\" names no resource"), std::string::npos) << R.Message;
+  int Heard = 0;  // what follows the store (the reminders) hears of the import
+  App->Adapter().OnStoreChanged = [&] { ++Heard; };
   R = ImportCalendarFile(*App, Ics, App->Resources().front().Name);
+  App->Adapter().OnStoreChanged = nullptr;
   ASSERT_TRUE(R.Ok) << R.Message;
+  EXPECT_GE(Heard, 1);
   EXPECT_NE(R.Message.find("2 added"), std::string::npos) << R.Message;
   // The resource the file brings is there and shown, with the series at 09:00 New York,
   // 14:00 in Berlin that week (America changed its clocks on the 10th, Europe not yet).

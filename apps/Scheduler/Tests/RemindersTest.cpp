@@ -7,9 +7,12 @@
 
 #include <filesystem>
 
+#include "Framework/Forms.h"
 #include "Framework/Headless/HeadlessClock.h"
 #include "apps/Scheduler/Reminders.h"
+#include "KRVAServer/KRVAServer.h"
 #include "apps/Store/SqliteStore.h"
+#include "apps/Store/StoreAdapter.h"
 #include "apps/Store/StoreSeries.h"
 
 namespace kirva {
@@ -137,6 +140,61 @@ TEST_F(RemindersTest, AlarmsDueWhileClosedShowOnceAtTheNextStartAndDismissedOnes
   Fired.clear();
   Open();  // and once only
   EXPECT_TRUE(Fired.empty());
+}
+
+// Every alarm an event came with fires, each at its own time: before the start, at the end,
+// at an instant of its own; the appointment's own alarm (kept whole among them) once.
+TEST_F(RemindersTest, EveryAlarmOfAnAppointmentFiresAtItsOwnTime) {
+  TStoredAppt A = Appt("Surgery", "Room A", At(2024, 6, 10, 12, 0), 15);
+  A.Extra =
+      "LOCATION:Room A\r\n"
+      "BEGIN:VALARM\r\nX-KIRVA-ALARM:OWN\r\nACTION:AUDIO\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Prepare\r\nTRIGGER:-PT2H\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Over\r\nTRIGGER;RELATED=END:PT0S\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Call\r\nTRIGGER;VALUE=DATE-TIME:20240610T095000Z\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:soon\r\nEND:VALARM";
+  FStore->SaveAppt(A);
+  Open();
+  Minutes(175);  // 12:35
+  EXPECT_EQ(Fired, (std::vector<std::string>{"Surgery 20240610T095000Z", "Surgery 20240610T100000Z",
+                                             "Surgery 20240610T114500Z", "Surgery 20240610T123000Z"}));
+}
+
+// An advance longer than a week is looked for in time: the look reaches as far ahead as the
+// largest advance stored.
+TEST_F(RemindersTest, AnAlarmWithALongAdvanceFiresOnTime) {
+  FStore->SaveAppt(Appt("Yearly", "Room A", At(2024, 6, 30, 10, 0), 20 * 24 * 60));  // 20 days before
+  Open();
+  EXPECT_EQ(FStore->MaxAlarmAdvance(), 20 * 24 * 60);
+  Minutes(19);
+  EXPECT_TRUE(Fired.empty());
+  Minutes(1);
+  EXPECT_EQ(Fired, std::vector<std::string>{"Yearly 20240610T100000Z"});
+}
+
+// A change through the adapter is looked at when it reaches the store, not at the next tick.
+TEST_F(RemindersTest, AChangeInTheStoreIsLookedAtAtOnce) {
+  TKIRVAServer Server;
+  TStoreAdapter Adapter(*FStore);
+  ASSERT_TRUE(Adapter.SetDisplayZone("UTC"));
+  Adapter.AttachServer(&Server);
+  Open();
+  Adapter.OnStoreChanged = [this] { FReminders->StoreChanged(); };
+  const TMoment Idle = FReminders->NextLook();
+  EXPECT_EQ(Idle, At(2024, 6, 10, 9, 40) + TReminders::LookEveryMs);
+  // Due ten seconds from now.
+  TKIRVAAppt* New = Server.dbNewAppt("");
+  New->SetStartEnd(EncodeDate(2024, 6, 10), EncodeTime(9, 50, 10, 0), EncodeDate(2024, 6, 10), EncodeTime(10, 30, 0, 0));
+  New->SetDescription("Walk-in");
+  New->SetAlarmAdvance(10);
+  New->SetAlarmEnabled(true);
+  New->AddSchedule("Room A");  // posts
+  Application().ProcessMessages();
+  EXPECT_EQ(FReminders->NextLook(), At(2024, 6, 10, 9, 40) + 10000);
+  HeadlessClock().Advance(10000);
+  EXPECT_EQ(Fired, std::vector<std::string>{"Walk-in 20240610T094010Z"});
+  Adapter.OnStoreChanged = nullptr;
+  Adapter.DetachServer();
 }
 
 }  // namespace

@@ -340,5 +340,66 @@ TEST_F(IcsTransferTest, ARefusedFileLeavesTheStoreByteIdentical) {
   EXPECT_EQ(ReadFile(DbPath()), Before);
 }
 
+// An override with RANGE=THISANDFUTURE changes its occurrence and every later one: moved as
+// far (in the series' wall time, across the change to summer time), as long, with its text;
+// an override of a later occurrence keeps its own. Export writes the range back.
+TEST_F(IcsTransferTest, AnOverrideOfThisAndTheFollowingOccurrencesAppliesToEveryLaterOne) {
+  const std::string Events =
+      SeriesEvent("clinic", "Europe/Berlin", "2024-03-18 09:00", 60, "FREQ=WEEKLY;COUNT=5", "Clinic") +
+      "BEGIN:VEVENT\r\nUID:clinic\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240325T090000\r\n"
+      "DTSTART;TZID=Europe/Berlin:20240326T103000\r\nDURATION:PT90M\r\nSUMMARY:Clinic (moved)\r\n"
+      "CATEGORIES:Room A\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nUID:clinic\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240408T090000\r\n"
+      "DTSTART;TZID=Europe/Berlin:20240408T150000\r\nDURATION:PT30M\r\nSUMMARY:Own\r\n"
+      "CATEGORIES:Room A\r\nEND:VEVENT\r\n";
+  ImportCalendar(*FStore, Calendar(Events));
+  const std::vector<std::string> Berlin = {
+      "2024-03-18 09:00-10:00\tRoom A\tClinic",
+      "2024-03-26 10:30-12:00\tRoom A\tClinic (moved)",
+      "2024-04-02 10:30-12:00\tRoom A\tClinic (moved)",
+      "2024-04-08 15:00-15:30\tRoom A\tOwn",
+      "2024-04-16 10:30-12:00\tRoom A\tClinic (moved)",
+  };
+  EXPECT_EQ(Agenda("2024-03-01", "2024-04-30", "Europe/Berlin"), Berlin);
+  EXPECT_EQ(Agenda("2024-03-01", "2024-04-30", "UTC"), (std::vector<std::string>{
+                                                           "2024-03-18 08:00-09:00\tRoom A\tClinic",
+                                                           "2024-03-26 09:30-11:00\tRoom A\tClinic (moved)",
+                                                           "2024-04-02 08:30-10:00\tRoom A\tClinic (moved)",
+                                                           "2024-04-08 13:00-13:30\tRoom A\tOwn",
+                                                           "2024-04-16 08:30-10:00\tRoom A\tClinic (moved)",
+                                                       }));
+  // A day that only a moved occurrence reaches finds it.
+  EXPECT_EQ(Agenda("2024-04-16", "2024-04-16", "Europe/Berlin"), std::vector<std::string>{Berlin.back()});
+  EXPECT_TRUE(Agenda("2024-04-15", "2024-04-15", "Europe/Berlin").empty());
+
+  TExportOptions Options;
+  int Count = 0;
+  std::vector<TStoreProblem> Problems;
+  const std::string File = ExportCalendar(*FStore, Options, At("2024-06-01 12:00"), Count, Problems);
+  EXPECT_NE(File.find("RECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240325T090000\r\n"), std::string::npos)
+      << File;
+  EXPECT_EQ(File.find("X-KIRVA-RANGE"), std::string::npos);
+  FStore.reset();
+  fs::remove(DbPath());
+  FStore = std::make_unique<TSqliteStore>(DbPath());
+  ImportCalendar(*FStore, File);
+  EXPECT_EQ(Agenda("2024-03-01", "2024-04-30", "Europe/Berlin"), Berlin);
+
+  // THISANDPRIOR (no range of RFC 5545 any more) is an override of its own occurrence only:
+  // the earlier ones stay. (The file is the event anew: its other overrides are gone.)
+  const std::string Prior = Calendar(
+      "BEGIN:VEVENT\r\nUID:clinic\r\nRECURRENCE-ID;RANGE=THISANDPRIOR;TZID=Europe/Berlin:20240401T090000\r\n"
+      "DTSTART;TZID=Europe/Berlin:20240402T070000\r\nDURATION:PT30M\r\nSEQUENCE:1\r\nSUMMARY:Early\r\n"
+      "CATEGORIES:Room A\r\nEND:VEVENT\r\n");
+  ImportCalendar(*FStore, Prior);
+  EXPECT_EQ(Agenda("2024-03-01", "2024-04-30", "Europe/Berlin"), (std::vector<std::string>{
+                                                                     "2024-03-18 09:00-10:00\tRoom A\tClinic",
+                                                                     "2024-03-25 09:00-10:00\tRoom A\tClinic",
+                                                                     "2024-04-02 07:00-07:30\tRoom A\tEarly",
+                                                                     "2024-04-08 09:00-10:00\tRoom A\tClinic",
+                                                                     "2024-04-15 09:00-10:00\tRoom A\tClinic",
+                                                                 }));
+}
+
 }  // namespace
 }  // namespace kirva

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "Framework/Forms.h"
 #include "apps/Store/OpenStore.h"
@@ -183,6 +184,38 @@ TEST_F(PgStoreTest, TheOverlapRuleOfAResourceHoldsOnEveryDesk) {
   EXPECT_TRUE(B->Store->ForbidsOverlaps("room 1"));
   B->Store->SetForbidsOverlaps("Room 1", false);
   EXPECT_FALSE(A->Store->ForbidsOverlaps("Room 1"));
+}
+
+// What follows the store (a desk's reminders) hears of another desk's change when it arrives,
+// even one of a day the desk does not show, and of its own writes.
+TEST_F(PgStoreTest, ADeskHearsThatTheStoreChangedOnArrival) {
+  auto A = Desk(), B = Desk();
+  int AHeard = 0, BHeard = 0;
+  A->Adapter->OnStoreChanged = [&] { ++AHeard; };
+  B->Adapter->OnStoreChanged = [&] { ++BHeard; };
+  B->Show("Room 1", Day);
+  NewAppt(*A, "Far", "Room 1", Day + 30, "Later");
+  EXPECT_GE(AHeard, 1);
+  ASSERT_TRUE(WaitUntil([&] { return BHeard >= 1; })) << "the other desk did not hear";
+  A->Adapter->OnStoreChanged = nullptr;
+  B->Adapter->OnStoreChanged = nullptr;
+}
+
+// How far ahead reminders must look: the largest advance of an alarm that is on.
+TEST_F(PgStoreTest, TheLargestAdvanceOfAnAlarmThatIsOnIsKnown) {
+  auto A = Desk();
+  EXPECT_EQ(A->Store->MaxAlarmAdvance(), 0);
+  TStoredAppt Row;
+  Row.Schedules = {"Room 1"};
+  Row.StartDay = Row.EndDay = Day;
+  Row.EndTime = EncodeTime(10, 0, 0, 0);
+  for (const auto& [ID, On, Advance] : {std::tuple{"a", true, 30}, {"b", false, 90000}, {"c", true, 20000}}) {
+    Row.ID = ID;
+    Row.AlarmEnabled = On;
+    Row.AlarmAdvance = Advance;
+    A->Store->SaveAppt(Row);
+  }
+  EXPECT_EQ(A->Store->MaxAlarmAdvance(), 20000);
 }
 
 TEST_F(PgStoreTest, HostileTextIsStoredAndAnnouncedAsItIs) {

@@ -347,6 +347,64 @@ TEST_F(StoreSeriesTest, AChangeWrittenForOneOccurrenceReachesFurtherWhenAskedAft
   EXPECT_TRUE(FErrors.empty()) << FErrors[0];
 }
 
+// An override that reaches the following occurrences (RANGE=THISANDFUTURE) shows its
+// changes on each later one, moved as far, and such an occurrence is found by its ID and
+// changed like any other.
+TEST_F(StoreSeriesTest, AnOverrideOfTheFollowingOccurrencesShowsOnEachLaterOne) {
+  FStore->SaveAppt(Series("Yoga", "Europe/Berlin", "2024-05-06 18:00", 60, "FREQ=WEEKLY;COUNT=4"));
+  TStoredAppt O = Series("Yoga", "Europe/Berlin", "2024-05-14 19:00", 90, "");
+  O.SeriesID = "Yoga";
+  O.RecurrenceID = "20240513T160000Z";
+  O.ID = OccurrenceID("Yoga", O.RecurrenceID);
+  O.Description = "Yoga, Tuesdays";
+  O.Extra = "X-KIRVA-RANGE:THISANDFUTURE";
+  FStore->SaveAppt(O);
+  const std::vector<std::vector<std::string>> Want = {
+      {"18:00-19:00 Yoga"}, {}, {"19:00-20:30 Yoga, Tuesdays"}, {}, {}, {"19:00-20:30 Yoga, Tuesdays"}, {},
+      {"19:00-20:30 Yoga, Tuesdays"}};
+  const TDate Days[] = {Day(2024, 5, 6), Day(2024, 5, 13), Day(2024, 5, 14), Day(2024, 5, 20),
+                        Day(2024, 5, 22), Day(2024, 5, 21), Day(2024, 5, 27), Day(2024, 5, 28)};
+  for (std::size_t I = 0; I < std::size(Days); ++I)
+    EXPECT_EQ(Shown("Room", Days[I]), Want[I]) << FormatDateTime("yyyy-mm-dd", Days[I]);
+  TKIRVAAppt* Third = Find("Room", Day(2024, 5, 21), "Yoga, Tuesdays");
+  ASSERT_NE(Third, nullptr);
+  EXPECT_EQ(Third->ID(), "Yoga#20240520T160000Z");
+  TStoredAppt Again;
+  ASSERT_TRUE(FAdapter->LoadAsShown(Third->ID(), Again));
+  EXPECT_EQ(Again.Description, "Yoga, Tuesdays");
+  // Changed as "this one": an override of its own, in place of what the range gave it.
+  Third->SetDescription("Yoga, once");
+  FServer->dbPostAppt(Third);
+  Application().ProcessMessages();
+  Open("Europe/Berlin");
+  EXPECT_EQ(Shown("Room", Day(2024, 5, 21)), std::vector<std::string>{"19:00-20:30 Yoga, once"});
+  EXPECT_EQ(Shown("Room", Day(2024, 5, 28)), std::vector<std::string>{"19:00-20:30 Yoga, Tuesdays"});
+  EXPECT_TRUE(FErrors.empty());
+}
+
+// An RDATE period keeps its own length on the day it shows, and moves with the part of the
+// series it belongs to.
+TEST_F(StoreSeriesTest, AnRdatePeriodShowsItsOwnLengthAndMovesWithItsPart) {
+  TStoredAppt S = Series("Yoga", "Europe/Berlin", "2024-05-06 18:00", 60, "FREQ=WEEKLY;COUNT=3");
+  S.RDates = "20240522T100000Z/20240522T120000Z";
+  FStore->SaveAppt(S);
+  EXPECT_EQ(Shown("Room", Day(2024, 5, 22)), std::vector<std::string>{"12:00-14:00 Yoga"});
+  FAdapter->OnSeriesScope = [](const TKIRVAAppt&, bool) { return TStoreAdapter::ssThisAndFollowing; };
+  TKIRVAAppt* Second = Find("Room", Day(2024, 5, 13), "Yoga");
+  ASSERT_NE(Second, nullptr);
+  Second->SetStartEnd(Day(2024, 5, 13), EncodeTime(19, 0, 0, 0), Day(2024, 5, 13), EncodeTime(20, 0, 0, 0));
+  FServer->dbPostAppt(Second);
+  Application().ProcessMessages();
+  TStoredAppt First, Rest;
+  ASSERT_TRUE(FStore->LoadAppt("Yoga", First));
+  ASSERT_TRUE(FStore->LoadAppt("Yoga_R20240513T160000Z", Rest));
+  EXPECT_EQ(First.RDates, "");
+  EXPECT_EQ(Rest.RDates, "20240522T110000Z/20240522T130000Z");
+  Open("Europe/Berlin");
+  EXPECT_EQ(Shown("Room", Day(2024, 5, 22)), std::vector<std::string>{"13:00-15:00 Yoga"});
+  EXPECT_TRUE(FErrors.empty());
+}
+
 TEST_F(StoreSeriesTest, ARuleThatCannotBeReadIsNamedOnceAndTheRestShows) {
   FStore->SaveAppt(Series("Broken", "Europe/Berlin", "2024-05-06 18:00", 60, "FREQ=WHENEVER"));
   FStore->SaveAppt(Series("Fine", "Europe/Berlin", "2024-05-06 09:00", 60, "FREQ=DAILY"));

@@ -5,8 +5,9 @@ Starts the scheduler on a fresh store under an X server of its own (Xvfb), with 
 session bus and accessibility bus (at-spi2-core), and reads its window through AT-SPI with
 pyatspi, the library screen readers use: every appointment the day view shows is there by
 name with its time (checked against the store itself), the arrow keys move the focus from
-cell to cell and the focused cell's name follows, and an appointment's "open details" action
-opens its details. Everything started is stopped by its process id.
+cell to cell and the focused cell's name follows, an appointment moved by keys (Ctrl+M) is
+told where it would go at each step, and an appointment's "open details" action opens its
+details. Everything started is stopped by its process id.
 
 Usage: atspi_scheduler.py PATH-TO-kirva-scheduler
 Exit code 77 (skipped) when a program it needs is missing, 1 under KIRVA_REQUIRE_EXTERNAL=1.
@@ -299,7 +300,46 @@ def run(procs, folder, scheduler, xvfb, dbus, xdotool):
     wait_for(lambda: focused and focused[-1] == below, f"the focus on {below!r} after Down")
     print(f"the focus moved from {cell.name!r} to {below!r}")
 
+    # ---- an appointment moved by keys: the place it would go has the focus, and each step
+    # changes its name
+    names = []
+
+    def on_name(event):
+        if event.source is not None:
+            names.append(event.source.name)
+
+    pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+    item_names = {i.name for i in items}
+    subprocess.run([xdotool, "key", "alt+Down"], env=env, check=True)
+    wait_for(lambda: focused and focused[-1] in item_names,
+             "the focus on an appointment after Alt+Down")
+    subprocess.run([xdotool, "key", "ctrl+m"], env=env, check=True)
+    wait_for(lambda: focused and focused[-1].startswith("Moving: "),
+             "the focus on the place of the move after Ctrl+M")
+    before = focused[-1]
+    subprocess.run([xdotool, "key", "Down"], env=env, check=True)
+    after = wait_for(lambda: next((n for n in reversed(names + focused)
+                                   if n.startswith("Moving: ") and n != before), None),
+                     "the place of the move told again after Down")
+
+    def start_of(place):
+        m = re.match(r"Moving: (\d{1,2}):(\d{2})\s*([AaPp][Mm])?", place)
+        if not m:
+            fail(f"no start time in {place!r}")
+        hour = int(m.group(1)) % 12 if m.group(3) else int(m.group(1))
+        if m.group(3) and m.group(3).lower() == "pm":
+            hour += 12
+        return hour * 60 + int(m.group(2))
+
+    if start_of(after) != start_of(before) + step:
+        fail(f"Down moved {before!r} to {after!r}, not one row ({step} min) later")
+    subprocess.run([xdotool, "key", "Escape"], env=env, check=True)
+    pyatspi.Registry.deregisterEventListener(on_name, "object:property-change:accessible-name")
+    print(f"moving by keys was told: {before!r}, then {after!r}")
+
     # ---- an appointment's details, through its action
+    items = [c for c in (table.getChildAtIndex(i) for i in range(table.childCount))
+             if c is not None and c.getRoleName() == "push button"]
     item = items[0]
     action = item.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
