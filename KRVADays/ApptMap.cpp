@@ -1,6 +1,7 @@
 #include "KRVADays/ApptMap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <unordered_set>
 
@@ -29,6 +30,7 @@ void TApptMap::Clear() {
   FRows.clear();
   FPlacements.clear();
   FIndex.clear();
+  FExact = false;
   FGeneration = GenerationOf(FCol);
 }
 
@@ -41,10 +43,11 @@ void TApptMap::Refresh() {
   const int RowCount = Cols && Cols->Owner() ? Cols->Owner()->ColsRowCount() : 0;
   FRows.resize(static_cast<std::size_t>(RowCount));
 
-  struct TSpan {
-    TKIRVAAppt* Appt;
-    int StartRow;
-    int EndRow;
+  const bool Exact = Cols && Cols->Owner() && Cols->Owner()->ColsExactTimes();
+  FExact = Exact;
+  const TDateTime Day = Trunc(FCol->SchedDate());
+  const auto Seconds = [](TDateTime Time) {
+    return static_cast<int>(std::llround((Time - std::floor(Time)) * 86400.0)) % 86400;
   };
   std::vector<TSpan> Spans;
   Spans.reserve(static_cast<std::size_t>(Sched->ApptCount()));
@@ -52,7 +55,18 @@ void TApptMap::Refresh() {
     TKIRVAAppt* Appt = Sched->GetAppt(I);
     int S = 0, E = -1;
     FCol->CalcStartEndRows(Appt, S, E);
-    Spans.push_back({Appt, S, E});
+    int S0 = 0, E0 = 86400;
+    if (Exact) {
+      if (Trunc(Appt->StartDate()) == Day) S0 = Seconds(Appt->StartTime());
+      // An end at midnight is the end of its end date.
+      if (Trunc(Appt->EndDate()) == Day && Seconds(Appt->EndTime()) != 0)
+        E0 = Seconds(Appt->EndTime());
+    }
+    Spans.push_back({Appt, S, E, S0, E0});
+  }
+  if (Exact) {
+    PlaceExact(Spans);
+    return;
   }
   // Earliest start first, the schedule's order among equal starts: then the lane chosen
   // for an appointment is free on every row of its span, and no placement overwrites an
@@ -62,6 +76,85 @@ void TApptMap::Refresh() {
   FPlacements.reserve(Spans.size());
   for (const TSpan& S : Spans) Add(S.Appt, S.StartRow, S.EndRow);
   UpdateMapGroups();
+  for (TPlacement& P : FPlacements) {
+    const TRow& Row = FRows[static_cast<std::size_t>(P.StartRow)];
+    P.LaneCount = Row.LaneCount;
+    P.Group = Row.Group;
+    P.StartSec = P.StartRow * 60 * (RowCount > 0 ? 1440 / RowCount : 1);
+    P.EndSec = (P.EndRow + 1) * 60 * (RowCount > 0 ? 1440 / RowCount : 1);
+  }
+}
+
+void TApptMap::PlaceExact(const std::vector<TSpan>& Given) {
+  std::vector<TSpan> Spans;
+  Spans.reserve(Given.size());
+  const int RowCount = static_cast<int>(FRows.size());
+  for (TSpan S : Given) {
+    S.StartRow = std::max(S.StartRow, 0);
+    S.EndRow = std::min(S.EndRow, RowCount - 1);
+    // Shorter than a second on a row boundary: no row, no lane, as by rows.
+    if (S.EndRow < S.StartRow || FIndex.count(S.Appt)) continue;
+    // A moment still takes a second, so that it holds its lane against its neighbours.
+    S.EndSec = std::max(S.EndSec, S.StartSec + 1);
+    FIndex.emplace(S.Appt, -1);
+    Spans.push_back(S);
+  }
+  FIndex.clear();
+  std::stable_sort(Spans.begin(), Spans.end(),
+                   [](const TSpan& A, const TSpan& B) { return A.StartSec < B.StartSec; });
+  FPlacements.reserve(Spans.size());
+  // First fit by start time on intervals needs no more lanes than the most appointments
+  // running at one moment of the group.
+  std::vector<int> LaneEnds;  // the end of each lane's last appointment, in this group
+  std::vector<int> LaneLast;  // each lane's last placement, over all groups
+  int GroupEnd = -1, Group = -1;
+  std::size_t GroupFirst = 0;
+  const auto CloseGroup = [&] {
+    for (std::size_t I = GroupFirst; I < FPlacements.size(); ++I)
+      FPlacements[I].LaneCount = static_cast<int>(LaneEnds.size());
+  };
+  for (const TSpan& S : Spans) {
+    if (S.StartSec >= GroupEnd) {
+      CloseGroup();
+      LaneEnds.clear();
+      GroupFirst = FPlacements.size();
+      ++Group;
+    }
+    std::size_t L = 0;
+    while (L < LaneEnds.size() && LaneEnds[L] > S.StartSec) ++L;
+    if (L == LaneEnds.size()) LaneEnds.push_back(0);
+    LaneEnds[L] = S.EndSec;
+    GroupEnd = std::max(GroupEnd, S.EndSec);
+    if (LaneLast.size() <= L) LaneLast.resize(L + 1, -1);
+    const int Index = static_cast<int>(FPlacements.size());
+    TPlacement P;
+    P.Appt = S.Appt;
+    P.StartRow = S.StartRow;
+    P.EndRow = S.EndRow;
+    P.Lane = static_cast<int>(L) + 1;
+    P.Group = Group;
+    P.StartSec = S.StartSec;
+    P.EndSec = S.EndSec;
+    P.PrevInLane = LaneLast[L];
+    LaneLast[L] = Index;
+    FPlacements.push_back(P);
+    FIndex.emplace(S.Appt, Index);
+    for (int R = S.StartRow; R <= S.EndRow; ++R) {
+      TRow& Row = FRows[static_cast<std::size_t>(R)];
+      if (Row.Lanes.size() <= L) Row.Lanes.resize(L + 1, 0);
+      Row.Lanes[L] = Index + 1;
+      ++Row.Count;
+    }
+  }
+  CloseGroup();
+  // A row's lane count is the widest group it touches: every lane of the row is then
+  // within it, for the questions asked by row.
+  for (const TPlacement& P : FPlacements)
+    for (int R = P.StartRow; R <= P.EndRow; ++R) {
+      TRow& Row = FRows[static_cast<std::size_t>(R)];
+      Row.LaneCount = std::max(Row.LaneCount, P.LaneCount);
+      if (Row.Group < 0) Row.Group = P.Group;
+    }
 }
 
 void TApptMap::Add(TKIRVAAppt* Appt, int StartRow, int EndRow) {
@@ -122,7 +215,17 @@ void TApptMap::UpdateMapGroups() {
 void TApptMap::ProcessMapGroup(int FromRow, int ToRow) {
   int M = 0;
   for (int R = FromRow; R <= ToRow; ++R) M = std::max(M, FRows[static_cast<std::size_t>(R)].Count);
-  for (int R = FromRow; R <= ToRow; ++R) FRows[static_cast<std::size_t>(R)].LaneCount = M;
+  const int Group = FromRow > 0 ? FRows[static_cast<std::size_t>(FromRow - 1)].Group + 1 : 0;
+  for (int R = FromRow; R <= ToRow; ++R) {
+    FRows[static_cast<std::size_t>(R)].LaneCount = M;
+    FRows[static_cast<std::size_t>(R)].Group = Group;
+  }
+}
+
+const TApptPlacement* TApptMap::PlacementOf(const TKIRVAAppt* Appt) const {
+  Current();
+  const auto It = FIndex.find(Appt);
+  return It == FIndex.end() ? nullptr : &FPlacements[static_cast<std::size_t>(It->second)];
 }
 
 int TApptMap::ColCount(int Row) const {
@@ -174,8 +277,16 @@ std::vector<TKIRVAAppt*> TApptMap::ApptsOnRows(int FromRow, int ToRow) const {
     for (int L = 0; L < Lanes; ++L) {
       const int Slot = Row.Lanes[static_cast<std::size_t>(L)];
       if (Slot == 0 || Seen[static_cast<std::size_t>(Slot - 1)]) continue;
-      Seen[static_cast<std::size_t>(Slot - 1)] = true;
-      List.push_back(FPlacements[static_cast<std::size_t>(Slot - 1)].Appt);
+      // By exact times a lane may hold several appointments on one row: the cell keeps the
+      // latest, the ones before it on the row are found through it, earliest first.
+      std::size_t Mark = List.size();
+      for (int P = Slot - 1; P >= 0; P = FPlacements[static_cast<std::size_t>(P)].PrevInLane) {
+        const TPlacement& Pl = FPlacements[static_cast<std::size_t>(P)];
+        if (Pl.EndRow < R || Seen[static_cast<std::size_t>(P)]) break;
+        Seen[static_cast<std::size_t>(P)] = true;
+        List.push_back(Pl.Appt);
+      }
+      std::reverse(List.begin() + static_cast<std::ptrdiff_t>(Mark), List.end());
     }
   }
   return List;

@@ -30,6 +30,23 @@ class TKIRVAAppt;
 class TKIRVADaysCol;
 class TSparseMatrix;
 
+/// Where one appointment was placed: its rows, its lane, its map group and the group's lane
+/// count, and its span in seconds of the column's day (end exclusive, 86400 for one that
+/// runs past midnight).
+struct KIRVA_DAYS_API TApptPlacement {
+  TKIRVAAppt* Appt = nullptr;  ///< the appointment placed
+  int StartRow = 0;            ///< its first row in the column
+  int EndRow = 0;              ///< its last row in the column
+  int Lane = 1;                ///< its lane, from 1
+  int LaneCount = 1;           ///< the lane count of its map group
+  int Group = 0;               ///< its map group, numbered from the top of the column
+  int StartSec = 0;            ///< where it begins, in seconds of the column's day
+  int EndSec = 0;              ///< where it ends (exclusive), in seconds of the column's day
+  /// The placement that held the same lane before this one (-1 for none): by exact times,
+  /// several appointments may hold one lane within one row.
+  int PrevInLane = -1;
+};
+
 /// The layout of one column's appointments: each placed on a lane over the rows it spans,
 /// overlapping ones side by side, and rows joined into groups that share a lane count.
 class KIRVA_DAYS_API TApptMap : public TObject {
@@ -68,6 +85,13 @@ public:
   /// The same, as a plain list.
   std::vector<TKIRVAAppt*> ApptsOnRows(int FromRow, int ToRow) const;
 
+  /// Every placement, earliest start first; what each appointment's box is laid out from.
+  const std::vector<TApptPlacement>& Placements() const { return Current().FPlacements; }
+  /// Appt's placement; null when it has none.
+  const TApptPlacement* PlacementOf(const TKIRVAAppt* Appt) const;
+  /// Built by exact times (the owner's ColsExactTimes at the last Refresh).
+  bool ExactTimes() const { return Current().FExact; }
+
   /// The rows the map was built for (the owner's row count at the last Refresh).
   int RowCount() const { return static_cast<int>(Current().FRows.size()); }
   ///@{
@@ -78,16 +102,12 @@ public:
   ///@}
 
 private:
-  struct TPlacement {
-    TKIRVAAppt* Appt;
-    int StartRow;
-    int EndRow;
-    int Lane;
-  };
+  using TPlacement = TApptPlacement;
   struct TRow {
     int Count = 0;      ///< appointments placed on the row
     int LaneCount = 0;  ///< the lane count of the row's group
     int FirstFree = 1;  ///< no lane below this one is free
+    int Group = -1;     ///< the row's map group, in order from the top
     std::vector<int> Lanes;  ///< lane L at [L - 1]: placement index + 1, 0 when free
   };
 
@@ -98,6 +118,16 @@ private:
     return *this;
   }
   void Add(TKIRVAAppt* Appt, int StartRow, int EndRow);
+  // Places the spans by their real times, earliest start first: the lowest lane whose last
+  // appointment has ended, groups of appointments tied by real overlap.
+  struct TSpan {
+    TKIRVAAppt* Appt;
+    int StartRow;
+    int EndRow;
+    int StartSec;
+    int EndSec;
+  };
+  void PlaceExact(const std::vector<TSpan>& Spans);
   void UpdateMapGroups();
   void ProcessMapGroup(int FromRow, int ToRow);
   const TPlacement* PlacementAt(int Row, int Lane) const;
@@ -110,6 +140,7 @@ private:
   /// Set while Refresh runs: a row rule it calls (an overridden end time) may ask the map
   /// itself, and gets the part built so far.
   bool FBuilding = false;
+  bool FExact = false;
 };
 
 }  // namespace kirva

@@ -261,6 +261,41 @@ void TKIRVADays::SetRowHdrType(TRowHdrType Value) {
   Invalidate();
 }
 
+void TKIRVADays::SetAllDayBand(bool Value) {
+  if (Value == FAllDayBand) return;
+  FAllDayBand = Value;
+  // Which appointments the rows hold changes with it.
+  FCols->RefreshMaps();
+  BandChanged();
+  BandResized();
+  Invalidate();
+}
+
+void TKIRVADays::SetBandMaxLanes(int Value) {
+  Value = std::max(Value, 1);
+  if (Value == FBandMaxLanes) return;
+  FBandMaxLanes = Value;
+  BandChanged();
+  BandResized();
+  Invalidate();
+}
+
+void TKIRVADays::SetBandBarHeight(int Value) {
+  Value = std::max(Value, 1);
+  if (Value == FBandBarHeight) return;
+  FBandBarHeight = Value;
+  BandResized();
+  Invalidate();
+}
+
+void TKIRVADays::SetBandExpanded(bool Value) {
+  if (Value == FBandExpanded) return;
+  FBandExpanded = Value;
+  BandChanged();
+  BandResized();
+  Invalidate();
+}
+
 void TKIRVADays::SetSystemColors(bool Value) {
   if (Value == FSystemColors) return;
   FSystemColors = Value;
@@ -271,6 +306,7 @@ void TKIRVADays::SetTopRow(int Value) {
   if (Value > RowCount() - 1) Value = RowCount() - 1;
   if (Value == FTopRow) return;
   if (Value < 0) throw EKIRVADaysError("Row index out of bounds");
+  CloseOverflowList();  // it lies beside a marker that moves
   FTopRow = Value;
   FVertScrollBar->SetPosition(Value);
   CheckSBVis();
@@ -279,6 +315,7 @@ void TKIRVADays::SetTopRow(int Value) {
 
 void TKIRVADays::SetLeftCol(int Value) {
   if (Value == FLeftCol) return;
+  CloseOverflowList();
   if (FCols->Count() == 0) {
     if (Value != -1) throw EKIRVADaysError("Column index out of bounds");
     FLeftCol = Value;
@@ -340,6 +377,15 @@ void TKIRVADays::SetSelAppt(TKIRVAAppt* Appt) {
   if (Editing()) FinishEditAppt();
   if (OnSelectAppt) OnSelectAppt(this, FSelAppt, Appt);
   FSelAppt = Appt;
+  // Nothing selected stays out of sight: a bar the full band hides opens it.
+  if (Appt && ApptInBand(Appt) && !FBandExpanded) {
+    const TDaysBand& B = Band();
+    for (const TDaysBandBar& Bar : B.Bars())
+      if (Bar.Appt == Appt && !B.Drawn(Bar)) {
+        SetBandExpanded(true);
+        break;
+      }
+  }
   if (OnSelectedAppt) OnSelectedAppt(this);
   Invalidate();
 }
@@ -374,6 +420,10 @@ void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
   // An editor on the appointment that goes has nothing left to write to, whether or not
   // it is the selected one: a program may edit any appointment a column shows.
   if (Appt && FEditor && FEditor->Appt() == Appt) FEditor->Abandon();
+  if (Appt && OverflowListShown()) {
+    std::erase(FOverflowList.Appts, Appt);
+    if (FOverflowList.Appts.empty()) CloseOverflowList();
+  }
   if (Appt && Appt == FSelAppt) {
     // The appointment is going: no handler may keep it selected, and an editor open on it
     // has nothing left to write to.
@@ -388,7 +438,11 @@ void TKIRVADays::DestroyApptNotification(TKIRVAAppt* Appt) {
 }
 
 void TKIRVADays::RefreshControl() {
+  // What a marker hid may have moved, or be shown now.
+  CloseOverflowList();
   FCols->RefreshMaps();
+  // A band that grew or shrank moves the rows and the vertical bar's top.
+  if (FAllDayBand) PostBandCheck();
   TKIRVAControl::RefreshControl();
 }
 
@@ -397,6 +451,7 @@ void TKIRVADays::CNRequestRefresh(TCNRequestRefresh& Message) {
     TKIRVADaysCol* Col = FCols->Items(I);
     if (!Message.Schedule || Col->Schedule() == Message.Schedule) Col->RefreshMap();
   }
+  BandChanged();
   TKIRVAControl::CNRequestRefresh(Message);
 }
 

@@ -17,14 +17,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Framework/Controls.h"
+#include "Framework/Forms.h"
 #include "Framework/Graphics.h"
 #include "Framework/KIRVAExport.h"
 #include "Framework/StdCtrls.h"
 #include "KRVAServer/Clients.h"
 #include "KRVAServer/Hint.h"
 #include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysBand.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysColsOwner.h"
 #include "KRVADays/DaysGrid.h"
@@ -233,6 +236,66 @@ public:
   ///@}
 
   ///@{
+  /// The all-day band (DaysBand.h): appointments flagged AllDay or lasting 24 hours or more
+  /// are shown as bars across the columns that show them, in a band between the column
+  /// headers and the rows that grows to fit them, instead of as boxes over the rows; a drag
+  /// between the band and the rows makes an appointment a timed one and back. Off by
+  /// default: every appointment in the rows, as documented.
+  bool AllDayBand() const { return FAllDayBand; }
+  void SetAllDayBand(bool Value);
+  ///@}
+  ///@{
+  /// The most lanes of bars the band grows to (3 at first, at least 1); with more needed,
+  /// the last one holds a "+N" marker per column.
+  int BandMaxLanes() const { return FBandMaxLanes; }
+  void SetBandMaxLanes(int Value);
+  ///@}
+  ///@{
+  /// The height of one bar (20 at first, at least 1).
+  int BandBarHeight() const { return FBandBarHeight; }
+  void SetBandBarHeight(int Value);
+  ///@}
+  ///@{
+  /// Opened up to show every bar, up to half the view's height, instead of BandMaxLanes
+  /// lanes: a click on a "+N" marker opens it, a click on the band's row header part closes
+  /// it again, and selecting a hidden bar (with the keys) opens it.
+  bool BandExpanded() const { return FBandExpanded; }
+  void SetBandExpanded(bool Value);
+  ///@}
+  /// The band's bars and lanes as they are now (empty without the band).
+  const TDaysBand& Band() const;
+  /// Whether Appt is shown in the band rather than the rows: the band is on and Appt
+  /// belongs there (ShowsInDayBand).
+  bool ApptInBand(const TKIRVAAppt* Appt) const { return FAllDayBand && ShowsInDayBand(Appt); }
+  /// The band's height in the layout (0 without the band).
+  int CalcBandHeight() const;
+  /// The band's geometry over Layout (the view's GridLayout).
+  TDaysBandGeometry BandGeometry(const TDaysGridLayout& Layout) const;
+  /// The bar of Appt in column Col as shown (the empty rectangle when it is not drawn).
+  TRect GetBandBarRect(int Col, const TKIRVAAppt* Appt) const;
+  ///@}
+  ///@{
+  /// Readable at any density, each off by default (the documented look). ExactTimes: boxes
+  /// begin and end at their minute, lanes from real overlap (snapping stays on rows).
+  /// MinLaneWidth above 0 (below 0 becomes 0): lanes narrower are hidden behind a "+N"
+  /// marker, whose hint lists them and whose click opens a list to choose one from.
+  /// FitText: a title in every box the thresholds' TextWidth characters wide, on one line
+  /// with an ellipsis in a box of one line, wrapped in taller ones under the time range.
+  /// NowLine: a line in NowLineColor (red by default) at the present time across today's
+  /// columns, moved every minute by repainting its strip alone.
+  bool ExactTimes() const { return FExactTimes; }
+  void SetExactTimes(bool Value);
+  int MinLaneWidth() const { return FMinLaneWidth; }
+  void SetMinLaneWidth(int Value);
+  bool FitText() const { return FFitText; }
+  void SetFitText(bool Value);
+  bool NowLine() const { return FNowLine; }
+  void SetNowLine(bool Value);
+  TColor NowLineColor() const { return FNowLineColor; }
+  void SetNowLineColor(TColor Value);
+  ///@}
+
+  ///@{
   /// The first column shown (-1 without columns); EKIRVADaysError "Column index out of
   /// bounds" for an index that is no column.
   int LeftCol() const { return FLeftCol; }
@@ -326,7 +389,8 @@ public:
   int GetDataHeight() const;
   ///@}
   ///@{
-  /// The group band's height (0 without grouping), and with the column header's.
+  /// The group band's height (0 without grouping), and with the column header's and the
+  /// all-day band's: where the rows begin.
   int CalcGroupHdrHeight() const;
   int CalcGroupColHdrsHeight() const;
   ///@}
@@ -360,6 +424,34 @@ public:
   /// EKIRVADaysError "Map col not found for appointment" / "Corrupt appointment map" when
   /// the column's map does not hold Appt; the empty rectangle for null.
   TRect GetApptRect(int Col, TKIRVAAppt* Appt);
+  /// The "+N" markers of a column as laid out now (none while MinLaneWidth is 0).
+  std::vector<TDaysOverflowMarker> OverflowMarkers(int Col) const;
+  /// The marker under a client point; null for none (valid until the next call).
+  const TDaysOverflowMarker* OverflowMarkerAt(int X, int Y);
+  ///@{
+  /// The list a marker's click opens: its appointments, one line each; a click on a line
+  /// selects that appointment (drawn in the marker's lane from then on, where it is edited
+  /// and dragged like any), a double click opens it in the editor, Escape, a scroll of the
+  /// view or a change of its appointments closes the list.
+  bool OverflowListShown() const { return FOverflowList.Col >= 0; }
+  const TDaysOverflowMarker& OverflowList() const { return FOverflowList; }
+  TRect OverflowListRect() const;
+  void ShowOverflowList(const TDaysOverflowMarker& Marker);
+  void CloseOverflowList();
+  ///@}
+  /// Scrolls a list taller than the view by Lines (up when negative); false when it moved
+  /// not at all. The wheel over the list does so three lines a notch.
+  bool ScrollOverflowList(int Lines);
+  /// The list's line under a client point: its appointment, null for none.
+  TKIRVAAppt* OverflowListApptAt(int X, int Y) const;
+  /// Where the now line is drawn: the strip of today's columns shown at the present time,
+  /// empty while the option is off or no column shows today.
+  TRect NowLineRect();
+  ///@{
+  /// What the last paint drew: boxes, and appointments counted in markers.
+  int PaintedBoxes() const { return FPaintedBoxes; }
+  int PaintedHidden() const { return FPaintedHidden; }
+  ///@}
   /// TDaysGridLayout::LocateDivCol.
   static int LocateDivCol(int X, int Width, int Count) {
     return TDaysGridLayout::LocateDivCol(X, Width, Count);
@@ -608,6 +700,14 @@ public:
   void CalcMoveStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord, bool KeepDates,
                         bool KeepTimes, TDateTime& NewStart, TDateTime& NewEnd);
   ///@}
+  /// The span and all-day flag an appointment dragged with DragInfo gets when dropped at
+  /// Coord: in the rows as CalcMoveStartEnd has it, unless it comes from the band (then a
+  /// timed one from the pointed row, as long as it was when under 24 hours, else one row);
+  /// on the band an all-day one from the pointed day, as many days as it had when it comes
+  /// from the band, else that day. False where nothing can be dropped.
+  bool CalcDropStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord,
+                        const TDragInfo* DragInfo, TDateTime& NewStart, TDateTime& NewEnd,
+                        bool& NewAllDay);
   /// Moves, shares or re-times the dragged appointment at the client point (X, Y). Nothing
   /// changes for a drag without appointment or source schedule, over a column without
   /// schedule, or from a view of another server; times the appointment would refuse raise
@@ -803,6 +903,12 @@ private:
   TRect CornerRect(TKIRVADaysCorner Corner, int& BarX) const;
   TDaysRulerRange RulerRange();
   void PaintAppts(TPaintContext& Ctx, TCanvas* Canvas, bool All);
+  void PaintNowLine(TCanvas* Canvas);
+  void PaintOverflowList(TCanvas* Canvas);
+  void NowLineTick();
+  void StartNowLineTimer();
+  bool DensityMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  bool DensityMouseMove(int X, int Y);
 
   // ---- published state ---------------------------------------------------------------------
   TBorderStyle FBorderStyle = bsSingle;
@@ -822,6 +928,22 @@ private:
   TColor FGridLineColor = clSilver;
   TRowHdrType FRowHdrType = rhFancy;
   bool FSystemColors = false;
+  bool FAllDayBand = false;
+  int FBandMaxLanes = 3;
+  int FBandBarHeight = 20;
+  bool FBandExpanded = false;
+  bool FExactTimes = false;
+  int FMinLaneWidth = 0;
+  bool FFitText = false;
+  bool FNowLine = false;
+  TColor FNowLineColor = clRed;
+  TTimer* FNowTimer = nullptr;  // a child component: freed with the control
+  TRect FNowStrip{0, 0, 0, 0};  // where the line was last drawn
+  TDaysOverflowMarker FOverflowList;  // Col -1 while no list is open
+  int FOverflowFirst = 0;             // its first line shown
+  std::vector<TDaysOverflowMarker> FHitMarkers;
+  int FPaintedBoxes = 0;
+  int FPaintedHidden = 0;
   int FLeftCol = -1;
   int FTopRow = 0;
 
@@ -918,6 +1040,26 @@ private:
   TLiveRef<TKIRVAAppt> FKeyAppt;
   std::string FKeySourceName;
   bool FKeyMoved = false;
+
+  // ---- the all-day band ---------------------------------------------------------------------
+  // Built when asked after a change: every geometry question reads the band's height, and
+  // a view of a thousand columns must not walk their appointments for each. A change is
+  // whatever repaints the view (BandChanged from Invalidate), a refresh of the maps, another
+  // column count or another lane limit.
+  void BandChanged();
+  // The lanes the band may have now: BandMaxLanes, or what half the view holds when open.
+  int BandLaneLimit() const;
+  // The rows and the vertical bar follow the band's height: at once after a setter, once
+  // after a run of refreshes (each connection of a column refreshes the view).
+  void BandResized();
+  void PostBandCheck();
+  mutable TDaysBand FBand;
+  mutable bool FBandValid = false;
+  mutable std::uint64_t FBandGeneration = 0;
+  mutable int FBandCols = 0;
+  mutable int FBandLimit = 0;
+  int FBandAlignedHeight = 0;
+  bool FBandCheckPosted = false;
 };
 
 }  // namespace kirva

@@ -18,6 +18,8 @@ constexpr std::uint64_t CellKind = 3ull << 56;
 constexpr std::uint64_t ApptKind = 4ull << 56;
 // The place an appointment moved or sized by keys would go.
 constexpr std::uint64_t GestureKey = (5ull << 56) | 1;
+constexpr std::uint64_t MarkerKind = 5ull << 56;
+constexpr std::uint64_t NowLineKind = 6ull << 56;
 
 std::uint64_t CellKey(int Row, int Col) {
   return CellKind | (static_cast<std::uint64_t>(Row) << 28) | static_cast<std::uint32_t>(Col);
@@ -58,6 +60,7 @@ TAccessible* TKIRVADays::Accessible() {
 }
 
 void TKIRVADays::Invalidate() {
+  BandChanged();
   TKIRVAControl::Invalidate();
   if (FAccessible && !ComponentState().Contains(csDestroying)) FAccessible->Changed();
 }
@@ -102,6 +105,13 @@ std::string TKIRVADaysAccessible::ApptDescription(const TKIRVAAppt& Appt, int Co
   };
   std::string D = When(Appt.StartDate(), Appt.StartTime()) + "\xE2\x80\x93" +
                   When(Appt.EndDate(), Appt.EndTime());
+  // A bar of the all-day band is read by its days.
+  if (FDays.ApptInBand(&Appt)) {
+    D = Appt.AllDay() ? Text("all day") : D;
+    if (Trunc(Appt.StartDate()) != Trunc(Appt.EndDate()))
+      D += ", " + FormatDateTime(FDays.DateFormat(), Appt.StartDate()) + "\xE2\x80\x93" +
+           FormatDateTime(FDays.DateFormat(), Appt.EndDate());
+  }
   for (int I = 0; I < Appt.ScheduleCount(); ++I) D += ", " + Appt.GetSchedule(I);
   if (Appt.AlarmEnabled()) D += ", " + Text("alarm");
   if (Appt.Shared()) D += ", " + Text("shared");
@@ -178,6 +188,7 @@ void TKIRVADaysAccessible::Build() {
 
   FFirstAppt = static_cast<int>(FNodes.size());
   const TRect Data{FDays.RowHdrWidth(), Top, FDays.ClientWidth(), FDays.ClientHeight()};
+  const TRect BandArea{FDays.RowHdrWidth(), Top - FDays.CalcBandHeight(), FDays.ClientWidth(), Top};
   const int LastRow = FTopRow + FRows - 1;
   for (int C = 0; C < FCols; ++C) {
     const int Col = FLeftCol + C;
@@ -189,7 +200,8 @@ void TKIRVADaysAccessible::Build() {
       TKIRVAAppt* Appt = Sched->GetAppt(I);
       int S = 0, E = 0;
       FDays.CalcStartEndRows(Appt, S, E, Day);
-      if (E < S || S > LastRow || E < FTopRow) continue;
+      const bool InBand = FDays.ApptInBand(Appt);
+      if (!InBand && (E < S || S > LastRow || E < FTopRow)) continue;
       TAccessibleNode N;
       N.Key = ApptKey(Col, Appt->ID());
       N.Role = arItem;
@@ -197,7 +209,8 @@ void TKIRVADaysAccessible::Build() {
       if (N.Name.empty()) N.Name = Text("Appointment");
       N.Description = ApptDescription(*Appt, Col);
       try {
-        N.Bounds = Intersection(FDays.GetApptRect(Col, Appt), Data);
+        N.Bounds = InBand ? Intersection(FDays.GetBandBarRect(Col, Appt), BandArea)
+                          : Intersection(FDays.GetApptRect(Col, Appt), Data);
       } catch (const EKIRVADaysError&) {
         N.Bounds = TRect{};  // not laid out (yet): it shows nowhere
       }
@@ -205,12 +218,45 @@ void TKIRVADaysAccessible::Build() {
       if (IsRectEmpty(N.Bounds)) N.States.Include(asOffscreen);
       if (Appt == FDays.SelAppt()) N.States.Include(asSelected);
       N.Actions = {"open details"};
-      if (FDays.CanEdit()) N.Actions.push_back("edit");
-      N.Actions.push_back("move by keyboard");
+      // A bar has no text box to type into and no rows to be moved along.
+      if (FDays.CanEdit() && !InBand) N.Actions.push_back("edit");
+      if (!InBand) N.Actions.push_back("move by keyboard");
       Add(std::move(N));
       FAppts.push_back({Appt, Col});
     }
   }
+  // What the grid marks besides: the "+N" markers, each read with what it hides, and the
+  // now line.
+  for (int C = 0; C < FCols; ++C) {
+    const int Col = FLeftCol + C;
+    if (!Cols->Items(Col)->Schedule()) continue;
+    for (const TDaysOverflowMarker& M : FDays.OverflowMarkers(Col)) {
+      if (M.StartRow > LastRow || M.EndRow < FTopRow) continue;
+      TAccessibleNode N;
+      N.Key = MarkerKind | (static_cast<std::uint64_t>(Col) << 16) |
+              static_cast<std::uint32_t>(M.StartRow);
+      N.Role = arIndicator;
+      N.Name = "+" + std::to_string(M.Count()) + " " + Text("more appointments");
+      for (const TKIRVAAppt* A : M.Appts) {
+        if (!N.Description.empty()) N.Description += ", ";
+        std::string Name = OneLine(A->Description());
+        N.Description += Name.empty() ? Text("Appointment") : Name;
+      }
+      N.Bounds = Intersection(M.Rect, Data);
+      N.Col = C;
+      N.Actions = {"open list"};
+      Add(std::move(N));
+    }
+  }
+  if (const TRect Now = FDays.NowLineRect(); !IsRectEmpty(Now)) {
+    TAccessibleNode N;
+    N.Key = NowLineKind;
+    N.Role = arIndicator;
+    N.Name = Text("Now") + " " + FormatDateTime(FDays.TimeFormat(), Application().Now());
+    N.Bounds = Now;
+    Add(std::move(N));
+  }
+
   // A move or a sizing by keys: where the appointment would go, told at every step.
   FGesture = -1;
   TDateTime GStart = 0, GEnd = 0;
@@ -303,9 +349,26 @@ int TKIRVADaysAccessible::FocusedChild() {
 
 bool TKIRVADaysAccessible::DoAction(int Index, const std::string& Action) {
   Build();
-  if (Index < FFirstAppt || Index >= FFirstAppt + static_cast<int>(FAppts.size())) return false;
+  // Appointments, then what else the grid marks; only those with actions take one.
+  if (Index < FFirstAppt || Index >= static_cast<int>(FNodes.size())) return false;
   const std::vector<std::string>& Actions = FNodes[static_cast<std::size_t>(Index)].Actions;
   if (std::find(Actions.begin(), Actions.end(), Action) == Actions.end()) return false;
+  if (Index >= FFirstAppt + static_cast<int>(FAppts.size())) {
+    // A marker's list opens as a click on the marker opens it.
+    const TAccessibleNode& N = FNodes[static_cast<std::size_t>(Index)];
+    const int Col = static_cast<int>((N.Key >> 16) & 0xFFFFFFFFFFull);
+    const int StartRow = static_cast<int>(N.Key & 0xFFFF);
+    Application().Post([Ref = TLiveRef<TKIRVAControl>(&FDays), Col, StartRow] {
+      auto* Days = static_cast<TKIRVADays*>(Ref.Get());
+      if (!Days || Col >= Days->Cols()->Count()) return;
+      for (const TDaysOverflowMarker& M : Days->OverflowMarkers(Col))
+        if (M.StartRow == StartRow) {
+          Days->ShowOverflowList(M);
+          return;
+        }
+    });
+    return true;
+  }
   const TApptEntry Entry = FAppts[static_cast<std::size_t>(Index - FFirstAppt)];
   if (!Entry.Appt.Get()) return false;
   // After the reader's request has its answer: an action may open a modal dialog, and the

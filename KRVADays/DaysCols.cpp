@@ -197,6 +197,11 @@ void TKIRVADaysCol::Assign(const TPersistent* Source) {
 void TKIRVADaysCol::CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow) const {
   TKIRVADaysColsOwner* O = Owner();
   if (!O || !Appt) return;
+  if (O->ColsApptInBand(Appt)) {
+    StartRow = 0;
+    EndRow = -1;
+    return;
+  }
   const auto Day = Trunc(FSchedDate);
   StartRow = Trunc(Appt->StartDate()) == Day ? O->ColsTimeToRow(Appt->StartTime()) : 0;
   EndRow = Trunc(Appt->EndDate()) == Day
@@ -204,25 +209,38 @@ void TKIRVADaysCol::CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int&
                : O->ColsRowCount() - 1;
 }
 
-namespace {
-std::vector<TKIRVAAppt*> AllAppts(const TApptMap& Map) {
-  return Map.ApptsOnRows(0, Map.RowCount() - 1);
+// The column's appointments in the order the keys walk them: those of the owner's all-day
+// band first, by start, then those of the rows in the map's order.
+std::vector<TKIRVAAppt*> TKIRVADaysCol::AllAppts() const {
+  std::vector<TKIRVAAppt*> List;
+  const TKIRVADaysColsOwner* O = Owner();
+  if (O && FSchedule) {
+    for (int I = 0; I < FSchedule->ApptCount(); ++I)
+      if (TKIRVAAppt* A = FSchedule->GetAppt(I); O->ColsApptInBand(A) &&
+          std::find(List.begin(), List.end(), A) == List.end())
+        List.push_back(A);
+    std::stable_sort(List.begin(), List.end(), [](const TKIRVAAppt* A, const TKIRVAAppt* B) {
+      return A->StartDateTime() < B->StartDateTime();
+    });
+  }
+  const auto Rows = FMap->ApptsOnRows(0, FMap->RowCount() - 1);
+  List.insert(List.end(), Rows.begin(), Rows.end());
+  return List;
 }
-}  // namespace
 
 TKIRVAAppt* TKIRVADaysCol::GetFirstAppt() const {
-  const auto List = AllAppts(*FMap);
+  const auto List = AllAppts();
   return List.empty() ? nullptr : List.front();
 }
 
 TKIRVAAppt* TKIRVADaysCol::GetLastAppt() const {
-  const auto List = AllAppts(*FMap);
+  const auto List = AllAppts();
   return List.empty() ? nullptr : List.back();
 }
 
 TKIRVAAppt* TKIRVADaysCol::GetNextAppt(const TKIRVAAppt* Appt) const {
   if (!Appt) return GetFirstAppt();
-  const auto List = AllAppts(*FMap);
+  const auto List = AllAppts();
   if (List.empty()) return nullptr;
   const auto It = std::find(List.begin(), List.end(), Appt);
   const std::size_t I = It == List.end() ? 0 : static_cast<std::size_t>(It - List.begin()) + 1;
@@ -231,7 +249,7 @@ TKIRVAAppt* TKIRVADaysCol::GetNextAppt(const TKIRVAAppt* Appt) const {
 
 TKIRVAAppt* TKIRVADaysCol::GetPrevAppt(const TKIRVAAppt* Appt) const {
   if (!Appt) return GetLastAppt();
-  const auto List = AllAppts(*FMap);
+  const auto List = AllAppts();
   if (List.empty()) return nullptr;
   const auto It = std::find(List.begin(), List.end(), Appt);
   if (It == List.end()) return List.back();

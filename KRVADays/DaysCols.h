@@ -112,7 +112,8 @@ public:
   void CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow) const;
 
   ///@{
-  /// In the order of the map's appointment list over all rows: by first row, then lane.
+  /// In the order of the map's appointment list over all rows: by first row, then lane;
+  /// those of the owner's all-day band before them, by start.
   /// The first, the last, and the one after or before Appt (nullptr: past the end; a
   /// null Appt starts from the first or the last, one not in the list gives the first or
   /// the last).
@@ -123,6 +124,7 @@ public:
   ///@}
 
 private:
+  std::vector<TKIRVAAppt*> AllAppts() const;
   TKIRVADaysColsOwner* Owner() const;
   TKIRVADays* Days() const;
   void Repaint() const;

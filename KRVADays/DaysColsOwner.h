@@ -35,6 +35,8 @@ public:
   TKIRVADaysGrouping ColsGrouping() const override { return Self().Grouping(); }
   /// The owner's MinColWidth.
   int ColsMinColWidth() const override { return Self().MinColWidth(); }
+  /// The owner's ExactTimes.
+  bool ColsExactTimes() const override { return Self().ExactTimes(); }
   /// A server, and the owner neither loading, designed nor being destroyed.
   bool ColsCanConnect() const override {
     const TSelf& S = Self();
@@ -61,6 +63,8 @@ public:
   }
   /// The owner.
   TPersistent* ColsPersistent() override { return &Self(); }
+  /// The owner's ApptInBand.
+  bool ColsApptInBand(const TKIRVAAppt* Appt) const override { return Self().ApptInBand(Appt); }
 
 protected:
   /// The server releases Schedule: every column holding it lets go, without asking the

@@ -4,8 +4,11 @@
 // the properties when asked.
 
 #include <algorithm>
+#include <cstdint>
 
+#include "Framework/Forms.h"
 #include "KRVADays/Days.h"
+#include "KRVADays/ApptMap.h"
 #include "KRVAServer/Appt.h"
 #include "KRVAServer/Sched.h"
 #include "KRVAServer/Server.h"
@@ -32,6 +35,12 @@ std::uint16_t TKIRVADays::RowToHour(int Row) const {
 
 void TKIRVADays::CalcStartEndRows(const TKIRVAAppt* Appt, int& StartRow, int& EndRow,
                                   TDateTime SchedDate) {
+  if (ApptInBand(Appt)) {
+    // Shown in the band: it covers no row.
+    StartRow = 0;
+    EndRow = -1;
+    return;
+  }
   const auto Day = Trunc(SchedDate);
   StartRow = Trunc(Appt->StartDate()) == Day ? TimeToRow(Appt->StartTime()) : 0;
   EndRow = Trunc(Appt->EndDate()) == Day ? TimeToRow(AdjustEndTime(Appt->EndTime()))
@@ -57,7 +66,79 @@ TRect TKIRVADays::GetDataAreaRect() const {
 int TKIRVADays::GetDataWidth() const { return GetDataAreaRect().Width(); }
 int TKIRVADays::GetDataHeight() const { return GetDataAreaRect().Height(); }
 int TKIRVADays::CalcGroupHdrHeight() const { return FGrouping != grNone ? FGroupHdrHeight : 0; }
-int TKIRVADays::CalcGroupColHdrsHeight() const { return CalcGroupHdrHeight() + FColHdrHeight; }
+int TKIRVADays::CalcGroupColHdrsHeight() const {
+  return CalcGroupHdrHeight() + FColHdrHeight + CalcBandHeight();
+}
+
+// ---- the all-day band ------------------------------------------------------------------
+
+void TKIRVADays::BandChanged() { FBandValid = false; }
+
+const TDaysBand& TKIRVADays::Band() const {
+  if (!FAllDayBand) {
+    if (!FBand.Bars().empty()) FBand.Clear();
+    return FBand;
+  }
+  const std::uint64_t Generation = FCols->MapGeneration();
+  const int Limit = BandLaneLimit();
+  if (!FBandValid || FBandGeneration != Generation || FBandCols != FCols->Count() ||
+      FBandLimit != Limit) {
+    FBand.Build(FCols.get(), Limit);
+    FBandValid = true;
+    FBandGeneration = Generation;
+    FBandCols = FCols->Count();
+    FBandLimit = Limit;
+  }
+  return FBand;
+}
+
+void TKIRVADays::BandResized() {
+  FBandAlignedHeight = CalcBandHeight();
+  AlignScrollBars();
+  if (!Loading()) CheckScrollBars();
+}
+
+void TKIRVADays::PostBandCheck() {
+  if (FBandCheckPosted) return;
+  FBandCheckPosted = true;
+  TLiveRef<TKIRVAControl> Ref(this);
+  Application().Post([Ref] {
+    auto* D = static_cast<TKIRVADays*>(Ref.Get());
+    if (!D) return;
+    D->FBandCheckPosted = false;
+    if (D->Loading() || D->ComponentState().Contains(csDestroying)) return;
+    if (D->CalcBandHeight() != D->FBandAlignedHeight) {
+      D->BandResized();
+      D->Invalidate();
+    }
+  });
+}
+
+int TKIRVADays::BandLaneLimit() const {
+  if (!FBandExpanded) return FBandMaxLanes;
+  const int Fit = (GetAdjClientRect().Height() / 2 - 2) / (FBandBarHeight + 2);
+  return std::max(FBandMaxLanes, Fit);
+}
+
+int TKIRVADays::CalcBandHeight() const {
+  return FAllDayBand ? Band().Height(FBandBarHeight) : 0;
+}
+
+TDaysBandGeometry TKIRVADays::BandGeometry(const TDaysGridLayout& Layout) const {
+  TDaysBandGeometry G;
+  G.Layout = &Layout;
+  G.BarHeight = FBandBarHeight;
+  return G;
+}
+
+TRect TKIRVADays::GetBandBarRect(int Col, const TKIRVAAppt* Appt) const {
+  if (!FAllDayBand || !Appt) return EmptyRect();
+  const TDaysBand& B = Band();
+  const TDaysBandBar* Bar = B.BarAt(Appt, Col);
+  if (!Bar || !B.Drawn(*Bar)) return EmptyRect();
+  const TDaysGridLayout L = GridLayout();
+  return BandGeometry(L).BarRect(*Bar);
+}
 
 // ---- visible ranges --------------------------------------------------------------------
 
@@ -111,10 +192,15 @@ TDaysGridLayout TKIRVADays::GridLayout() const {
   L.RowHdrWidth = FRowHdrWidth;
   L.GroupHdrHeight = CalcGroupHdrHeight();
   L.ColHdrHeight = FColHdrHeight;
+  L.BandHeight = CalcBandHeight();
   L.RowHeight = FRowHeight;
   L.TopRow = FTopRow;
   L.LeftCol = FLeftCol;
   L.ApptBuffer = FApptBuffer;
+  L.ExactTimes = FExactTimes;
+  L.Granularity = FGranularity;
+  L.MinLaneWidth = FMinLaneWidth;
+  L.ShownAppt = FSelAppt;
   return L;
 }
 
@@ -169,6 +255,8 @@ TRect TKIRVADays::GetApptRect(int Col, TKIRVAAppt* Appt) {
   if (Lane < 1) throw EKIRVADaysError("Map col not found for appointment");
   const int N = C->MapColCount(S);
   if (N < 1) throw EKIRVADaysError("Corrupt appointment map");
+  if (FExactTimes || FMinLaneWidth > 0)
+    if (const TApptPlacement* P = C->Map()->PlacementOf(Appt)) return GridLayout().ApptRect(Col, *P);
   return GridLayout().LaneRect(Col, Lane, N, S, E);
 }
 
@@ -193,14 +281,18 @@ bool TKIRVADays::PtToCell(int X, int Y, TKIRVADaysCoord& Coord) {
   }
   const int GroupHeight = CalcGroupHdrHeight();
   const int HdrsHeight = CalcGroupColHdrsHeight();
+  const int BandTop = GroupHeight + FColHdrHeight;
   if (Y < 0) {
     // Above the control: no row, whatever the grouping (the band starts at 0).
   } else if (Y < GroupHeight) {
     Coord.Row = -2;
     Coord.CellY = Y;
-  } else if (Y < HdrsHeight) {
+  } else if (Y < BandTop) {
     Coord.Row = -1;
     Coord.CellY = Y - GroupHeight;
+  } else if (Y < HdrsHeight) {
+    Coord.Row = BandRow;
+    Coord.CellY = Y - BandTop;
   } else if (FTopRow >= 0) {
     // Rows are all RowHeight high, so the walk is a division.
     const int Offset = (Y - HdrsHeight) / FRowHeight;
@@ -212,7 +304,31 @@ bool TKIRVADays::PtToCell(int X, int Y, TKIRVADaysCoord& Coord) {
   if (Coord.Col >= 0) {
     TKIRVADaysCol* C = FCols->Items(Coord.Col);
     Coord.Sched = C->Schedule();
-    if (Coord.Row >= 0 && C->Connected()) {
+    if (Coord.Row == BandRow) {
+      const TDaysGridLayout L = GridLayout();
+      const TDaysBandGeometry G = BandGeometry(L);
+      const TDaysBand& B = Band();
+      for (const TDaysBandBar& Bar : B.Bars())
+        if (B.Drawn(Bar) && Bar.StartCol <= Coord.Col && Coord.Col <= Bar.EndCol &&
+            PtInRect(G.BarRect(Bar), TPoint{X, Y})) {
+          Coord.Appt = Bar.Appt;
+          break;
+        }
+    }
+    if (Coord.Row >= 0 && C->Connected() && (FExactTimes || FMinLaneWidth > 0)) {
+      // Boxes are not whole rows here, and a row's lanes may belong to several groups: the
+      // appointment hit is the one whose box holds the point, the selected one first, as
+      // it is drawn over a marker.
+      const TPoint P{X, Y};
+      if (FSelAppt && C->LocateMapCol(FSelAppt, Coord.Row) >= 1 &&
+          PtInRect(GetApptRect(Coord.Col, FSelAppt), P))
+        Coord.Appt = FSelAppt;
+      for (TKIRVAAppt* A : Coord.Appt ? std::vector<TKIRVAAppt*>{} : C->Map()->ApptsOnRows(Coord.Row, Coord.Row))
+        if (PtInRect(GetApptRect(Coord.Col, A), P)) {
+          Coord.Appt = A;
+          break;
+        }
+    } else if (Coord.Row >= 0 && C->Connected()) {
       const int N = C->MapColCount(Coord.Row);
       if (N > 0) {
         const int Lane = LocateDivCol(Coord.CellX, C->Width(), N);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "KRVADays/ApptMap.h"
 #include "KRVADays/DaysCols.h"
 
 namespace kirva {
@@ -95,7 +96,7 @@ int TDaysGridLayout::ColLeft(int Col) const {
 
 int TDaysGridLayout::RowTop(int Row) const {
   return ClampToInt32(static_cast<std::int64_t>(Origin.Y) + GroupHdrHeight + ColHdrHeight +
-                      (static_cast<std::int64_t>(Row) - TopRow) * RowHeight);
+                      BandHeight + (static_cast<std::int64_t>(Row) - TopRow) * RowHeight);
 }
 
 TRect TDaysGridLayout::VirtualCellRect(int Col, int Row) const {
@@ -161,6 +162,90 @@ TRect TDaysGridLayout::LaneRect(int Col, int Lane, int LaneCount, int StartRow,
   R.Top = C.Top;
   R.Bottom = VirtualCellRect(Col, EndRow).Bottom;
   return R;
+}
+
+int TDaysGridLayout::TimeY(int Sec) const {
+  const int RowSecs = std::max(Granularity, 1) * 60;
+  Sec = std::clamp(Sec, 0, 86400);
+  const int Row = Sec / RowSecs;
+  const std::int64_t Within =
+      (static_cast<std::int64_t>(Sec % RowSecs) * RowHeight + RowSecs / 2) / RowSecs;
+  return ClampToInt32(static_cast<std::int64_t>(RowTop(Row)) + Within);
+}
+
+void TDaysGridLayout::SpanY(int Row0, int Row1, int Sec0, int Sec1, int& Top,
+                            int& Bottom) const {
+  if (!ExactTimes) {
+    Top = RowTop(Row0);
+    Bottom = SatAdd(RowTop(Row1), RowHeight);
+    return;
+  }
+  Top = TimeY(Sec0);
+  Bottom = TimeY(Sec1);
+  // However short, a box stays visible; near midnight it grows upwards.
+  if (Bottom - Top < MinBoxHeight) {
+    const int DayBottom = TimeY(86400);
+    Bottom = std::min(SatAdd(Top, MinBoxHeight), DayBottom);
+    Top = std::min(Top, Bottom - MinBoxHeight);
+  }
+}
+
+int TDaysGridLayout::ShownLanes(int Col, int LaneCount) const {
+  if (MinLaneWidth <= 0 || LaneCount <= 1) return LaneCount;
+  const int Fit = std::max(ColWidth(Col) / MinLaneWidth, 1);
+  if (LaneCount <= Fit) return LaneCount;
+  return std::max(Fit - 1, 1);
+}
+
+TRect TDaysGridLayout::ApptRect(int Col, const TApptPlacement& P) const {
+  const int Shown = ShownLanes(Col, P.LaneCount);
+  const int Lanes = Shown < P.LaneCount ? Shown + 1 : P.LaneCount;
+  int Lane = P.Lane;
+  if (Lane > Shown) {
+    if (P.Appt != ShownAppt) return TRect{0, 0, 0, 0};
+    Lane = Shown + 1;
+  }
+  TRect R = LaneRect(Col, Lane, Lanes, P.StartRow, P.EndRow);
+  SpanY(P.StartRow, P.EndRow, P.StartSec, P.EndSec, R.Top, R.Bottom);
+  return R;
+}
+
+std::vector<TDaysOverflowMarker> TDaysGridLayout::OverflowMarkers(int Col) const {
+  std::vector<TDaysOverflowMarker> Markers;
+  if (MinLaneWidth <= 0 || !Cols || Col < 0 || Col >= Cols->Count()) return Markers;
+  const TKIRVADaysCol* C = Cols->Items(Col);
+  if (!C->Map()) return Markers;
+  const bool Exact = C->Map()->ExactTimes();
+  // Placements come earliest start first, and a group's are consecutive: a run ends where
+  // the next hidden appointment of the group starts after every one before it has ended.
+  TDaysOverflowMarker* Run = nullptr;
+  int RunGroup = -1;
+  for (const TApptPlacement& P : C->Map()->Placements()) {
+    const int Shown = ShownLanes(Col, P.LaneCount);
+    if (P.Lane <= Shown || P.Appt == ShownAppt) continue;
+    const bool Joins = Run && RunGroup == P.Group &&
+                       (Exact ? P.StartSec < Run->EndSec : P.StartRow <= Run->EndRow);
+    if (!Joins) {
+      Markers.emplace_back();
+      Run = &Markers.back();
+      RunGroup = P.Group;
+      Run->Col = Col;
+      Run->StartRow = P.StartRow;
+      Run->EndRow = P.EndRow;
+      Run->StartSec = P.StartSec;
+      Run->EndSec = P.EndSec;
+      int Offset, Width;
+      LaneSpan(ColWidth(Col), Shown + 1, Shown + 1, Offset, Width);
+      Run->Rect.Left = SatAdd(ColLeft(Col), Offset);
+      Run->Rect.Right = SatAdd(Run->Rect.Left, static_cast<std::int64_t>(Width) - ApptBuffer);
+    }
+    Run->EndRow = std::max(Run->EndRow, P.EndRow);
+    Run->EndSec = std::max(Run->EndSec, P.EndSec);
+    Run->Appts.push_back(P.Appt);
+  }
+  for (TDaysOverflowMarker& M : Markers)
+    SpanY(M.StartRow, M.EndRow, M.StartSec, M.EndSec, M.Rect.Top, M.Rect.Bottom);
+  return Markers;
 }
 
 int TDaysGridLayout::LocateDivCol(int X, int Width, int Count) {

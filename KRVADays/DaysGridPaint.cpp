@@ -7,6 +7,7 @@
 #include "KRVADays/DaysCols.h"
 #include "KRVAServer/Appt.h"
 #include "KRVAServer/Server.h"
+#include "Framework/DateUtils.h"
 
 namespace kirva {
 
@@ -573,7 +574,10 @@ void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAApp
       T.Top += PicHeight;
     }
     ClearPicDrawList(List);
-    if (CanText) {
+    if (FSettings->FitText) {
+      const int TW = (Canvas->TextWidth("Bi") / 2) * std::max(Th->TextWidth(), 1);
+      if (FSettings->ShowText && TW <= T.Width()) DrawFittedText(Canvas, C, T, Appt);
+    } else if (CanText) {
       unsigned Flags = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
       std::string Text = Appt->Description();
       if (!FSettings->FormattedDesc) {
@@ -594,6 +598,130 @@ void TDaysGridPainter::DrawApptDetail(TCanvas* Canvas, const TRect& R, TKIRVAApp
       DrawGrabHandle(Canvas, TRect{R.Left + 2, R.Bottom - GH, R.Right - 3, R.Bottom}, Appt,
                      false);
   }
+}
+
+void TDaysGridPainter::DrawFittedText(TCanvas* Canvas, const TRect& Inner, TRect T,
+                                      const TKIRVAAppt* Appt) const {
+  const int LineHeight = std::max(Canvas->TextHeight("Ay"), 1);
+  std::string Drawn;
+  const std::string Title = StripCRLF(Appt->Description());
+  // An ellipsis alone says nothing: a box without room for the first letter and it shows
+  // no text.
+  std::size_t First = Title.empty() ? 0 : 1;
+  while (First < Title.size() && (static_cast<unsigned char>(Title[First]) & 0xC0) == 0x80) ++First;
+  if (Canvas->TextWidth(Title.substr(0, First) + "...") > T.Width()) return;
+  // Narrower than a short word, a wrapped title would be a column of letters: one line,
+  // cut, reads better.
+  const bool Wide = T.Width() >= (Canvas->TextWidth("Bi") / 2) * 8;
+  if (!Wide && T.Height() >= LineHeight) {
+    TRect Line{T.Left, T.Top, T.Right, T.Top + LineHeight};
+    Canvas->DrawText(StripCRLF(Appt->Description()), Line,
+                     DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_NOPREFIX, &Drawn);
+    return;
+  }
+  if (T.Height() >= 2 * LineHeight) {
+    TRect Times{T.Left, T.Top, T.Right, T.Top + LineHeight};
+    Canvas->DrawText(TimeRangeText(Appt), Times,
+                     DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_NOPREFIX, &Drawn);
+    T.Top += LineHeight;
+    unsigned Flags = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+    std::string Text = Appt->Description();
+    if (!FSettings->FormattedDesc) {
+      Text = StripCRLF(Text);
+      Flags |= DT_END_ELLIPSIS | DT_MODIFYSTRING;
+    }
+    Canvas->DrawText(Text, T, Flags, &Drawn);
+    return;
+  }
+  // One line, centred on the box's height rather than its margins: a box of one short row
+  // is barely a line high, and its title is what it must show.
+  TRect Line{T.Left, Inner.Top, T.Right, Inner.Bottom};
+  Canvas->DrawText(StripCRLF(Appt->Description()), Line,
+                   DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_NOPREFIX,
+                   &Drawn);
+}
+
+std::string TDaysGridPainter::TimeRangeText(const TKIRVAAppt* Appt) const {
+  return FormatDateTime(FSettings->TimeFormat, Appt->StartTime()) + "\u2013" +
+         FormatDateTime(FSettings->TimeFormat, Appt->EndTime());
+}
+
+std::string TDaysGridPainter::ApptLine(const TKIRVAAppt* Appt) const {
+  return TimeRangeText(Appt) + "  " + StripCRLF(Appt->Description());
+}
+
+std::string TDaysGridPainter::OverflowMarkerText(const TDaysOverflowMarker& Marker) {
+  return "+" + std::to_string(Marker.Count());
+}
+
+void TDaysGridPainter::DrawOverflowMarker(TCanvas* Canvas, const TDaysOverflowMarker& Marker,
+                                          const TRect& VisibleArea) const {
+  TRect R;
+  if (IsRectEmpty(Marker.Rect) || !IntersectRect(R, Marker.Rect, VisibleArea)) return;
+  const TColor Frame = FSettings->ApptAttr->FrameColor();
+  SolidBrush(Canvas, FSettings->LegibleText ? clBtnFace : TColor(0xE8E8E8));
+  Canvas->FillRect(R);
+  PlainPen(Canvas, Frame);
+  const TRect& M = Marker.Rect;
+  Canvas->Polyline({{M.Left, M.Top}, {M.Right - 1, M.Top}, {M.Right - 1, M.Bottom - 1},
+                    {M.Left, M.Bottom - 1}, {M.Left, M.Top}});
+  Canvas->SetFont(FSettings->ApptAttr->Font());
+  if (FSettings->LegibleText) Canvas->Font()->SetColor(clBtnText);
+  Canvas->Brush()->SetStyle(bsClear);
+  // At the top of the run, where its first hidden appointment begins, and seen wherever
+  // the view is scrolled to within it.
+  const int LineHeight = Canvas->TextHeight("Ay");
+  TRect T{M.Left + 1, std::max(M.Top, VisibleArea.Top) + 1, M.Right - 1, 0};
+  T.Bottom = std::min(T.Top + LineHeight, M.Bottom - 1);
+  std::string Drawn;
+  // A lane too narrow for the count takes it over several lines, never cut: the number
+  // is what the marker says.
+  const std::string Text = OverflowMarkerText(Marker);
+  if (Canvas->TextWidth(Text) > T.Width()) {
+    T.Bottom = M.Bottom - 1;
+    Canvas->DrawText(Text, T, DT_CENTER | DT_NOPREFIX | DT_WORDBREAK | DT_EDITCONTROL, &Drawn);
+  } else {
+    Canvas->DrawText(Text, T, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX, &Drawn);
+  }
+  Canvas->Brush()->SetStyle(bsSolid);
+}
+
+void TDaysGridPainter::DrawOverflowList(TCanvas* Canvas, const TRect& R,
+                                        const TDaysOverflowMarker& Marker, int First,
+                                        int LineHeight, const TKIRVAAppt* Selected) const {
+  const TColor Back = FSettings->LegibleText ? clWindow : FSettings->Color;
+  SolidBrush(Canvas, Back);
+  Canvas->FillRect(R);
+  PlainPen(Canvas, clBtnShadow);
+  Canvas->Polyline({{R.Left, R.Top}, {R.Right - 1, R.Top}, {R.Right - 1, R.Bottom - 1},
+                    {R.Left, R.Bottom - 1}, {R.Left, R.Top}});
+  Canvas->SetFont(FSettings->ApptAttr->Font());
+  if (FSettings->LegibleText) Canvas->Font()->SetColor(clWindowText);
+  int Y = R.Top + 2;
+  std::string Drawn;
+  for (std::size_t I = static_cast<std::size_t>(std::max(First, 0));
+       I < Marker.Appts.size() && Y < R.Bottom - 2; ++I) {
+    const TKIRVAAppt* A = Marker.Appts[I];
+    TRect Line{R.Left + 2, Y, R.Right - 2, Y + LineHeight};
+    if (A == Selected) {
+      SolidBrush(Canvas, clHighlight);
+      Canvas->FillRect(Line);
+    }
+    Canvas->Brush()->SetStyle(bsClear);
+    TRect Text{Line.Left + 2, Line.Top, Line.Right - 2, Line.Bottom};
+    Canvas->DrawText(ApptLine(A), Text,
+                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_NOPREFIX,
+                     &Drawn);
+    Canvas->Brush()->SetStyle(bsSolid);
+    Y += LineHeight;
+  }
+}
+
+void TDaysGridPainter::DrawNowLine(TCanvas* Canvas, const TRect& Strip, TColor Color) {
+  if (IsRectEmpty(Strip)) return;
+  SolidBrush(Canvas, Color);
+  // The strip leaves a pixel above and below the line for what a moving line uncovers.
+  Canvas->FillRect(TRect{Strip.Left, Strip.Top + 1, Strip.Right, Strip.Top + 3});
 }
 
 void TDaysGridPainter::AdjustForMargins(TRect& R) const {

@@ -144,6 +144,10 @@ struct KIRVA_DAYS_API TDaysPaintSettings {
   bool LegibleText = false;
   /// The dotted focus marks.
   TColor FocusColor = clBlack;
+  /// Text that fits: a title in every box at least Thresholds' TextWidth characters wide
+  /// whatever its height (one line with an ellipsis in a box of one line), the time range
+  /// as a first line above the wrapped title where two lines fit.
+  bool FitText = false;
 
   ///@{
   /// The server's pictures (either list may be null).
@@ -300,12 +304,30 @@ public:
   /// A grab handle at R (black outline, the handles' colour); then OnDrawGrabHandle.
   void DrawGrabHandle(TCanvas* Canvas, const TRect& R, TKIRVAAppt* Appt, bool TopHandle) const;
 
+  // ---- density
+  /// A "+N" marker, of which only the part inside VisibleArea is drawn.
+  void DrawOverflowMarker(TCanvas* Canvas, const TDaysOverflowMarker& Marker,
+                          const TRect& VisibleArea) const;
+  /// The marker's text: "+" and the count.
+  static std::string OverflowMarkerText(const TDaysOverflowMarker& Marker);
+  /// The line of an appointment in lists and hints: its time range and its title.
+  std::string ApptLine(const TKIRVAAppt* Appt) const;
+  /// "9:15–10:00" in the time format.
+  std::string TimeRangeText(const TKIRVAAppt* Appt) const;
+  /// The list of a marker's appointments in R from the one at First, one line of LineHeight
+  /// each, Selected's line highlighted.
+  void DrawOverflowList(TCanvas* Canvas, const TRect& R, const TDaysOverflowMarker& Marker,
+                        int First, int LineHeight, const TKIRVAAppt* Selected) const;
+  /// The now line across Strip (two pixels high).
+  static void DrawNowLine(TCanvas* Canvas, const TRect& Strip, TColor Color);
+
 private:
   bool ColSelected(int Col) const;
   bool CellSelected(int Col, int Row) const;
   int FocusedCol() const;
   int FocusedRow() const;
   const TKIRVADaysApptAttr* ApptAttrFor(bool Selected) const;
+  void DrawFittedText(TCanvas* Canvas, const TRect& Inner, TRect T, const TKIRVAAppt* Appt) const;
   TDateTime AdjustEndTime(TDateTime Time) const;
 
   const TDaysGridLayout* FLayout;

@@ -49,6 +49,19 @@ void CheckStartEnd(TDateTime NewStart, TDateTime NewEnd) {
 
 TDateTime DayOf(TDateTime Value) { return static_cast<TDateTime>(Trunc(Value)); }
 
+// How long an appointment lasts, in milliseconds; an end read as 23:59:59 is the following
+// midnight, as the band reads it (ShowsInDayBand).
+std::int64_t SpanMs(const TKIRVAAppt* A) {
+  const std::int64_t Start = std::llround(A->StartDateTime() * MSecsPerDay);
+  std::int64_t End = std::llround(A->EndDateTime() * MSecsPerDay);
+  if (TimeMs(A->EndTime()) >= MSecsPerDay - 1000)
+    End = std::llround(static_cast<double>(Trunc(A->EndDate()) + 1) * MSecsPerDay);
+  return End - Start;
+}
+
+// A cell of the rows, or a column's part of the all-day band: where an appointment can land.
+bool DropTarget(const TKIRVADaysCoord& C) { return C.Valid || (C.Row == BandRow && C.Col >= 0); }
+
 bool NoButton(TShiftState Shift) {
   return !Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle);
 }
@@ -79,6 +92,11 @@ TKIRVADaysState TKIRVADays::CanDragWhat(const TKIRVADaysCoord& Coord) {
   if (Allowed(agoMoveCols) && C.Row == -1 && C.Col >= 0 &&
       FTemplate->ActiveTemplate() != agtLinear && FCols->Count() >= 2)
     return agsMoveCol;
+  // A bar of the all-day band is moved from anywhere on it; its length is in days, which
+  // no handle sizes.
+  if (C.Row == BandRow)
+    return C.Appt && C.Appt == FSelAppt && FOptions.Contains(agoMoveAppt) ? agsMoveAppt
+                                                                          : agsNormal;
   if ((FOptions.Contains(agoSizeAppt) || FOptions.Contains(agoMoveAppt)) && C.Appt &&
       C.Appt == FSelAppt) {
     const TRect R = GetApptRect(C.Col, C.Appt);
@@ -125,6 +143,7 @@ void TKIRVADays::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   if (FKeyGesture != agsNormal) CancelKeyGesture();
   FHint->ReleaseHandle();
   TKIRVAControl::MouseDown(Button, Shift, X, Y);
+  if (DensityMouseDown(Button, Shift, X, Y)) return;
   if (Shift.Contains(ssDouble)) return;
 
   if (CanFocus()) SetFocus();
@@ -145,6 +164,21 @@ void TKIRVADays::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
   }
 
   if (FState != agsNormal || !Shift.Contains(ssLeft)) return;
+  if (C.Row == BandRow && !C.Appt) {
+    // A "+N" marker opens the band; its row header part closes it again.
+    const TDaysBand& B = Band();
+    if (C.Col == -1 && FBandExpanded) {
+      SetBandExpanded(false);
+      return;
+    }
+    if (C.Col >= 0 && B.Overflow() && B.HiddenCount(C.Col) > 0) {
+      const TDaysGridLayout L = GridLayout();
+      if (PtInRect(BandGeometry(L).LaneCell(C.Col, B.BarLanes()), TPoint{X, Y})) {
+        SetBandExpanded(true);
+        return;
+      }
+    }
+  }
   const TKIRVADaysState What = CanDragWhat(C);
   switch (What) {
     case agsNormal:
@@ -201,7 +235,29 @@ void TKIRVADays::MouseMove(TShiftState Shift, int X, int Y) {
     return;
   }
   if (!NoButton(Shift)) return;
+  if (!C.Appt && DensityMouseMove(X, Y)) return;
 
+  if (C.Row == BandRow && C.Col >= 0) {
+    const TDaysBand& B = Band();
+    if (C.Appt) {
+      if (!Editing() && FOptions.Contains(agoShowApptHints)) {
+        TRect V;
+        IntersectRect(V, GetBandBarRect(C.Col, C.Appt), GetAdjClientRect());
+        FHint->ApptHint(C.Appt, V.Left + 2, V.Bottom + 2, true, true,
+                        FOptions.Contains(agoFormattedDesc));
+      }
+      return;
+    }
+    // Over a "+N" marker the hint names what the band hides in that column.
+    std::string Text;
+    const TDaysGridLayout L = GridLayout();
+    const TRect Marker = BandGeometry(L).LaneCell(C.Col, B.BarLanes());
+    if (B.Overflow() && PtInRect(Marker, TPoint{X, Y}))
+      for (const TKIRVAAppt* A : B.Hidden(C.Col))
+        Text += (Text.empty() ? "" : "\n") + StripCRLF(A->Description());
+    FHint->CellHint(BandRow, C.Col, Text, Marker);
+    return;
+  }
   if (!C.Appt) {
     std::string Text;
     if (C.Row == -1 && C.Col >= 0 && FOptions.Contains(agoShowColHdrHints))
@@ -248,7 +304,7 @@ void TKIRVADays::BeginDragging(const TKIRVADaysCoord& Coord, TKIRVADaysState New
   FState = NewState;
   FDragStart = Coord;
   FDragCoord = Coord;
-  if (NewState != agsMoveAppt || Coord.Valid) DrawDrag(Coord, Appt, false);
+  if (NewState != agsMoveAppt || DropTarget(Coord)) DrawDrag(Coord, Appt, false);
 }
 
 void TKIRVADays::ContinueDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
@@ -286,9 +342,9 @@ void TKIRVADays::ContinueDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt
   }
   if (!Moved) return;
   const bool Drag = FState == agsMoveAppt;
-  if (!Drag || FDragCoord.Valid) DrawDrag(FDragCoord, Appt, true);
+  if (!Drag || DropTarget(FDragCoord)) DrawDrag(FDragCoord, Appt, true);
   FDragCoord = C;
-  if (!Drag || FDragCoord.Valid) DrawDrag(FDragCoord, Appt, false);
+  if (!Drag || DropTarget(FDragCoord)) DrawDrag(FDragCoord, Appt, false);
 }
 
 void TKIRVADays::DrawDrag(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt, bool Erase) {
@@ -358,11 +414,29 @@ void TKIRVADays::DrawDrag(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt, bool E
             const TDragInfo* DI = CurrentDragInfo();
             // Nothing to show without an appointment, without the schedule it comes from,
             // or over a column that shows no schedule.
-            if (!Appt || !DI || !DI->Schedule || !C.Valid) break;
+            if (!Appt || !DI || !DI->Schedule || !DropTarget(C)) break;
             TDateTime NewStart = 0, NewEnd = 0;
-            CalcMoveStartEnd(Appt, C, DI->Shift.Contains(ssShift), DI->Shift.Contains(ssAlt),
-                             NewStart, NewEnd);
+            bool NewAllDay = false;
+            if (!CalcDropStartEnd(Appt, C, DI, NewStart, NewEnd, NewAllDay)) break;
             if (!C.Sched) break;
+            if (C.Row == BandRow) {
+              // One outline per day it would cover, over the band of each column showing it.
+              const TDaysGridLayout L = GridLayout();
+              const TDaysBandGeometry G = BandGeometry(L);
+              const std::string Name = C.Sched->SchedName();
+              for (int I = 0; I < FCols->Count(); ++I) {
+                const TKIRVADaysCol* Col = FCols->Items(I);
+                const TKIRVASched* S = Col->Schedule();
+                if (!S || !SameText(S->SchedName(), Name)) continue;
+                const auto Day = Trunc(Col->SchedDate());
+                if (Day < Trunc(NewStart) || Day > Trunc(NewEnd)) continue;
+                const TRect R = G.ColRect(I);
+                Cv->Polyline({TPoint{R.Left, R.Top}, TPoint{R.Right - 2, R.Top},
+                              TPoint{R.Right - 2, R.Bottom - 2}, TPoint{R.Left, R.Bottom - 2},
+                              TPoint{R.Left, R.Top}});
+              }
+              break;
+            }
             TRect Last;
             if (Outline(C.Sched->SchedName(), NewStart, NewEnd, Last) && !Erase &&
                 FOptions.Contains(agoShowApptHints))
@@ -405,7 +479,7 @@ void TKIRVADays::EndDragging(const TKIRVADaysCoord& Coord, TKIRVAAppt* Appt) {
   const TKIRVADaysCoord& C = Coord;
   TryFinally(
       [&] {
-        if (FState != agsMoveAppt || FDragCoord.Valid) DrawDrag(FDragCoord, Appt, true);
+        if (FState != agsMoveAppt || DropTarget(FDragCoord)) DrawDrag(FDragCoord, Appt, true);
         bool Confirm = true;
         switch (FState) {
           case agsSizeCol: {
@@ -504,6 +578,51 @@ void TKIRVADays::CalcSizeEndTime(TKIRVAAppt* Appt, TDateTime& NewEnd) {
   }
 }
 
+bool TKIRVADays::CalcDropStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord,
+                                  const TDragInfo* DragInfo, TDateTime& NewStart,
+                                  TDateTime& NewEnd, bool& NewAllDay) {
+  NewAllDay = Appt->AllDay();
+  if (Coord.Col < 0 || Coord.Col >= FCols->Count()) return false;
+  const bool FromBand = DragInfo && DragInfo->AllDay;
+  const TDateTime Day = DayOf(FCols->Items(Coord.Col)->SchedDate());
+  const TDateTime LastSecond = EncodeTime(23, 59, 59, 0);
+  if (Coord.Row == BandRow) {
+    if (!FAllDayBand) return false;
+    if (!FromBand) {
+      // From the rows: all day on the day it is dropped on.
+      NewAllDay = true;
+      NewStart = Day;
+      NewEnd = Day + LastSecond;
+    } else if (Appt->AllDay()) {
+      // Whole days stay whole days, as many as before, from the day dropped on.
+      NewStart = Day;
+      NewEnd = Day + static_cast<double>(Trunc(Appt->EndDate()) - Trunc(Appt->StartDate())) +
+               LastSecond;
+    } else {
+      // Lasting a day or more with times of its own: the same times, moved by days.
+      NewStart = RoundToMSec(Day + Appt->StartTime());
+      NewEnd = MidnightToDayBefore(
+          RoundToMSec(NewStart + (Appt->EndDateTime() - Appt->StartDateTime())));
+    }
+    return true;
+  }
+  if (!Coord.Valid) return false;
+  if (!FromBand) {
+    CalcMoveStartEnd(Appt, Coord, DragInfo && DragInfo->Shift.Contains(ssShift),
+                     DragInfo && DragInfo->Shift.Contains(ssAlt), NewStart, NewEnd);
+    return true;
+  }
+  // From the band into the rows: a timed appointment from the pointed row, as long as it
+  // was when that was less than a day, else one row long.
+  NewAllDay = false;
+  NewStart = RoundToMSec(Day + Frac(RowToTime(Coord.Row)));
+  const std::int64_t Span = SpanMs(Appt);
+  const TDateTime Length = Span > 0 && Span < MSecsPerDay ? static_cast<double>(Span) / MSecsPerDay
+                                                          : FGranularity * OneMinute;
+  NewEnd = MidnightToDayBefore(RoundToMSec(NewStart + Length));
+  return true;
+}
+
 void TKIRVADays::CalcMoveStartEnd(TKIRVAAppt* Appt, const TKIRVADaysCoord& Coord,
                                   bool KeepDates, bool KeepTimes, TDateTime& NewStart,
                                   TDateTime& NewEnd) {
@@ -540,6 +659,7 @@ void TKIRVADays::DoStartDrag(TDragObject*& DragObject) {
   TDragInfo* DI = DragInfo();
   if (!DI) return;
   DI->Appt = FSelAppt;
+  DI->AllDay = ApptInBand(FSelAppt);
   const int Col = FocusedCol();
   if (Col >= 0 && Col < FCols->Count()) DI->Schedule = FCols->Items(Col)->Schedule();
 }
@@ -553,7 +673,7 @@ void TKIRVADays::DragOver(TObject* Source, int X, int Y, TDragState State, bool&
   // An appointment lives on one server: a view of another server can neither show where
   // it would land nor take it.
   const bool SameServer = Server() && From->Server() == Server();
-  Accept = C.Valid && SameServer;
+  Accept = DropTarget(C) && SameServer && (C.Row != BandRow || FAllDayBand);
   const TDragInfo* SourceInfo = From->DragInfo();
   TKIRVAAppt* A = SourceInfo && SameServer ? SourceInfo->Appt : nullptr;
   switch (State) {
@@ -613,12 +733,12 @@ void TKIRVADays::DropApptAt(TDragInfo* DragInfo, const TKIRVADaysCoord& Coord) {
         if (!A || !DI->Schedule || !DI->Source) return;
         TKIRVAServer* S = Server();
         if (!S || DI->Source->Server() != S || A->Server() != S) return;
-        if (!C.Valid || !C.Sched) return;
+        if (!DropTarget(C) || !C.Sched) return;
         const std::string TargetName = FCols->Items(C.Col)->SchedName();
 
         TDateTime NewStart = 0, NewEnd = 0;
-        CalcMoveStartEnd(A, C, DI->Shift.Contains(ssShift), DI->Shift.Contains(ssAlt),
-                         NewStart, NewEnd);
+        bool NewAllDay = false;
+        if (!CalcDropStartEnd(A, C, DI, NewStart, NewEnd, NewAllDay)) return;
         const bool Share = DI->Shift.Contains(ssCtrl);
         bool Confirm = true;
         if (OnDropAppt)
@@ -639,6 +759,7 @@ void TKIRVADays::DropApptAt(TDragInfo* DragInfo, const TKIRVADaysCoord& Coord) {
         // appointment goes back to where it was instead of staying half moved.
         const TDateTime OldStartDate = A->StartDate(), OldStartTime = A->StartTime();
         const TDateTime OldEndDate = A->EndDate(), OldEndTime = A->EndTime();
+        const bool OldAllDay = A->AllDay();
         const bool HadSource = A->IndexOfSchedule(SourceName) >= 0;
         const bool HadTarget = A->IndexOfSchedule(TargetName) >= 0;
         TLiveRef<TKIRVAAppt> Live(A);
@@ -649,6 +770,9 @@ void TKIRVADays::DropApptAt(TDragInfo* DragInfo, const TKIRVADaysCoord& Coord) {
               if (TKIRVASched* Old = S->FindSchedule(SourceName, static_cast<TDateTime>(Day)))
                 S->RefreshConnections(Old);
           }
+          // The flag before the times: the post the new times make writes it with them.
+          A->SetAllDay(NewAllDay);
+          if (!Live.Get()) return;
           A->SetStartEnd(DayOf(NewStart), Frac(NewStart), DayOf(NewEnd), Frac(NewEnd));
           A->AddSchedule(TargetName);
         } catch (...) {
@@ -660,6 +784,7 @@ void TKIRVADays::DropApptAt(TDragInfo* DragInfo, const TKIRVADaysCoord& Coord) {
               }
             };
             Quietly([&] { A->SetStartEnd(OldStartDate, OldStartTime, OldEndDate, OldEndTime); });
+            Quietly([&] { A->SetAllDay(OldAllDay); });
             if (!HadTarget && A->IndexOfSchedule(TargetName) >= 0)
               Quietly([&] { A->RemoveSchedule(TargetName); });
             if (HadSource && A->IndexOfSchedule(SourceName) < 0)

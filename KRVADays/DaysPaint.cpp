@@ -40,6 +40,7 @@ TKIRVADays::TPaintContext::TPaintContext(TKIRVADays& Days)
   S.FormattedDesc = O.Contains(agoFormattedDesc);
   S.MoveAppt = O.Contains(agoMoveAppt);
   S.SizeAppt = O.Contains(agoSizeAppt);
+  S.FitText = Days.FFitText;
   if (TKIRVAServer* Server = Days.Server()) {
     S.CustomImages = Server->CustomImages();
     S.StateImages = Server->StateImages();
@@ -120,6 +121,7 @@ void TKIRVADays::Paint() {
     // shows its disabled look there too (the clip keeps the rest untouched).
     if (Enabled()) {
       Screen->CopyRect(Clip, Buffer, Clip);
+      PaintNowLine(Screen);
     } else {
       Screen->DrawDisabled(0, 0, Buffer);
     }
@@ -143,6 +145,11 @@ void TKIRVADays::Paint() {
   P.DrawGroupHdrs(B, FLeftCol, RightCol());
   const int Cols = VisibleCols();
   for (int Col = FLeftCol; Col < FLeftCol + Cols; ++Col) P.DrawColGroupHdr(B, Col, false);
+  if (FAllDayBand && !Designing()) {
+    const TDaysBandPainter Band(P, this->Band(), FBandBarHeight);
+    Band.Draw(B, FLeftCol, FLeftCol + Cols - 1,
+              TRect{FRowHdrWidth, 0, FRowHdrWidth + GetDataWidth(), ClientHeight()}, true);
+  }
   if (FVisibleScrollBars.Contains(vsbVert)) {
     const TRect R = CornerRect(agcTopRight, BarX);
     P.DrawCorner(B, agcTopRight, R, BarX);
@@ -163,8 +170,13 @@ void TKIRVADays::Paint() {
       P.DrawCorner(B, agcBottomRight, CornerRect(agcBottomRight, BarX));
   }
 
+  // The open list of a marker lies over everything in the picture.
+  if (OverflowListShown()) PaintOverflowList(B);
+
   if (Enabled()) {
     Screen->CopyRect(Client, Buffer, Client);
+    // Not in the picture: the line moves every minute by repainting its strip alone.
+    PaintNowLine(Screen);
   } else {
     Screen->DrawDisabled(0, 0, Buffer);
   }

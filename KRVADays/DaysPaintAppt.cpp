@@ -23,10 +23,18 @@ void TKIRVADays::PaintAppts(TPaintContext& Ctx, TCanvas* Canvas, bool All) {
   const TRect Visible{FRowHdrWidth, CalcGroupColHdrsHeight(), ClientWidth(), ClientHeight()};
   // Each box starts with fresh tools; the canvas gets its own back after the last.
   TDaysCanvasTools Tools(Canvas);
+  FPaintedBoxes = 0;
+  FPaintedHidden = 0;
   for (int Col = FirstCol; Col <= LastCol && Col < FCols->Count(); ++Col) {
     TKIRVADaysCol* C = FCols->Items(Col);
     TKIRVASched* Sched = C->Schedule();
     if (!Sched) continue;
+    // Under the boxes: the selected appointment of a hidden lane is drawn over its marker.
+    for (const TDaysOverflowMarker& M : Ctx.Layout.OverflowMarkers(Col)) {
+      if (M.StartRow > LastRow || M.EndRow < FirstRow) continue;
+      Ctx.Painter.DrawOverflowMarker(Canvas, M, Visible);
+      FPaintedHidden += M.Count();
+    }
     const TDateTime Day = Trunc(C->SchedDate());
     // By index, re-reading the count: a handler may change the schedule while it is drawn.
     for (int I = 0; I < Sched->ApptCount(); ++I) {
@@ -37,7 +45,10 @@ void TKIRVADays::PaintAppts(TPaintContext& Ctx, TCanvas* Canvas, bool All) {
       // map to be drawn at.
       if (E < S) continue;
       if (S > LastRow || E < FirstRow) continue;
-      Ctx.Painter.DrawAppt(Canvas, Col, Appt, S, E, GetApptRect(Col, Appt), Visible);
+      const TRect R = GetApptRect(Col, Appt);
+      if (IsRectEmpty(R)) continue;
+      Ctx.Painter.DrawAppt(Canvas, Col, Appt, S, E, R, Visible);
+      ++FPaintedBoxes;
     }
   }
 }

@@ -2,6 +2,7 @@
 // each page with the day view's rules, scaled to the printer.
 
 #include "KRVADays/DaysPrinter.h"
+#include "KRVADays/ApptMap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,23 @@ void TKIRVADaysPrinter::SetApptBuffer(int Value) {
   FApptBuffer = std::max(Value, 0);
 }
 
+void TKIRVADaysPrinter::SetExactTimes(bool Value) {
+  SetPropertyCheck();
+  if (Value == FExactTimes) return;
+  FExactTimes = Value;
+  FCols->RefreshMaps();
+}
+
+void TKIRVADaysPrinter::SetMinLaneWidth(int Value) {
+  SetPropertyCheck();
+  FMinLaneWidth = std::max(Value, 0);
+}
+
+void TKIRVADaysPrinter::SetFitText(bool Value) {
+  SetPropertyCheck();
+  FFitText = Value;
+}
+
 void TKIRVADaysPrinter::SetColHdrHeight(int Value) {
   SetPropertyCheck();
   FColHdrHeight = std::max(Value, 0);
@@ -260,6 +278,44 @@ void TKIRVADaysPrinter::SetShowText(bool Value) {
   FShowText = Value;
 }
 
+void TKIRVADaysPrinter::SetAllDayBand(bool Value) {
+  SetPropertyCheck();
+  FAllDayBand = Value;
+  FBandValid = false;
+  FCols->RefreshMaps();
+}
+
+void TKIRVADaysPrinter::SetBandMaxLanes(int Value) {
+  SetPropertyCheck();
+  FBandMaxLanes = std::max(Value, 1);
+  FBandValid = false;
+}
+
+const TDaysBand& TKIRVADaysPrinter::Band() const {
+  const std::uint64_t Generation = FCols->MapGeneration();
+  if (!FBandValid || FBandGeneration != Generation || FBandCols != FCols->Count()) {
+    if (FAllDayBand) {
+      FBand.Build(FCols.get(), FBandMaxLanes);
+    } else {
+      FBand.Clear();
+    }
+    FBandValid = true;
+    FBandGeneration = Generation;
+    FBandCols = FCols->Count();
+  }
+  return FBand;
+}
+
+int TKIRVADaysPrinter::BandPixels() const {
+  if (!FAllDayBand) return 0;
+  return Band().Height(std::max(ConvertMeasure(FBandBarHeight, Measure(), pmPixels, false), 1));
+}
+
+void TKIRVADaysPrinter::SetBandBarHeight(int Value) {
+  SetPropertyCheck();
+  FBandBarHeight = std::max(Value, 1);
+}
+
 void TKIRVADaysPrinter::SetThresholds(const TKIRVADaysThresholds* Value) {
   SetPropertyCheck();
   FThresholds->Assign(Value);
@@ -287,9 +343,11 @@ void TKIRVADaysPrinter::SetMeasure(TPrinterMeasure Value) {
   const int RowHeight = Conv(FRowHeight, false);
   const int DetailHeight = Conv(FThresholds->DetailHeight(), false);
   const int DetailWidth = Conv(FThresholds->DetailWidth(), true);
+  const int BandBarHeight = Conv(FBandBarHeight, false);
 
   FApptAttr->SetFrameWidth(FrameWidth);
   FApptBar->SetWidth(BarWidth);
+  FBandBarHeight = std::max(BandBarHeight, 1);
   SetApptBuffer(ApptBuffer);
   SetColHdrHeight(ColHdrHeight);
   SetGroupHdrHeight(GroupHdrHeight);
@@ -339,6 +397,12 @@ void TKIRVADaysPrinter::SetProperties(const TKIRVADays* Days) {
   FThresholds->SetDetailHeight(Scale(Days->Thresholds()->DetailHeight(), false));
   FThresholds->SetDetailWidth(Scale(Days->Thresholds()->DetailWidth(), true));
   SetTimeFormat(Days->TimeFormat());
+  SetAllDayBand(Days->AllDayBand());
+  SetBandMaxLanes(Days->BandMaxLanes());
+  SetBandBarHeight(Scale(Days->BandBarHeight(), false));
+  SetExactTimes(Days->ExactTimes());
+  SetMinLaneWidth(ScreenToPrinter(Days->MinLaneWidth(), true));
+  SetFitText(Days->FitText());
 }
 
 // ---- time rows -----------------------------------------------------------------------------
@@ -363,6 +427,12 @@ std::uint16_t TKIRVADaysPrinter::RowToHour(int Row) const {
 
 void TKIRVADaysPrinter::CalcStartEndRows(const TKIRVAAppt* Appt, TDateTime Date, int& StartRow,
                                          int& EndRow) const {
+  if (ApptInBand(Appt)) {
+    // Printed in the band: on no row.
+    StartRow = 0;
+    EndRow = -1;
+    return;
+  }
   const auto Day = Trunc(Date);
   StartRow = Trunc(Appt->StartDate()) == Day ? TimeToRow(Appt->StartTime()) : 0;
   EndRow = Trunc(Appt->EndDate()) == Day ? TimeToRow(AdjustEndTime(Appt->EndTime()))
@@ -425,7 +495,7 @@ int TKIRVADaysPrinter::GetDataHeight(bool ShowColHdr) const {
   if (!ShowColHdr) return GetBodyHeight();
   const std::int64_t Headers =
       std::int64_t{ConvertMeasure(CalcGroupHdrHeight(), Measure(), pmPixels, false)} +
-      ConvertMeasure(FColHdrHeight, Measure(), pmPixels, false);
+      ConvertMeasure(FColHdrHeight, Measure(), pmPixels, false) + BandPixels();
   return ClampToInt32(GetBodyHeight() - Headers);
 }
 
@@ -502,6 +572,8 @@ void TKIRVADaysPrinter::CalcPageInfo() {
 void TKIRVADaysPrinter::Prepare() {
   NewDoc();
   FDrawnAppts = 0;
+  FDrawnBoxes = 0;
+  FDrawnHidden = 0;
   try {
     // Appointments added or moved since the columns connected are laid out where they are
     // now; the printer's own refresh hook leaves the maps alone.
@@ -528,18 +600,22 @@ TDaysGridLayout TKIRVADaysPrinter::PageLayoutOf(const TKIRVADaysPageInfo& P) con
   L.RowHdrWidth = P.ShowRowHdr ? FRowHdrWidth : 0;
   L.GroupHdrHeight = P.ShowColHdr ? CalcGroupHdrHeight() : 0;
   L.ColHdrHeight = P.ShowColHdr ? FColHdrHeight : 0;
+  L.BandHeight = P.ShowColHdr ? BandPixels() : 0;
   L.RowHeight = P.RowHeight;
   L.TopRow = P.StartRow;
   L.LeftCol = P.StartCol;
   L.ApptBuffer = FApptBuffer;
   L.FixedColWidth = P.ColWidth;
+  L.ExactTimes = FExactTimes;
+  L.Granularity = std::max(FGranularity, 1);
+  L.MinLaneWidth = FMinLaneWidth;
   return L;
 }
 
 TRect TKIRVADaysPrinter::PageGridRect(const TKIRVADaysPageInfo& P) const {
   const TDaysGridLayout L = PageLayoutOf(P);
   const int X0 = L.RowHdrWidth;
-  const int Y0 = L.GroupColHdrsHeight();
+  const int Y0 = SatAdd(L.GroupColHdrsHeight(), L.BandHeight);
   return TRect{X0, Y0,
                SatAdd(X0, (static_cast<std::int64_t>(P.EndCol) - P.StartCol + 1) * P.ColWidth),
                SatAdd(Y0, (static_cast<std::int64_t>(P.EndRow) - P.StartRow + 1) * P.RowHeight)};
@@ -592,6 +668,8 @@ TRect TKIRVADaysPrinter::GetApptRect(int Col, TKIRVAAppt* Appt, const TKIRVADays
   if (Lane < 1) throw EKIRVADaysError("Map col not found for appointment");
   const int N = C->MapColCount(S);
   if (N < 1) throw EKIRVAPrinterError("Corrupt appointment map");
+  if (FExactTimes || FMinLaneWidth > 0)
+    if (const TApptPlacement* Pl = C->Map()->PlacementOf(Appt)) return PageLayoutOf(P).ApptRect(Col, *Pl);
   return PageLayoutOf(P).LaneRect(Col, Lane, N, S, E);
 }
 
@@ -650,6 +728,7 @@ TDaysPaintSettings TKIRVADaysPrinter::PaintSettings() {
   S.ShowPics = FShowPics;
   S.ShowText = FShowText;
   S.FormattedDesc = FFormattedDesc;
+  S.FitText = FFitText;
   // Nothing is grabbed on paper: no handles, and no room kept for them.
   S.MoveAppt = false;
   S.SizeAppt = false;
@@ -696,6 +775,7 @@ void TKIRVADaysPrinter::DrawBody(TCanvas* aCanvas, const TRect& aRect, int PageN
             for (int C = P.StartCol; C <= P.EndCol && C < FCols->Count() && !Aborted(); ++C)
               DrawColGroupHdr(aCanvas, C, P, false);
           }
+          if (!Designing()) DrawBand(aCanvas, P);
         }
         if (P.ShowRowHdr) {
           if (FRowHdrType == rhFancy) {
@@ -717,6 +797,16 @@ void TKIRVADaysPrinter::DrawBody(TCanvas* aCanvas, const TRect& aRect, int PageN
 void TKIRVADaysPrinter::DrawCorner(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
   TPagePainter(*this, P).DrawCorner(Canvas, agcTopLeft,
                                     TRect{0, 0, FRowHdrWidth, CalcGroupColHdrsHeight()});
+}
+
+void TKIRVADaysPrinter::DrawBand(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
+  if (!FAllDayBand || !P.ShowColHdr) return;
+  const TPagePainter Painter(*this, P);
+  const TRect Grid = PageGridRect(P);
+  const TDaysBandPainter Band(Painter, this->Band(),
+                              std::max(ConvertMeasure(FBandBarHeight, Measure(), pmPixels, false), 1));
+  TDaysCanvasTools Tools(Canvas);
+  Band.Draw(Canvas, P.StartCol, P.EndCol, TRect{Grid.Left, 0, Grid.Right, Grid.Top}, P.ShowRowHdr);
 }
 
 void TKIRVADaysPrinter::DrawEmptyColHdr(TCanvas* Canvas, const TKIRVADaysPageInfo& P) {
@@ -798,6 +888,17 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
   TDaysCanvasTools Tools(Canvas);
   for (int C = FirstCol; C <= LastCol && C < FCols->Count() && !Aborted(); ++C) {
     TKIRVADaysCol* Col = FCols->Items(C);
+    if (FMinLaneWidth > 0 && Col->Schedule()) {
+      const TDaysGridLayout L = PageLayoutOf(P);
+      TKIRVADaysPageInfo Any;
+      Any.RowHeight = 1;
+      Any.ColWidth = 1;
+      for (const TDaysOverflowMarker& M : L.OverflowMarkers(C)) {
+        if (M.StartRow > LastRow || M.EndRow < FirstRow) continue;
+        TPagePainter(*this, Any).DrawOverflowMarker(Canvas, M, PageGridRect(P));
+        FDrawnHidden += M.Count();
+      }
+    }
     for (int I = 0; !Aborted(); ++I) {
       TKIRVASched* Sched = Col->Schedule();
       if (!Sched || I >= Sched->ApptCount()) break;
@@ -807,6 +908,7 @@ void TKIRVADaysPrinter::DrawAppts(TCanvas* Canvas, bool All, const TKIRVADaysPag
       // An appointment shorter than a second on a row boundary covers no row and has no
       // lane: there is nothing of it to draw.
       if (E < S || S > LastRow || E < FirstRow) continue;
+      if (!IsRectEmpty(GetApptRect(C, Appt, P))) ++FDrawnBoxes;
       DrawApptOnPage(Canvas, C, Appt, S, E, P);
       ++FDrawnAppts;
       if (OnApptProgress) OnApptProgress(this, FDrawnAppts, GetApptCount());

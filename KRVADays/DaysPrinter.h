@@ -21,6 +21,7 @@
 #include "Framework/KIRVAExport.h"
 #include "KRVAServer/KRVAPrinter.h"
 #include "KRVADays/DaysAttr.h"
+#include "KRVADays/DaysBand.h"
 #include "KRVADays/DaysCols.h"
 #include "KRVADays/DaysColsOwner.h"
 #include "KRVADays/DaysGrid.h"
@@ -377,6 +378,49 @@ public:
   TKIRVADaysThresholds* Thresholds() const { return FThresholds.get(); }
   void SetThresholds(const TKIRVADaysThresholds* Value);
   ///@}
+  ///@{
+  /// The all-day band (as the day view's, DaysBand.h): whole-day appointments as bars above
+  /// the rows of every page that shows the column headers, none in the rows. Off at first;
+  /// copied from a day view.
+  bool AllDayBand() const { return FAllDayBand; }
+  void SetAllDayBand(bool Value);
+  ///@}
+  ///@{
+  /// The most lanes of bars (3 at first, at least 1), as the day view's.
+  int BandMaxLanes() const { return FBandMaxLanes; }
+  void SetBandMaxLanes(int Value);
+  ///@}
+  ///@{
+  /// The height of one bar, in Measure (0.2 in at first); copied from a day view scaled as
+  /// the row height is.
+  int BandBarHeight() const { return FBandBarHeight; }
+  void SetBandBarHeight(int Value);
+  ///@}
+  /// Whether Appt is printed in the band rather than the rows.
+  bool ApptInBand(const TKIRVAAppt* Appt) const { return FAllDayBand && ShowsInDayBand(Appt); }
+  /// The band's bars and lanes over every column (empty without the band).
+  const TDaysBand& Band() const;
+  /// The band's height on a page that shows the column headers, in printer pixels.
+  int BandPixels() const;
+  /// The band of page P (nothing on a page without column headers).
+  void DrawBand(TCanvas* Canvas, const TKIRVADaysPageInfo& P);
+  ///@{
+  /// The day view's options for crowded days, as on screen (the now line is not printed);
+  /// each off by default. SetExactTimes rebuilds every column's map; MinLaneWidth is in
+  /// printer pixels, whatever the Measure (below 0 becomes 0).
+  bool ExactTimes() const { return FExactTimes; }
+  void SetExactTimes(bool Value);
+  int MinLaneWidth() const { return FMinLaneWidth; }
+  void SetMinLaneWidth(int Value);
+  bool FitText() const { return FFitText; }
+  void SetFitText(bool Value);
+  ///@}
+  ///@{
+  /// What the pages of the last Prepare drew: boxes, and appointments counted in "+N"
+  /// markers (once per page they show on).
+  int DrawnBoxes() const { return FDrawnBoxes; }
+  int DrawnHidden() const { return FDrawnHidden; }
+  ///@}
 
   /// Converts every stored size to the new unit (allowed while a document exists).
   void SetMeasure(TPrinterMeasure Value) override;
@@ -439,6 +483,11 @@ private:
   std::unique_ptr<TKIRVADaysApptAttr> FApptAttr;
   std::unique_ptr<TKIRVADaysApptBar> FApptBar;
   int FApptBuffer = 0;
+  bool FExactTimes = false;
+  int FMinLaneWidth = 0;
+  bool FFitText = false;
+  int FDrawnBoxes = 0;
+  int FDrawnHidden = 0;
   int FColHdrHeight = 0;
   TColor FColor = 0;
   std::unique_ptr<TKIRVADaysCols> FCols;
@@ -462,6 +511,14 @@ private:
   bool FShowPics = false;
   bool FShowText = false;
   std::unique_ptr<TKIRVADaysThresholds> FThresholds;
+  bool FAllDayBand = false;
+  int FBandMaxLanes = 3;
+  int FBandBarHeight = 20;  // hundredths of an inch in the default measure
+  // Built when first asked after the maps were refreshed, as the maps are.
+  mutable TDaysBand FBand;
+  mutable bool FBandValid = false;
+  mutable std::uint64_t FBandGeneration = 0;
+  mutable int FBandCols = 0;
 
   int FApptTotal = 0;  ///< counted by CreateDoc
   std::vector<std::unique_ptr<TKIRVADaysPageInfo>> FPageInfo;

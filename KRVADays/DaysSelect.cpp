@@ -332,9 +332,12 @@ void TKIRVADays::ApptInView(TKIRVAAppt* Appt, int Col) {
   EnsureCol(Col);
   TKIRVADaysCol* C = FCols->Items(Col);
   if (!C->Connected()) return;
-  int StartRow = 0, EndRow = 0;
-  CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
-  RowInView(StartRow);
+  // A bar of the all-day band is in view whatever the rows show.
+  if (!ApptInBand(Appt)) {
+    int StartRow = 0, EndRow = 0;
+    CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
+    RowInView(StartRow);
+  }
   ColInView(Col);
 }
 
@@ -343,6 +346,11 @@ void TKIRVADays::SelApptCell(TKIRVAAppt* Appt, int Col) {
   EnsureCol(Col);
   TKIRVADaysCol* C = FCols->Items(Col);
   if (!C->Connected() || !C->Schedule()->ApptByID(Appt->ID())) return;
+  if (ApptInBand(Appt)) {
+    // It has no cell: the focus goes to its column and the rows stay as they are.
+    SetFocusedCol(Col);
+    return;
+  }
   int StartRow = 0, EndRow = 0;
   CalcStartEndRows(Appt, StartRow, EndRow, C->Schedule()->SchedDate());
   SetSelStart(TPoint{Col, StartRow});
@@ -368,6 +376,11 @@ void TKIRVADays::KeyDown(TKey& Key, TShiftState Shift) {
   TKIRVAControl::KeyDown(Key, Shift);
   // Moving and sizing by keys comes before the table, which leaves its keys free.
   if (Key != 0 && KeyGestureKey(Key, Shift)) {
+    Key = 0;
+    return;
+  }
+  if (Key == VK_ESCAPE && OverflowListShown()) {
+    CloseOverflowList();
     Key = 0;
     return;
   }
@@ -500,6 +513,10 @@ void TKIRVADays::KeyPress(char32_t& Key) {
 
 bool TKIRVADays::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   if (TKIRVAControl::DoMouseWheelDown(Shift, MousePos)) return true;
+  if (OverflowListShown() && PtInRect(OverflowListRect(), ScreenToClient(MousePos))) {
+    ScrollOverflowList(3);
+    return true;
+  }
   if (FTopRow < RowCount() - FullVisibleRows()) {
     // The editor sits over the rows it was opened on: the text goes back before they move.
     if (Editing()) FinishEditAppt();
@@ -510,6 +527,10 @@ bool TKIRVADays::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
 
 bool TKIRVADays::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   if (TKIRVAControl::DoMouseWheelUp(Shift, MousePos)) return true;
+  if (OverflowListShown() && PtInRect(OverflowListRect(), ScreenToClient(MousePos))) {
+    ScrollOverflowList(-3);
+    return true;
+  }
   if (FTopRow > 0) {
     if (Editing()) FinishEditAppt();
     SetTopRow(FTopRow - 1);

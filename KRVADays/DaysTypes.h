@@ -75,8 +75,9 @@ enum TKIRVADaysTemplates : std::uint8_t { agtNone, agtLinear, agtComparative };
 
 // ---- hit test -----------------------------------------------------------------------------
 /// Where a point of the control lies: Col -1 is the row header and -3 no column; Row -2 the
-/// group header band, -1 the column header band and -3 no row. CellX/CellY are -100 when
-/// there is no column / row.
+/// group header band, -1 the column header band, -3 no row and BandRow (-4) the all-day
+/// band, where Appt is the bar under the point. CellX/CellY are -100 when there is no
+/// column / row.
 struct KIRVA_DAYS_API TKIRVADaysCoord {
   int Col = -3;  ///< the column (or -1, -3 as above)
   int Row = -3;  ///< the row (or -2, -1, -3 as above)
@@ -88,6 +89,9 @@ struct KIRVA_DAYS_API TKIRVADaysCoord {
   TKIRVAAppt* Appt = nullptr;  ///< the appointment under the point (nullptr: none)
   bool Valid = false;  ///< whether the point lies on a data cell
 };
+
+/// The hit test's row of the all-day band (TKIRVADaysCoord::Row).
+inline constexpr int BandRow = -4;
 
 /// A list of indexes (columns, rows).
 using TDynIntArray = std::vector<int>;
@@ -215,6 +219,9 @@ public:
   virtual TKIRVADaysGrouping ColsGrouping() const = 0;
   /// The narrowest a column may be, in the owner's pixels.
   virtual int ColsMinColWidth() const = 0;
+  /// Lanes from the appointments' real times rather than from the rows they touch (the
+  /// owner's ExactTimes); the documented layout by rows when false.
+  virtual bool ColsExactTimes() const { return false; }
   /// Columns connect only when this is true: a server, not designing, not loading.
   virtual bool ColsCanConnect() const = 0;
   /// Whether the owner has a server.
@@ -228,6 +235,11 @@ public:
                                 std::string& NewTitle) = 0;
   /// The owner as the columns' collection's owner (for names in a designer).
   virtual TPersistent* ColsPersistent() = 0;
+  /// Shown in the owner's all-day band, so on no row (DaysBand.h); none without a band.
+  virtual bool ColsApptInBand(const TKIRVAAppt* Appt) const {
+    (void)Appt;
+    return false;
+  }
 };
 
 // ---- helpers ------------------------------------------------------------------------------

@@ -533,6 +533,7 @@ bool TKIRVAMonth::MoveApptToDay(TKIRVAAppt* Appt, TDate Date, bool Copy, TKIRVAA
   try {
     N->SetStartEnd(SD, ST, ED, ET);
     N->SetDescription(Appt->Description());
+    N->SetAllDay(Appt->AllDay());
     N->SetAlarmEnabled(Appt->AlarmEnabled());
     N->SetAlarmAdvance(Appt->AlarmAdvance());
     N->SetColor(Appt->Color());

@@ -19,6 +19,7 @@ std::int64_t DayNumber(TDate Date) { return static_cast<std::int64_t>(std::floor
 
 bool IsAllDayAppt(const TKIRVAAppt* Appt) {
   if (!Appt) return false;
+  if (Appt->AllDay()) return true;
   // A day from 00:00 to 00:00 is kept as ending at 23:59:59: a second short counts as whole.
   return Appt->EndDateTime() - Appt->StartDateTime() >= 1.0 - OneSecond - OneMillisecond / 2;
 }

@@ -32,10 +32,9 @@ inline constexpr int MonthGridWeeks = 6;
 /// The days of a month grid, its cells: 42.
 inline constexpr int MonthGridDays = MonthGridWeeks * 7;
 
-/// Whether Appt shows as an all-day entry: one that covers a whole day or more (a day
-/// from 00:00 to 00:00, which the server keeps as ending at 23:59:59, included).
-/// The one place that decides it, so that an appointment's own all-day flag can take over
-/// here alone.
+/// Whether Appt shows as an all-day entry: one marked all-day (TKIRVAAppt::AllDay), or one
+/// that covers a whole day or more (a day from 00:00 to 00:00, which the server keeps as
+/// ending at 23:59:59, included). The one place that decides it.
 KIRVA_DAYS_API bool IsAllDayAppt(const TKIRVAAppt* Appt);
 
 /// The first day the grid of Date's month shows: the last FirstDayOfWeek (1 Monday ...

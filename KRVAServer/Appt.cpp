@@ -159,6 +159,12 @@ void TKIRVAAppt::SetAlarmEnabled(bool Value) {
   MarkChanged();
 }
 
+void TKIRVAAppt::SetAllDay(bool Value) {
+  if (Value == FAllDay) return;
+  FAllDay = Value;
+  MarkChanged();
+}
+
 void TKIRVAAppt::SetAlarmAdvance(int Value) {
   if (Value < 0) Value = 0;
   if (Value == FAlarmAdvance) return;
@@ -363,6 +369,7 @@ void TKIRVAAppt::Assign(const TKIRVAAppt* Source) {
             ET = Source->FEndTime;
   std::string Description = Source->FDescription;
   bool AlarmEnabled = Source->FAlarmEnabled;
+  bool AllDay = Source->FAllDay;
   int AlarmAdvance = Source->FAlarmAdvance;
   std::int32_t Data = Source->FData;
 
@@ -374,6 +381,8 @@ void TKIRVAAppt::Assign(const TKIRVAAppt* Source) {
   FCustomImageMap.AssignFrom(std::move(Pictures));
   if (!Self) return;
   SetStartEnd(SD, ST, ED, ET);
+  if (!Self) return;
+  SetAllDay(AllDay);
   if (!Self) return;
   SetDescription(Description);
   if (!Self) return;

@@ -130,6 +130,13 @@ public:
   /// The pictures this appointment shows beside its text.
   TCustomImageMap* CustomImageMap() const { return &FCustomImageMap; }
   ///@{
+  /// A whole-day appointment: shown as a bar in a day view's all-day band (when the view
+  /// has one) whatever its times, and kept as whole days by a calendar store. The flag
+  /// changes nothing of the times; a change marks the appointment modified and repaints.
+  bool AllDay() const { return FAllDay; }
+  void SetAllDay(bool Value);
+  ///@}
+  ///@{
   /// A number for the application; the suite never reads it.
   std::int32_t Data() const { return FData; }
   void SetData(std::int32_t Value) { FData = Value; }
@@ -220,8 +227,8 @@ public:
   void Refresh();
   ///@}
 
-  /// Copies Source's resource names (added to its own), pictures, times, description, alarm
-  /// and colours.
+  /// Copies Source's resource names (added to its own), pictures, times, the all-day flag,
+  /// description, alarm and colours.
   virtual void Assign(const TKIRVAAppt* Source);
 
   /// The notification protocol's receiver: connection and disconnection requests of
@@ -259,6 +266,7 @@ private:
   TDateTime FEndTime = 0;
   std::string FDescription;
   bool FAlarmEnabled = false;
+  bool FAllDay = false;
   int FAlarmAdvance = 0;
   // Part of the appointment itself: one allocation fewer for each of many thousands.
   mutable TCustomImageMap FCustomImageMap{this};

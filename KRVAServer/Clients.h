@@ -56,6 +56,9 @@ public:
   TKIRVASched* Schedule = nullptr;  ///< the schedule dragged from, set by the source control
   TKIRVAAppt* Appt = nullptr;       ///< the appointment dragged, set by the source control
   TShiftState Shift;                ///< the keys and buttons of the press that started it
+  /// The appointment was taken from a day view's all-day band (a whole-day bar) rather
+  /// than from the time rows: a drop on the rows makes it a timed one.
+  bool AllDay = false;
 };
 
 /// What both client base classes share: the Server reference, the schedules held, the

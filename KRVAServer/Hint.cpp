@@ -211,6 +211,25 @@ void TKIRVAHint::CellHint(int Row, int Col, const std::string& Text, const TRect
   ShowOrWait(ShowNow);
 }
 
+void TKIRVAHint::TextHint(int Row, int Col, const std::string& Text, int X, int Y) {
+  if (Row == FLastRow && Col == FLastCol && FHintType == shtCell && !Text.empty() &&
+      (FTimer->Enabled() || IsVisible()))
+    return;
+  FHintType = shtCell;
+  FHintAppt = nullptr;
+  ReleaseHandle();
+  FLastCol = Col;
+  FLastRow = Row;
+  const bool ShowNow = !FWaiting;
+  FHintText = Text;
+  if (Text.empty()) {
+    PrepTimer(true);
+    return;
+  }
+  FHintRect = NeededRect(FHintText, ToScreen({X, Y}));
+  ShowOrWait(ShowNow);
+}
+
 void TKIRVAHint::StartEndHint(TDateTime StartDate, TDateTime EndDate, TDateTime StartTime,
                               TDateTime EndTime, int X, int Y, bool) {
   FHintType = shtStartEnd;

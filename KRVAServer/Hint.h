@@ -99,6 +99,11 @@ public:
   /// Text centred over CellRect (client coordinates); the cell already hinted changes
   /// nothing while its timer runs, an empty text hides the hint.
   void CellHint(int Row, int Col, const std::string& Text, const TRect& CellRect);
+  /// Text with its top-left corner at the client point (X, Y), for the mark (Row, Col) of
+  /// the control: the mark already hinted changes nothing while its hint is up or waits,
+  /// an empty text hides the hint. Placed beside the pointer rather than over it, the
+  /// window never takes the pointer from the control.
+  void TextHint(int Row, int Col, const std::string& Text, int X, int Y);
 
   /// Builds the text of the next hint: the times in the control's formats (with the dates
   /// when the span covers several days), then Text on a line of its own.

@@ -24,6 +24,13 @@
 // drawing the same rectangles, lines, pixels, pictures and texts straight into an image in
 // the same run. Counters: view_ms, qpainter_ms, ratio = view_ms / qpainter_ms (the goal:
 // at most 2).
+//
+// Crowded/<set>: the first frame with the day view's options for crowded days as the
+// scheduler sets them (exact times, lanes of at least 24 pixels with "+N" markers for the
+// rest, fitted titles, the now line), beside the same frame with the documented layout in
+// the same run. Counters: ms, plain_ms, ratio = ms / plain_ms, boxes (drawn in the frame),
+// hidden (counted in the frame's markers), plain_boxes (the documented layout draws only
+// lanes wider than ApptBuffer), appointments (of the set), peer_ratio_a / _b as above.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -269,6 +276,105 @@ void ResScaling(benchmark::State& State) {
   State.counters["ratio"] = LargeMs / SmallMs;
 }
 BENCHMARK(ResScaling)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- crowded days --------------------------------------------------------------------------
+
+// The scheduler's options for crowded days (apps/Scheduler: UseCrowdedDayOptions).
+void UseCrowdedOptions(TKIRVADays& D) {
+  D.SetExactTimes(true);
+  D.SetMinLaneWidth(24);
+  D.SetFitText(true);
+  D.SetNowLine(true);
+  D.SetApptBuffer(2);
+  D.Thresholds()->SetTextWidth(2);
+  D.Thresholds()->SetDetailWidth(4);
+  D.Thresholds()->SetDetailHeight(4);
+}
+
+// One column per day of the set's resource (or of "Room" for the sets without one).
+struct TCrowdedFrame {
+  TCrowdedFrame(const TResourceSet& Set, int Days, bool Crowded) {
+    Server = std::make_unique<TKIRVAServer>();
+    if (Set.Resources.empty()) {
+      ServeBenchEvents(*Server, Set.Events);
+    } else {
+      Serving = std::make_unique<TBenchResourceServer>(*Server, Set.Events);
+    }
+    View = std::make_unique<TBenchDays>();
+    View->SetBorderStyle(bsNone);
+    View->SetBounds(0, 0, kWidth, kHeight);
+    if (Crowded) UseCrowdedOptions(*View);
+    View->SetServer(Server.get());
+    const std::string Name = Set.Resources.empty() ? "Room" : Set.Resources.front();
+    View->Cols()->BeginUpdate();
+    for (int D = 0; D < Days; ++D) View->Cols()->Add()->SetSchedule(Name, kMonday + D);
+    View->Cols()->EndUpdate();
+    View->SetTopRow(16);
+  }
+  ~TCrowdedFrame() {
+    View.reset();
+    Server.reset();
+  }
+  double Paint(TBitmap& Frame, TClock::time_point Start) {
+    View->PaintWindow(Frame.Surface().Device(), TRect{0, 0, kWidth, kHeight});
+    if (auto* D = dynamic_cast<TQtPainterDevice*>(&Frame.Surface().Device())) D->Flush();
+    return MsSince(Start);
+  }
+  std::unique_ptr<TKIRVAServer> Server;
+  std::unique_ptr<TBenchResourceServer> Serving;
+  std::unique_ptr<TBenchDays> View;
+};
+
+const TResourceSet& AnySet(const std::string& Name) {
+  static std::map<std::string, TResourceSet> Cache;
+  auto It = Cache.find(Name);
+  if (It == Cache.end()) {
+    TResourceSet S{LoadBenchEvents(Name), {}};
+    if (!S.Events.empty() && !S.Events.front().Resource.empty()) S.Resources = LoadBenchResources(Name);
+    It = Cache.emplace(Name, std::move(S)).first;
+  }
+  return It->second;
+}
+
+void Crowded(benchmark::State& State, const char* Name, int Days, double PeerA, double PeerB) {
+  const TResourceSet& Set = AnySet(Name);
+  TBitmap Frame(kWidth, kHeight);
+  double Total = 0, PlainTotal = 0;
+  int Runs = 0, Boxes = 0, Hidden = 0, PlainBoxes = 0;
+  for (auto _ : State) {
+    {
+      const auto Start = TClock::now();
+      TCrowdedFrame F(Set, Days, false);
+      PlainTotal += F.Paint(Frame, Start);
+      PlainBoxes = F.View->PaintedBoxes();
+    }
+    const auto Start = TClock::now();
+    TCrowdedFrame F(Set, Days, true);
+    const double Ms = F.Paint(Frame, Start);
+    State.SetIterationTime(Ms / 1000.0);
+    Total += Ms;
+    ++Runs;
+    Boxes = F.View->PaintedBoxes();
+    Hidden = F.View->PaintedHidden();
+  }
+  const double Ms = Total / Runs;
+  State.counters["ms"] = Ms;
+  State.counters["plain_ms"] = PlainTotal / Runs;
+  State.counters["ratio"] = Total / PlainTotal;
+  State.counters["boxes"] = Boxes;
+  State.counters["hidden"] = Hidden;
+  State.counters["plain_boxes"] = PlainBoxes;
+  State.counters["appointments"] = static_cast<double>(Set.Events.size());
+  if (PeerA > 0) State.counters["peer_ratio_a"] = PeerA / Ms;
+  if (PeerB > 0) State.counters["peer_ratio_b"] = PeerB / Ms;
+}
+BENCHMARK_CAPTURE(Crowded, day_5000, "events-5000.json", 1, 5627, 2180)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Crowded, week_10000, "events-week-10000.json", 7, 8502, 3754)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+// Against the peers' week grid (EventCalendar 3.12: 69 ms).
+BENCHMARK_CAPTURE(Crowded, clinic_week, "clinic-week.json", 7, 69, 0)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the floor of week-10000 ---------------------------------------------------------------
 //

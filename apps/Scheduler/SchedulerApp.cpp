@@ -168,6 +168,18 @@ TDate WeekStart(TDate Date, int FirstDay) {
   return Trunc(Date) - ((Iso - First + 7) % 7);
 }
 
+void UseCrowdedDayOptions(TKIRVADays& Days) {
+  Days.SetExactTimes(true);
+  Days.SetMinLaneWidth(24);
+  Days.SetFitText(true);
+  Days.SetNowLine(true);
+  Days.SetApptBuffer(2);
+  TKIRVADaysThresholds* Th = Days.Thresholds();
+  Th->SetTextWidth(2);
+  Th->SetDetailWidth(4);
+  Th->SetDetailHeight(4);
+}
+
 std::string StoreDisplayName(const TSchedulerStore& Store) {
   const std::string Location = Store.Location();
   if (Location.rfind("postgres", 0) == 0 || Location.find('@') != std::string::npos ||
@@ -232,6 +244,9 @@ TSchedulerApp::TSchedulerApp(const TSchedulerOptions& Options) : FOptions(Option
       DaysOptions.Include(O);
   FDays->SetOptions(DaysOptions);
   FDays->SetGranularity(30);
+  // Whole-day and day-long appointments as bars above the hours, as calendars show them.
+  FDays->SetAllDayBand(true);
+  UseCrowdedDayOptions(*FDays);
   // A box of one row holds a line of its text between its grab handles.
   {
     TCanvas* Canvas = FDays->Canvas();

@@ -58,6 +58,12 @@ TDate ParseIsoDate(const std::string& Text);
 // ISO 8601 counts).
 TDate WeekStart(TDate Date, int FirstDay = 1);
 
+// The day view as the scheduler shows it on a crowded day: boxes at their minutes, lanes too
+// narrow for a few characters hidden behind a "+N" marker, a title in every box wide
+// enough for two characters, the time range above it where two lines fit, and a line at
+// the present time. The printer takes the same from the view (SetProperties).
+void UseCrowdedDayOptions(TKIRVADays& Days);
+
 // The store as the user knows it in print and messages: a file's name (not its folder),
 // or a server's database, with the kind of store ("scheduler.db (SQLite)").
 std::string StoreDisplayName(const TSchedulerStore& Store);

@@ -1097,6 +1097,16 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
                                      [&](const std::string& N) { return SameText(N, R.Name); });
     Item->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
   }
+  // All day: the start and end are days, the times are the whole of them.
+  auto* AllDay = new QCheckBox(tr("All day"), &Dialog);
+  AllDay->setChecked(Appt->AllDay());
+  const auto ShowAllDay = [Start, End](bool On) {
+    for (auto* E : {Start, End})
+      E->setDisplayFormat(On ? QLocale().dateFormat(QLocale::ShortFormat)
+                             : QLocale().dateTimeFormat(QLocale::ShortFormat));
+  };
+  ShowAllDay(Appt->AllDay());
+  connect(AllDay, &QCheckBox::toggled, &Dialog, ShowAllDay);
   auto* Alarm = new QCheckBox(tr("Remind me"), &Dialog);
   Alarm->setChecked(Appt->AlarmEnabled());
   auto* Advance = new QSpinBox(&Dialog);
@@ -1110,6 +1120,7 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
   Resources->setAccessibleName(tr("Resources"));
   Form->addRow(tr("Start"), Start);
   Form->addRow(tr("End"), End);
+  Form->addRow("", AllDay);
   Form->addRow(tr("Description"), Description);
   Form->addRow(tr("Resources"), Resources);
   Form->addRow(Alarm, Advance);
@@ -1137,8 +1148,14 @@ bool TSchedulerWindow::EditDetails(TKIRVAAppt* Appt, const std::vector<std::stri
       continue;
     }
     try {
-      Appt->SetStartEnd(FromQDate(S.date()), FromQTime(S.time()), FromQDate(E.date()),
-                        FromQTime(E.time()));
+      // The flag first: the post the new times make writes it with them.
+      const bool WholeDays = AllDay->isChecked();
+      Appt->SetAllDay(WholeDays);
+      if (WholeDays)
+        Appt->SetStartEnd(FromQDate(S.date()), 0, FromQDate(E.date()), EncodeTime(23, 59, 59, 0));
+      else
+        Appt->SetStartEnd(FromQDate(S.date()), FromQTime(S.time()), FromQDate(E.date()),
+                          FromQTime(E.time()));
     } catch (const Exception& Error) {
       QMessageBox::warning(&Dialog, tr("Appointment"),
                            tr("The end must come after the start (%1).").arg(ShownMessage(Error.Message())));

@@ -184,6 +184,7 @@ TStoredAppt TStoredAppt::FromAppt(const TKIRVAAppt& Appt) {
   A.AlarmEnabled = Appt.AlarmEnabled();
   A.AlarmAdvance = Appt.AlarmAdvance();
   A.Data = Appt.Data();
+  A.AllDay = Appt.AllDay();
   return A;
 }
 
@@ -196,6 +197,7 @@ void TStoredAppt::ApplyTo(TKIRVAAppt& Appt) const {
   Appt.SetAlarmEnabled(AlarmEnabled);
   Appt.SetAlarmAdvance(AlarmAdvance);
   Appt.SetData(Data);
+  Appt.SetAllDay(AllDay);
   TStringList Names;
   for (const std::string& Name : Schedules) Names.Add(Name);
   Appt.AssignSchedules(Names);

@@ -228,8 +228,9 @@ TStoredAppt TStoreAdapter::ToStore(const TKIRVAAppt& Appt) {
   TStoredAppt Shown = TStoredAppt::FromAppt(Appt);
   const auto It = FRows.find(TextKey(Appt.ID()));
   if (It == FRows.end()) {
-    // Made here: it lives in the zone it was made in.
-    Shown.TZID = FDisplay->Name();
+    // Made here: it lives in the zone it was made in, unless it is made of whole days,
+    // which are the same days in every zone.
+    Shown.TZID = Shown.AllDay ? std::string() : FDisplay->Name();
     Shown.LastModified = Stamp;
     return StoredFrom(Shown, *FDisplay);
   }
@@ -238,14 +239,16 @@ TStoredAppt TStoreAdapter::ToStore(const TKIRVAAppt& Appt) {
   Row.ID = Shown.ID;
   TakeValues(Row, Shown);
   if (!Row.SameContent(Prior)) Row.LastModified = Stamp;
+  const bool FlagChanged = Shown.AllDay != Prior.AllDay;
   // Times not changed keep their instants, also those of an hour that comes twice.
-  if (SameTimes(ShownIn(Row, *FDisplay), Shown)) return Row;
+  if (!FlagChanged && SameTimes(ShownIn(Row, *FDisplay), Shown)) return Row;
   Row.Sequence = Prior.Sequence + 1;
   Row.LastModified = Stamp;
-  if (Row.AllDay && (Shown.StartTime != 0 || StoredEnd(Shown) != (Shown.EndDay + 1) * MsPerDay)) {
-    // Given a time of day: no longer a whole day, and in the zone it was given in.
-    Row.AllDay = false;
-    Row.TZID = FDisplay->Name();
+  if (FlagChanged) {
+    // Made whole days: floating, as iCalendar's dates are; made timed: in the zone its
+    // times were given in.
+    Row.AllDay = Shown.AllDay;
+    Row.TZID = Shown.AllDay ? std::string() : FDisplay->Name();
   }
   Row.StartDay = Shown.StartDay;
   Row.StartTime = Shown.StartTime;

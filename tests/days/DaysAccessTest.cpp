@@ -122,6 +122,27 @@ TEST_F(DaysAccessTest, TheAppointmentsShownAreItemsWithTheirTimesAndActions) {
                                          Time(23, 0) + "\xE2\x80\x93" + Time(12, 0) + ", Room A");
 }
 
+// A bar of the all-day band is an item like a box: where the bar is, read by its days, and
+// only opened, since it has no text box and no rows.
+TEST_F(DaysAccessTest, AllDayBarsAreItemsReadByTheirDays) {
+  Days->SetAllDayBand(true);
+  TKIRVAAppt* Holiday = Server->dbNewAppt("Holiday");
+  Holiday->SetStartEnd(Day(0), T(0, 0), Day(1), T(23, 59, 59));
+  Holiday->SetAllDay(true);
+  Holiday->SetDescription("Holiday");
+  Holiday->AddSchedule("Room B");
+  Server->RefreshConnections(Holiday);
+  Days->Invalidate();
+  const int I = ItemIndex("Holiday", 1);
+  ASSERT_GE(I, 0);
+  const TAccessibleNode N = A->Child(I);
+  EXPECT_EQ(N.Description, "all day, " + FormatDateTime(Days->DateFormat(), Day(0)) + "\xE2\x80\x93" +
+                               FormatDateTime(Days->DateFormat(), Day(1)) + ", Room B");
+  EXPECT_EQ(N.Actions, std::vector<std::string>{"open details"});
+  EXPECT_EQ(N.Bounds, Days->GetBandBarRect(1, Holiday));
+  EXPECT_FALSE(N.States.Contains(asOffscreen));
+}
+
 TEST_F(DaysAccessTest, TheFocusIsAnnouncedAsTheKeysMoveIt) {
   Days->SetFocus();
   Days->SetFocusedCol(0);

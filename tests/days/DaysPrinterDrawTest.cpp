@@ -100,6 +100,37 @@ TEST_F(DaysPrinterDrawTest, AnAppointmentOverTwoPagesIsDrawnAndCountedOnBoth) {
   for (int I = 0; I < 3; ++I) EXPECT_TRUE(RecordsOf(*Printer->GetPage(I), mrBitmap).empty());
 }
 
+// With the all-day band, a day-long appointment is a bar above the rows of every page that
+// shows the headers, not a box on the rows, and the rows begin below the band.
+TEST_F(DaysPrinterDrawTest, TheAllDayBandPrintsBarsAboveTheRowsOfPagesWithHeaders) {
+  Serve("Ann", 0, 9, 0, 11, 0, "A");                // rows 18 to 21
+  Serve("Ann", 0, T(9, 0), 1, T(9, 0), "Trip");     // 24 hours: the band's
+  AddPrinterCol("Ann", kMonday);
+  Printer->SetAllDayBand(true);
+  Printer->SetBandBarHeight(80);
+  Printer->Prepare();
+  ASSERT_EQ(Printer->GetPageCount(), 3);
+  // One lane: 80 pixels and one above and below, and the closing two: 84. The rows share
+  // what is left, 4800 - 100 - 84 = 4616, 20 a page.
+  EXPECT_EQ(Printer->BandPixels(), 84);
+  const int Row = 4616 / 20;
+  const TColor Fill = Printer->ApptAttr()->Color();
+  const auto Boxes = BoxesOf(*Printer->GetPage(0), Fill);
+  ASSERT_EQ(Boxes.size(), 1u);  // A's box; the trip is no box
+  EXPECT_EQ(Boxes[0].Whole.Top, OnPage(0, 100 + 84 + 18 * Row, 0, 0).Top);
+  for (int Page = 0; Page < 3; ++Page) {
+    SCOPED_TRACE(Page);
+    bool Trip = false;
+    for (const TMetaRecord* R : RecordsOf(*Printer->GetPage(Page), mrText))
+      if (R->Text == "Trip") {
+        Trip = true;
+        EXPECT_GE(R->Points[0].Y, Body().Y + 100);
+        EXPECT_LT(R->Points[0].Y, Body().Y + 100 + 84);
+      }
+    EXPECT_TRUE(Trip);
+  }
+}
+
 // An appointment of a whole day at 600 dpi, one row a page: each page draws the part of
 // the box on it, as a few records, and nothing of the box's size is ever held. Drawn into
 // a bitmap of its own, the box took 166 MB on a page of all rows, 3.9 GB at one a page.
@@ -429,6 +460,48 @@ TEST_F(DaysPrinterDrawTest, AppointmentsAddedAfterConnectingArePrinted) {
   // Side by side: the two overlap, each in half of the column.
   EXPECT_EQ(Boxes[0].Whole.Width(), 1400);
   EXPECT_EQ(Boxes[1].Whole.Left, Boxes[0].Whole.Right);
+}
+
+}  // namespace
+}  // namespace kirva::test
+
+namespace kirva::test {
+namespace {
+
+// The crowded-day options on paper: copied from the view, exact boxes, and "+N" markers
+// counted once per page.
+TEST_F(DaysPrinterDrawTest, TheCrowdedDayOptionsAreCopiedFromTheView) {
+  EXPECT_FALSE(Printer->ExactTimes());
+  EXPECT_EQ(Printer->MinLaneWidth(), 0);
+  Days->SetExactTimes(true);
+  Days->SetFitText(true);
+  Days->SetMinLaneWidth(24);
+  Days->SetNowLine(true);
+  Printer->SetProperties(Days.get());
+  EXPECT_TRUE(Printer->ExactTimes());
+  EXPECT_TRUE(Printer->FitText());
+  EXPECT_EQ(Printer->MinLaneWidth(), 150);  // 24 screen pixels at 600 dpi
+}
+
+TEST_F(DaysPrinterDrawTest, PagesPlaceBoxesAtTheirMinuteAndMarkWhatDoesNotFit) {
+  Printer->SetExactTimes(true);
+
+  Serve("Ann", 0, 9, 15, 9, 45, "Exact");
+  for (int I = 0; I < 3; ++I) Serve("Ann", 0, 8, 0, 9, 0, "Crowd" + std::to_string(I));
+  Printer->SetMinLaneWidth(1000);  // two lanes of the 2800 fit: one box and the marker
+  AddPrinterCol("Ann", kMonday);
+  Printer->Prepare();
+  const TColor Fill = Printer->ApptAttr()->Color();
+  const auto Boxes = BoxesOf(*Printer->GetPage(0), Fill);
+  ASSERT_EQ(Boxes.size(), 2u);
+  // 15 of 30 minutes is 117.5 of a row's 235 pixels.
+  EXPECT_EQ(Boxes[0].Whole, OnPage(200, 100 + 18 * 235 + 118, 3000, 100 + 19 * 235 + 118));
+  EXPECT_EQ(Boxes[1].Whole, OnPage(200, 100 + 16 * 235, 1600, 100 + 18 * 235));
+  EXPECT_EQ(Printer->DrawnBoxes(), 2);
+  EXPECT_EQ(Printer->DrawnHidden(), 2);
+  bool Marker = false;
+  for (const TMetaRecord* R : RecordsOf(*Printer->GetPage(0), mrText)) Marker |= R->Text == "+2";
+  EXPECT_TRUE(Marker);
 }
 
 }  // namespace

@@ -339,6 +339,19 @@ TEST_F(DaysPrinterTest, SetPropertiesScalesTheScreenSizesToThePrinter) {
 
 // The minimum row height is not copied from a view, so a new printer has one of its own:
 // the settings of a day view and its columns are enough to lay out pages.
+TEST_F(DaysPrinterTest, SetPropertiesCopiesTheAllDayBandWithItsBarHeightScaled) {
+  EXPECT_FALSE(Printer->AllDayBand());
+  Days->SetAllDayBand(true);
+  Days->SetBandMaxLanes(4);
+  Days->SetBandBarHeight(Days->RowHeight());
+  Printer->SetProperties(Days.get());
+  EXPECT_TRUE(Printer->AllDayBand());
+  EXPECT_EQ(Printer->BandMaxLanes(), 4);
+  EXPECT_EQ(Printer->BandBarHeight(), Printer->RowHeight());  // scaled as the rows are
+  Printer->SetMeasure(pmInches);
+  EXPECT_EQ(Printer->BandBarHeight(), Printer->RowHeight());
+}
+
 TEST_F(DaysPrinterTest, ANewPrinterLaysOutPagesWithoutAMinimumRowHeightSet) {
   Printer = std::make_unique<TKIRVADaysPrinter>();
   EXPECT_EQ(Printer->Measure(), pmInches);

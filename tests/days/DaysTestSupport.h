@@ -72,6 +72,10 @@ public:
     ++Invalidates;
     TKIRVADays::Invalidate();
   }
+  void InvalidateRect(const TRect& R) override {
+    InvalidRects.push_back(R);
+    TKIRVADays::InvalidateRect(R);
+  }
   using TKIRVADays::CreateParams;
   using TKIRVADays::Loaded;
   using TKIRVADays::Resize;
@@ -83,6 +87,7 @@ public:
     return TKIRVADays::AdjustEndTime(Time);
   }
   int Invalidates = 0;
+  std::vector<TRect> InvalidRects;  // the parts asked for, in order
   int EndTimesAsked = 0;
 };
 

@@ -218,6 +218,11 @@ TEST_F(MonthTest, AppointmentsCoveringADayOrMoreAreAllDay) {
     EXPECT_EQ(IsAllDayAppt(A), C.AllDay) << N;
   }
   EXPECT_FALSE(IsAllDayAppt(nullptr));
+  // Marked all-day, a short one is all-day too.
+  TKIRVAAppt* Marked = Server->dbNewAppt("marked");
+  Marked->SetStartEnd(Day(0), T(9, 0), Day(0), T(10, 0));
+  Marked->SetAllDay(true);
+  EXPECT_TRUE(IsAllDayAppt(Marked));
 }
 
 TEST_F(MonthTest, ADayListsAllDayEntriesFirstThenByTimeAndASharedOneOnce) {
@@ -463,6 +468,7 @@ TEST_F(MonthTest, DraggingAnEntryMovesItToTheDayAtTheSameTimesAndCtrlCopiesIt) {
   Show({"Ann", "Bob"});
   Appt("visit")->SetColor(clTeal);
   Appt("visit")->SetAlarmEnabled(true);
+  Appt("visit")->SetAllDay(true);
   Posted.clear();
 
   // To Thursday, three days on: same times of day, same resources, posted once.
@@ -513,6 +519,7 @@ TEST_F(MonthTest, DraggingAnEntryMovesItToTheDayAtTheSameTimesAndCtrlCopiesIt) {
   EXPECT_EQ(C->Description(), "visit");
   EXPECT_EQ(C->Color(), clTeal);
   EXPECT_TRUE(C->AlarmEnabled());
+  EXPECT_TRUE(C->AllDay());
   ASSERT_EQ(C->ScheduleCount(), 2);
   EXPECT_EQ(C->GetSchedule(0), "Ann");
   EXPECT_EQ(C->GetSchedule(1), "Bob");

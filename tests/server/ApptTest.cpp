@@ -218,6 +218,28 @@ TEST_F(ApptTest, AssignMergesNamesAndCopiesValuesButNotIdentityOrColours) {
   EXPECT_NE(Dst->ID(), Src->ID());
 }
 
+// The all-day flag is the appointment's own, apart from its times: Assign carries it (an
+// appointment copied from a whole-day one is a whole-day one), and setting it is a change
+// of value like the description.
+TEST_F(ApptTest, AllDayIsAValueThatAssignCarriesAndThatMarksTheAppointmentModified) {
+  TKIRVAAppt* Src = Appt("B", 1, 9, 0, 10, 30);
+  EXPECT_FALSE(Src->AllDay());
+  int Posts = 0;
+  Server->OnPostAppt = [&](TObject*, TKIRVAAppt*) { ++Posts; };
+  Src->SetAllDay(true);
+  EXPECT_TRUE(Src->AllDay());
+  EXPECT_TRUE(Src->Modified());
+  EXPECT_EQ(Posts, 0);  // a value setter posts nothing by itself
+  EXPECT_EQ(FormatDateTime("hh:nn", Src->StartTime()), "09:00");  // the times stay
+
+  TKIRVAAppt* Dst = Appt("A", 0, 8, 0, 8, 30);
+  Dst->Assign(Src);
+  EXPECT_TRUE(Dst->AllDay());
+  Src->SetAllDay(false);
+  Dst->Assign(Src);
+  EXPECT_FALSE(Dst->AllDay());
+}
+
 TEST_F(ApptTest, DeleteDropsEverythingWithoutPosting) {
   TKIRVASched* S = nullptr;
   bool Created;

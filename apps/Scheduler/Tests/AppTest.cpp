@@ -147,6 +147,38 @@ TEST_F(SchedulerAppTest, SavedPagesRemoveThePagesOfAnEarlierLongerDocument) {
 
 // The history's steps: one per gesture, each undone and redone through the server into
 // the store; a step over a change made outside it is refused with what changed.
+// The view shows whole days in its band, and making an appointment all day (a drop on the
+// band, the details' check box) is one step that undoes to the timed appointment it was.
+TEST_F(SchedulerAppTest, MakingAnAppointmentAllDayIsAStepThatUndoes) {
+  auto App = Open();
+  EXPECT_TRUE(App->Days().AllDayBand());
+  TChangeHistory History(App->Server(), App->Store());
+  std::vector<TChangeHistory::TStep> Steps;
+  History.OnStep = [&](const TChangeHistory::TStep& S) { Steps.push_back(S); };
+  const TDate Day = App->Date();
+  TKIRVAAppt* A = App->Server().dbNewAppt("");
+  const std::string ID = A->ID();
+  A->SetStartEnd(Day, EncodeTime(18, 0, 0, 0), Day, EncodeTime(19, 0, 0, 0));
+  A->AddSchedule(App->ShownResources().front());
+  Application().ProcessMessages();
+  A->SetAllDay(true);
+  A->SetStartEnd(Day, 0, Day, EncodeTime(23, 59, 59, 0));
+  Application().ProcessMessages();
+  ASSERT_EQ(Steps.size(), 2u);
+  TStoredAppt S;
+  ASSERT_TRUE(App->Store().LoadAppt(ID, S));
+  EXPECT_TRUE(S.AllDay);
+  History.Apply(Steps[1], true);
+  ASSERT_TRUE(App->Store().LoadAppt(ID, S));
+  EXPECT_FALSE(S.AllDay);
+  EXPECT_EQ(S.StartTime, EncodeTime(18, 0, 0, 0));
+  EXPECT_FALSE(App->Server().FindAppt(ID)->AllDay());
+  History.Apply(Steps[1], false);
+  ASSERT_TRUE(App->Store().LoadAppt(ID, S));
+  EXPECT_TRUE(S.AllDay);
+  EXPECT_TRUE(App->Server().FindAppt(ID)->AllDay());
+}
+
 TEST_F(SchedulerAppTest, HistoryStepsUndoRedoAndMeetLaterChanges) {
   auto App = Open();
   TChangeHistory History(App->Server(), App->Store());

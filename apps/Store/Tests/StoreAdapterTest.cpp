@@ -143,6 +143,47 @@ TEST_F(StoreAdapterTest, PostedAndDeletedAppointmentsReachTheStoreWithEveryField
   EXPECT_TRUE(FErrors.empty());
 }
 
+// The stored whole-day flag is the appointment's AllDay: loaded into it, and written back
+// from it when the view or the details make an appointment whole days or timed again.
+TEST_F(StoreAdapterTest, TheAllDayFlagGoesBetweenTheRowAndTheAppointment) {
+  TStoredAppt Holiday = Appt("Holiday", {"A"}, Day, Day + 1);
+  Holiday.AllDay = true;
+  Holiday.StartTime = 0;
+  Holiday.EndTime = EncodeTime(23, 59, 59, 0);
+  FStore->SaveAppt(Holiday);
+  FStore->SaveAppt(Appt("Visit", {"A"}, Day, Day));
+  FClient->RetrieveSchedule("A", Day);
+  TKIRVAAppt* H = FServer->FindAppt("Holiday");
+  TKIRVAAppt* V = FServer->FindAppt("Visit");
+  ASSERT_TRUE(H && V);
+  EXPECT_TRUE(H->AllDay());
+  EXPECT_FALSE(H->Modified());
+  EXPECT_FALSE(V->AllDay());
+
+  // Timed again, on the first day from 09:00.
+  H->SetAllDay(false);
+  H->SetStartEnd(Day, EncodeTime(9, 0, 0, 0), Day, EncodeTime(9, 30, 0, 0));
+  TStoredAppt Row = Stored("Holiday");
+  EXPECT_FALSE(Row.AllDay);
+  EXPECT_FALSE(Row.TZID.empty());
+  EXPECT_EQ(Row.EndDay, Day);
+
+  // Made whole days: floating, from midnight.
+  V->SetAllDay(true);
+  V->SetStartEnd(Day + 2, 0, Day + 2, EncodeTime(23, 59, 59, 0));
+  Row = Stored("Visit");
+  EXPECT_TRUE(Row.AllDay);
+  EXPECT_TRUE(Row.TZID.empty());
+  EXPECT_EQ(Row.StartDay, Day + 2);
+  EXPECT_EQ(Row.EndDay, Day + 2);
+  EXPECT_EQ(Row.StartTime, 0);
+  // Only the flag changes: still written.
+  V->SetAllDay(false);
+  V->Post();
+  EXPECT_FALSE(Stored("Visit").AllDay);
+  EXPECT_TRUE(FErrors.empty());
+}
+
 TEST_F(StoreAdapterTest, RefreshReadsTheStoredAppointmentsBack) {
   FStore->SaveAppt(Appt("R", {"A"}, Day, Day));
   FStore->SaveAppt(Appt("Moves", {"A"}, Day, Day));
