@@ -2,6 +2,8 @@
 
 #include "apps/Scheduler/LocaleFormats.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cctype>
 
@@ -67,7 +69,10 @@ TLocaleChoice LocaleChoiceOf(const QLocale& Locale) {
   char LongSep = 0;
   if (std::string D = PatternFromQt(Locale.dateFormat(QLocale::LongFormat), 0, LongSep); !D.empty())
     F.LongDateFormat = D;
-  const QString Time = Locale.timeFormat(QLocale::ShortFormat);
+  // A schedule's times are minutes: seconds some locales' short form carries (the C locale's
+  // "HH:mm:ss") would stand in every box and row header.
+  QString Time = Locale.timeFormat(QLocale::ShortFormat);
+  Time.remove(QRegularExpression("[:.]?s+"));
   C.Hours24 = !Time.contains('A', Qt::CaseInsensitive);
   if (std::string T = PatternFromQt(Time, ':', Sep); !T.empty()) {
     F.ShortTimeFormat = T;

@@ -236,6 +236,25 @@ TEST_F(FrontDeskFlows, TabGoesRoundThePanes) {
 }
 
 // Headers, ruler, status bar, the first day of the week and print follow the locale.
+// Boxes and row headers show minutes: a locale whose short time carries seconds (the C
+// locale's "HH:mm:ss") must not put them in every box.
+TEST(LocaleFormats, ShortTimesShowNoSeconds) {
+  const struct {
+    QLocale Locale;
+    const char* Want;  // 13:05:30 in the short time format
+  } Cases[] = {
+      {QLocale::c(), "13:05"},
+      {QLocale(QLocale::German, QLocale::Germany), "13:05"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "1:05 PM"},
+      {QLocale(QLocale::Finnish, QLocale::Finland), "13.05"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Locale.name().toStdString());
+    const TFormatSettings F = LocaleChoiceOf(C.Locale).Formats;
+    EXPECT_EQ(FormatDateTime(F.ShortTimeFormat, EncodeTime(13, 5, 30, 0), F), C.Want) << F.ShortTimeFormat;
+  }
+}
+
 TEST_F(FrontDeskFlows, DatesAndTimesFollowTheLocale) {
   struct TCase {
     QLocale Locale;
