@@ -273,7 +273,6 @@ public:
   TDaysBandGeometry BandGeometry(const TDaysGridLayout& Layout) const;
   /// The bar of Appt in column Col as shown (the empty rectangle when it is not drawn).
   TRect GetBandBarRect(int Col, const TKIRVAAppt* Appt) const;
-  ///@}
   ///@{
   /// Readable at any density, each off by default (the documented look). ExactTimes: boxes
   /// begin and end at their minute, lanes from real overlap (snapping stays on rows).

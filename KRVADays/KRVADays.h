@@ -1,7 +1,8 @@
 #pragma once
 
 // The day-view package: the sparse matrix, the appointment map, columns and templates, the
-// appearance attributes, the day-view control and the day printer.
+// appearance attributes, the day-view control and the day printer, the month view and the
+// month printer.
 
 #include "KRVADays/ApptMap.h"
 #include "KRVADays/Days.h"
@@ -14,4 +15,7 @@
 #include "KRVADays/DaysScroll.h"
 #include "KRVADays/DaysTmpl.h"
 #include "KRVADays/DaysTypes.h"
+#include "KRVADays/Month.h"
+#include "KRVADays/MonthGrid.h"
+#include "KRVADays/MonthPrinter.h"
 #include "KRVADays/SprsMtrx/SprsMtrx.h"

@@ -569,11 +569,15 @@ int TSchedulerApp::PreparePages(const std::string& Title) {
 }
 
 std::vector<std::string> TSchedulerApp::SavePages(const std::string& Stem) {
+  return SavePages(Stem, *FPrinter);
+}
+
+std::vector<std::string> TSchedulerApp::SavePages(const std::string& Stem, TKIRVAPrinter& Printer) {
   std::vector<std::string> Written;
-  const int Count = FPrinter->GetPageCount();
+  const int Count = Printer.GetPageCount();
   for (int I = 0; I < Count; ++I) {
     const std::string Name = Stem + "_" + std::to_string(I + 1) + ".emf";
-    WriteReplacing(Name, [&](const std::string& Temp) { FPrinter->GetPage(I)->SaveToFile(Temp); });
+    WriteReplacing(Name, [&](const std::string& Temp) { Printer.GetPage(I)->SaveToFile(Temp); });
     Written.push_back(Name);
   }
   // Pages past this document's end are an earlier run's, and would pass for this one's.
@@ -591,6 +595,18 @@ std::vector<std::string> TSchedulerApp::SavePages(const std::string& Stem) {
     if (Number.size() > 6 || std::stoi(Number) > Count) fs::remove(Entry.path(), Ec);
   }
   return Written;
+}
+
+void TSchedulerApp::ConnectMonth(TKIRVAMonth& Month) {
+  Month.OnBeginLoad = [this](TObject*, const std::vector<std::string>& Names, TDate First, TDate Last) {
+    FAdapter->BeginSpanRead(Names, First, Last);
+  };
+  Month.OnEndLoad = [this](TObject*) { FAdapter->EndSpanRead(); };
+  // As in the day view: appointments without a colour of their own show their resource's.
+  Month.OnScheduleColor = [this](TObject*, const std::string& Name, TColor& Color) {
+    if (const TColor C = ResourceColor(Name); C != clDefault) Color = C;
+  };
+  Month.SetServer(FServer.get());
 }
 
 bool TSchedulerApp::SaveAll() {

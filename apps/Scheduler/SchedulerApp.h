@@ -152,6 +152,12 @@ public:
   // The prepared document as Stem_1.emf, …, each written whole under its final name, and
   // the pages of an earlier, longer document under Stem removed. Returns the names written.
   std::vector<std::string> SavePages(const std::string& Stem);
+  // The same for another printer's prepared document (the month's).
+  std::vector<std::string> SavePages(const std::string& Stem, TKIRVAPrinter& Printer);
+
+  // Connects a month view to the server, its days of each resource read from the store in
+  // one go when it moves to another month, its entries in their resources' colours.
+  void ConnectMonth(TKIRVAMonth& Month);
 
   // Writes what waits to be written; false when the store refuses (kept to retry).
   bool SaveAll();

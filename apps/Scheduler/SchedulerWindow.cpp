@@ -3,6 +3,7 @@
 
 #include "apps/Scheduler/SchedulerWindow.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,6 +48,7 @@
 #include "apps/Scheduler/CalendarFiles.h"
 #include "apps/Scheduler/LocaleFormats.h"
 #include "apps/Scheduler/CalDavPanel.h"
+#include "apps/Scheduler/MonthPane.h"
 #include "apps/Scheduler/ReminderPanel.h"
 #include "apps/Scheduler/SeriesQuestion.h"
 #include "apps/Scheduler/Translations.h"
@@ -201,6 +203,15 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
   // The platform's colours (a dark theme, high contrast), text kept legible on them.
   App.Days().SetSystemColors(true);
   FDaysHost->installEventFilter(this);
+  FMonth = std::make_unique<TMonthPane>(App, Layout, FDaysHost);
+  FMonth->OnOpenDay = [this](TDate Day) {
+    FApp.GotoDate(Day);
+    SetMonthView(false);
+  };
+  FMonth->OnDateChanged = [this] {
+    FApp.GotoDate(FMonth->Month().Date());
+    SyncControls();
+  };
   setCentralWidget(Central);
   BuildToolBar();
   BuildResources();
@@ -337,6 +348,7 @@ TSchedulerWindow::TSchedulerWindow(TSchedulerApp& App) : FApp(App) {
 
 TSchedulerWindow::~TSchedulerWindow() {
   SaveView();
+  FMonth.reset();
   FApp.Days().OnFailEditor = nullptr;
   FApp.Days().OnQuickEntry = nullptr;
   FApp.Days().OnDrawAppt = nullptr;
@@ -400,6 +412,17 @@ void TSchedulerWindow::BuildToolBar() {
     if (!FSyncing) SetGranularity(FGranularity->itemData(I).toInt());
   });
   Bar->addWidget(FGranularity);
+  Bar->addSeparator();
+  auto* Views = new QActionGroup(this);
+  FDayAction = Bar->addAction(tr("Day"), [this] { SetMonthView(false); });
+  FMonthAction = Bar->addAction(tr("Month"), [this] { SetMonthView(true); });
+  for (QAction* A : {FDayAction, FMonthAction}) {
+    A->setCheckable(true);
+    Views->addAction(A);
+  }
+  FDayAction->setChecked(true);
+  FDayAction->setToolTip(tr("The day view (Ctrl+1, Ctrl+2)"));
+  FMonthAction->setToolTip(tr("The month of the chosen day (Ctrl+4)"));
 }
 
 void TSchedulerWindow::BuildResources() {
@@ -488,12 +511,21 @@ QString TSchedulerWindow::KeyList() {
          Row(tr("Double click"), tr("the appointment's details")) +
          Row(tr("Drag by the top edge"), tr("move (with Ctrl: share with another resource)")) +
          Row(tr("Drag by the bottom edge"), tr("change the end")) +
+         Head(tr("In the month view")) +
+         Row(tr("Arrow keys"), tr("the day before, after, a week before, after")) +
+         Row("Page Up, Page Down", tr("the month before, after (with Ctrl: the year)")) +
+         Row("Home, End", tr("the week's first, last day (with Ctrl: the month's)")) +
+         Row(tr("Return, double click"), tr("the day in the day view")) +
+         Row(tr("Drag an appointment"), tr("move it to another day at the same times (with Ctrl: copy it)")) +
          Head(tr("Everywhere")) +
          Row("Tab, Shift+Tab", tr("the next, previous field: resources, tool bar, day view")) +
          Row("F6, Shift+F6", tr("the next, previous pane")) +
          Row("Ctrl+Z, Ctrl+Shift+Z", tr("undo, redo")) +
          Row("Ctrl+T", tr("today")) +
+         Row("Ctrl+F", tr("find appointments across the store")) +
+         Row("Ctrl+G", tr("the agenda: the coming days as a list")) +
          Row("Ctrl+1, Ctrl+2", tr("resources side by side, one resource across a week")) +
+         Row("Ctrl+4", tr("the month view")) +
          Row("Ctrl+D", tr("details of the selected appointment")) +
          Row("Ctrl+S", tr("save now")) +
          Row("Ctrl+P", tr("print")) +
@@ -591,6 +623,7 @@ void TSchedulerWindow::BuildMenus() {
   View->addSeparator();
   View->addAction(tr("Resources &side by side"), QKeySequence(Qt::CTRL | Qt::Key_1), [this] { SetWeekLayout(false); });
   View->addAction(tr("One resource across a &week"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { SetWeekLayout(true); });
+  View->addAction(tr("&Month"), QKeySequence(Qt::CTRL | Qt::Key_4), [this] { SetMonthView(true); });
   QMenu* Rows = View->addMenu(tr("&Minutes per row"));
   for (int G : TSchedulerApp::Granularities)
     Rows->addAction(tr("%n minutes", nullptr, G), [this, G] { SetGranularity(G); });
@@ -644,6 +677,11 @@ QString TSchedulerWindow::StoreStatus() const {
 
 void TSchedulerWindow::SyncControls() {
   FSyncing = true;
+  if (FMonth) {
+    FMonth->Sync();
+    FDayAction->setChecked(!FMonth->Showing());
+    FMonthAction->setChecked(FMonth->Showing());
+  }
   FDate->setDate(ToQDate(FApp.ChosenDate()));
   FLayout->setCurrentIndex(FApp.ShowingWeek() ? 1 : 0);
   const int G = FApp.Days().Granularity();
@@ -667,11 +705,29 @@ void TSchedulerWindow::ShowToday() {
 }
 
 void TSchedulerWindow::Step(int Days) {
+  if (ShowingMonth()) {
+    int Y = 0, M = 0, D = 0;
+    DecodeDate(FApp.ChosenDate(), Y, M, D);
+    const int Index = Y * 12 + M - 1 + Days;
+    Y = Index / 12;
+    M = Index % 12 + 1;
+    FApp.GotoDate(EncodeDate(Y, M, std::min(D, DaysInAMonth(Y, M))));
+    SyncControls();
+    return;
+  }
   FApp.GotoDate(FApp.ChosenDate() + (FApp.ShowingWeek() ? 7 * Days : Days));
   SyncControls();
 }
 
+bool TSchedulerWindow::ShowingMonth() const { return FMonth && FMonth->Showing(); }
+
+void TSchedulerWindow::SetMonthView(bool Month) {
+  FMonth->Show(Month);
+  SyncControls();
+}
+
 void TSchedulerWindow::SetWeekLayout(bool Week) {
+  if (ShowingMonth()) FMonth->Show(false);
   if (Week) {
     std::string Name;
     if (QListWidgetItem* Item = FResources->currentItem()) Name = Item->text().toStdString();
@@ -1166,23 +1222,27 @@ bool TSchedulerWindow::WithPrinter(TPrinter& Printer, const std::function<void()
   Progress.setWindowModality(Qt::WindowModal);
   Progress.setMinimumDuration(300);
   bool Cancelled = false;
+  // The month's printer is made for the printer in force now.
+  TKIRVAPrinter& P = ShowingMonth() ? FMonth->NewPrinter() : static_cast<TKIRVAPrinter&>(FApp.Printer());
   auto OnProgress = [&](TObject*, int Current, int Total) {
     Progress.setMaximum(std::max(Total, 1));
     Progress.setValue(std::min(Current, std::max(Total, 1)));
     if (Progress.wasCanceled() && !Cancelled) {
       Cancelled = true;
-      FApp.Printer().AbortPrint();
+      P.AbortPrint();
     }
   };
-  TKIRVADaysPrinter& P = FApp.Printer();
   P.OnAssembleProgress = OnProgress;
   P.OnPrintProgress = OnProgress;
   bool Ok = false;
   try {
     TDate First = 0, Last = 0;
     FApp.ShownRange(First, Last);
-    FApp.PreparePages("KIRVA Scheduler " + FormatDateTime("ddddd", First) +
-                      (Last != First ? " - " + FormatDateTime("ddddd", Last) : ""));
+    if (ShowingMonth())
+      FMonth->PreparePages("KIRVA Scheduler " + FormatDateTime("mmmm yyyy", FMonth->Month().Date()));
+    else
+      FApp.PreparePages("KIRVA Scheduler " + FormatDateTime("ddddd", First) +
+                        (Last != First ? " - " + FormatDateTime("ddddd", Last) : ""));
     if (!Cancelled && !Progress.wasCanceled()) Work();
     Ok = !Cancelled && !Progress.wasCanceled();
   } catch (const std::exception& E) {
@@ -1204,7 +1264,7 @@ bool TSchedulerWindow::ExportPdf(const std::string& FileName) {
   try {
     WriteReplacing(FileName, [&](const std::string& Temp) {
       FPdfDevice->SetPdfFile(Temp);
-      Ok = WithPrinter(Pdf, [this] { FApp.Printer().Print(); }, tr("Exporting to PDF..."));
+      Ok = WithPrinter(Pdf, [this] { ShownPrinter().Print(); }, tr("Exporting to PDF..."));
       if (!Ok) throw Exception("cancelled");
     });
   } catch (const std::exception& E) {
@@ -1218,7 +1278,7 @@ bool TSchedulerWindow::ExportPdf(const std::string& FileName) {
 bool TSchedulerWindow::ExportEmf(const std::string& Stem) {
   TPrinter Current(&kirva::Printer()->Device());
   std::vector<std::string> Written;
-  const bool Ok = WithPrinter(Current, [&] { Written = FApp.SavePages(Stem); },
+  const bool Ok = WithPrinter(Current, [&] { Written = FApp.SavePages(Stem, ShownPrinter()); },
                               tr("Exporting pages..."));
   if (Ok)
     statusBar()->showMessage(
@@ -1253,8 +1313,13 @@ bool TSchedulerWindow::ExportCalendar(const std::string& FileName, bool ShownDay
   return R.Ok;
 }
 
+TKIRVAPrinter& TSchedulerWindow::ShownPrinter() {
+  if (ShowingMonth() && FMonth->Printer()) return *FMonth->Printer();
+  return FApp.Printer();
+}
+
 void TSchedulerWindow::RenderPreview(QPrinter* Target) {
-  TKIRVADaysPrinter& P = FApp.Printer();
+  TKIRVAPrinter& P = ShownPrinter();
   QTemporaryDir Pages;
   QPainter Painter(Target);
   for (int I = 0; I < P.GetPageCount(); ++I) {
@@ -1298,7 +1363,7 @@ void TSchedulerWindow::Print() {
     return;
   }
   TPrinter Printer(Device);
-  WithPrinter(Printer, [this] { FApp.Printer().Print(); }, tr("Printing..."));
+  WithPrinter(Printer, [this] { ShownPrinter().Print(); }, tr("Printing..."));
 }
 
 }  // namespace kirva

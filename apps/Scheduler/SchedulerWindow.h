@@ -29,6 +29,7 @@ namespace kirva {
 
 class TAgendaView;
 class TImageList;
+class TMonthPane;
 class TPrinter;
 class TQtPrinterDevice;
 class TSearchPanel;
@@ -50,6 +51,11 @@ public:
   void Step(int Days);
   void SetWeekLayout(bool Week);
   void SetGranularity(int Minutes);
+  // The month of the chosen day in place of the day view (View > Month, Ctrl+4), or the
+  // day view again; Previous and Next then step by months.
+  void SetMonthView(bool Month);
+  bool ShowingMonth() const;
+  TMonthPane* MonthPane() const { return FMonth.get(); }
   // Prints the shown range into FileName (a PDF), with the progress dialog; false when
   // cancelled or refused (the reason shown).
   bool ExportPdf(const std::string& FileName);
@@ -142,6 +148,8 @@ private:
   // progress dialog whose Cancel aborts; false when cancelled.
   bool WithPrinter(TPrinter& Printer, const std::function<void()>& Work, const QString& What);
   void RenderPreview(QPrinter* Target);
+  // The printer of the view shown: the day printer, or the month view's.
+  TKIRVAPrinter& ShownPrinter();
 
   TSchedulerApp& FApp;
   std::unique_ptr<TImageList> FStateImages;
@@ -164,6 +172,9 @@ private:
   bool FSyncing = false;
   bool FDialogOpen = false;
   QString FGestureMessage;  // the status bar's text of the gesture by keys under way
+  std::unique_ptr<TMonthPane> FMonth;
+  QAction* FDayAction = nullptr;
+  QAction* FMonthAction = nullptr;
 };
 
 }  // namespace kirva

@@ -14,6 +14,8 @@
 #include "apps/Calendar/CalendarTime.h"
 #include "apps/Scheduler/AgendaView.h"
 #include "apps/Scheduler/SchedulerWindow.h"
+
+#include "apps/Scheduler/MonthPane.h"
 #include "apps/Scheduler/SearchPanel.h"
 
 namespace kirva {
@@ -144,6 +146,7 @@ void TSchedulerWindow::SetResourceColor(const std::string& Resource, TColor Colo
   FApp.SetResourceColor(Resource, Color);
   PaintResourceSwatches();
   FApp.Days().Invalidate();
+  if (FMonth) FMonth->Month().Invalidate();
 }
 
 }  // namespace kirva

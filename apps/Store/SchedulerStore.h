@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,15 @@ public:
   virtual std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
                                             std::int64_t LastDay,
                                             std::vector<TStoreProblem>& Problems) = 0;
+  // LoadSpan of each of Names (by TextKey of the name), in one read where the store can: a
+  // month of several resources reads each stored row once.
+  virtual std::map<std::string, std::vector<TStoredAppt>> LoadSpans(
+      const std::vector<std::string>& Names, std::int64_t FirstDay, std::int64_t LastDay,
+      std::vector<TStoreProblem>& Problems) {
+    std::map<std::string, std::vector<TStoredAppt>> Rows;
+    for (const std::string& N : Names) Rows[TextKey(N)] = LoadSpan(N, FirstDay, LastDay, Problems);
+    return Rows;
+  }
   // The overrides of a series, wherever they lie.
   virtual std::vector<TStoredAppt> LoadOverrides(const std::string& SeriesID) = 0;
   // Every row, by start.

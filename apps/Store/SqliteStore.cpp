@@ -724,11 +724,14 @@ void TSqliteStore::ReadNames(TStoredAppt& Appt, const std::string& Key) {
 
 std::vector<TStoredAppt> TSqliteStore::Query(const std::string& Sql,
                                              const std::function<void(TStatement&)>& Bind,
-                                             std::vector<TStoreProblem>& Problems) {
+                                             std::vector<TStoreProblem>& Problems,
+                                             std::vector<std::string>* NameKeys) {
   TStatement S(*this, Sql.c_str());
   Bind(S);
   std::vector<TStoredAppt> Result;
-  std::vector<std::string> Keys;
+  // Prepared once for all the rows, and run while the read is open: each row's names come
+  // under the read's own lock instead of a lock taken and given back per row.
+  TStatement Names(*this, "SELECT name FROM appointment_schedules WHERE appt_key = ?1 ORDER BY position");
   while (S.Step()) {
     TStoredAppt A = ReadRow(S);
     std::string Why;
@@ -748,10 +751,12 @@ std::vector<TStoredAppt> TSqliteStore::Query(const std::string& Sql,
       Problems.push_back({A.ID, Named() + ": appointment \"" + A.ID + "\" is not shown: " + Why});
       continue;
     }
+    Names.Reset();
+    Names.Bind(1, S.Text(11));
+    while (Names.Step()) A.Schedules.push_back(Names.Text(0));
     Result.push_back(std::move(A));
-    Keys.push_back(S.Text(11));
+    if (NameKeys) NameKeys->push_back(S.Text(22));
   }
-  for (std::size_t I = 0; I < Result.size(); ++I) ReadNames(Result[I], Keys[I]);
   return Result;
 }
 
@@ -779,16 +784,25 @@ std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::in
   return LoadSpan(Name, FirstDay, LastDay, Problems, true);
 }
 
-std::string TSqliteStore::LoadSpanSql(bool Series) const {
-  // ?1 the resource's key, ?2 and ?5 the first and last day, ?3 and ?4 the calendar's ends.
-  const std::string Columns = "SELECT " + ApptColumns(FVersion);
+std::string TSqliteStore::LoadSpanSql(bool Series) const { return LoadSpanSql(Series, 0); }
+
+std::string TSqliteStore::LoadSpanSql(bool Series, int Names) const {
+  // ?1 the resource's key, ?2 and ?5 the first and last day, ?3 and ?4 the calendar's ends;
+  // or Names keys from ?6 on, each row then followed by the key it was read for.
+  std::string NameIs = "s.name_key = ?1";
+  if (Names > 0) {
+    NameIs = "s.name_key IN (";
+    for (int I = 0; I < Names; ++I) NameIs += (I ? ", ?" : "?") + std::to_string(6 + I);
+    NameIs += ")";
+  }
+  const std::string Columns = "SELECT " + ApptColumns(FVersion) + (Names > 0 ? ", s.name_key" : "");
   const bool Reach = Series && FVersion >= 3;
   if (!FDayIndexed) {
     // A row another program wrote may lack its span: its own days still count.
     const char* Reaches = Reach ? "(a.end_day >= ?2 OR a.span_end_day >= ?2)" : "a.end_day >= ?2";
     return Columns +
            " FROM appointments a JOIN appointment_schedules s ON s.appt_key = a.id_key"
-           " WHERE s.name_key = ?1 AND ((a.start_day <= ?5 AND " + Reaches + ")" + Unplaceable +
+           " WHERE " + NameIs + " AND ((a.start_day <= ?5 AND " + Reaches + ")" + Unplaceable +
            ") ORDER BY a.start_day, a.start_time, a.id_key";
   }
   // Per span class, the starts from its widest span before the first day up to the last
@@ -804,17 +818,17 @@ std::string TSqliteStore::LoadSpanSql(bool Series) const {
       " CROSS JOIN appointment_schedules s"
       " WHERE " + SpanClass("a.") + " = classes.c AND a.start_day BETWEEN ?2 - classes.hi AND ?5"
       " AND a.end_day >= ?2 AND " + UsualRow("a.") +
-      " AND s.appt_key = a.id_key AND s.name_key = ?1"
+      " AND s.appt_key = a.id_key AND " + NameIs + ""
       " UNION ALL " + Columns +
       " FROM appointments a INDEXED BY appointments_unusual CROSS JOIN appointment_schedules s"
       " WHERE NOT (" + UsualRow("a.") + ") AND ((a.start_day <= ?5 AND a.end_day >= ?2)" +
-      Unplaceable + ") AND s.appt_key = a.id_key AND s.name_key = ?1";
+      Unplaceable + ") AND s.appt_key = a.id_key AND " + NameIs;
   if (Reach)
     Sql += " UNION ALL " + Columns +
            " FROM appointments a INDEXED BY appointments_series_reach CROSS JOIN appointment_schedules s"
            " WHERE a.span_end_day > a.end_day AND a.span_end_day >= ?2 AND a.end_day < ?2"
            " AND a.start_day <= ?5 AND " + UsualRow("a.") +
-           " AND s.appt_key = a.id_key AND s.name_key = ?1";
+           " AND s.appt_key = a.id_key AND " + NameIs + "";
   return Sql + " ORDER BY 2, 3, 12";
 }
 
@@ -837,6 +851,25 @@ std::vector<TStoredAppt> TSqliteStore::LoadSpan(const std::string& Name, std::in
     S.Bind(1, TextKey(Name)).Bind(2, FirstDay).Bind(5, LastDay);
     S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
   }, Problems);
+}
+
+std::map<std::string, std::vector<TStoredAppt>> TSqliteStore::LoadSpans(
+    const std::vector<std::string>& Names, std::int64_t FirstDay, std::int64_t LastDay,
+    std::vector<TStoreProblem>& Problems) {
+  std::map<std::string, std::vector<TStoredAppt>> Rows;
+  std::vector<std::string> Keys;
+  for (const std::string& N : Names)
+    if (Rows.emplace(TextKey(N), std::vector<TStoredAppt>()).second) Keys.push_back(TextKey(N));
+  if (Keys.empty()) return Rows;
+  std::vector<std::string> ReadFor;
+  std::vector<TStoredAppt> Read = Query(LoadSpanSql(true, static_cast<int>(Keys.size())), [&](TStatement& S) {
+    S.Bind(2, FirstDay).Bind(5, LastDay);
+    S.Bind(3, StoreFirstDay).Bind(4, StoreLastDay);
+    for (std::size_t I = 0; I < Keys.size(); ++I) S.Bind(static_cast<int>(6 + I), Keys[I]);
+  }, Problems, &ReadFor);
+  // The read is in start order; each name's rows keep it.
+  for (std::size_t I = 0; I < Read.size(); ++I) Rows[ReadFor[I]].push_back(std::move(Read[I]));
+  return Rows;
 }
 
 std::vector<TStoredAppt> TSqliteStore::LoadOverrides(const std::string& SeriesID) {

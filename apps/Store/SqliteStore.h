@@ -58,6 +58,9 @@ public:
   std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
                                     std::int64_t LastDay,
                                     std::vector<TStoreProblem>& Problems) override;
+  std::map<std::string, std::vector<TStoredAppt>> LoadSpans(
+      const std::vector<std::string>& Names, std::int64_t FirstDay, std::int64_t LastDay,
+      std::vector<TStoreProblem>& Problems) override;
   std::vector<TStoredAppt> LoadOverrides(const std::string& SeriesID) override;
   std::vector<TStoredAppt> LoadAll(std::vector<TStoreProblem>& Problems) override;
   bool LoadAppt(const std::string& ID, TStoredAppt& Appt) override;
@@ -110,6 +113,8 @@ private:
   std::string LoadApptsSql() const;
   // The day load's statement: with the reach of series that began before (Series).
   std::string LoadSpanSql(bool Series) const;
+  // With Names names (?6 on) instead of one (?1), each row followed by the name it is read for.
+  std::string LoadSpanSql(bool Series, int Names) const;
   void CreateSchema();
   void Migrate();
   void AddCalendarColumns();
@@ -119,9 +124,11 @@ private:
   void WriteAppt(const TStoredAppt& Appt);
   void AddResource(const std::string& Name, bool Shown, TColor Color = 0x20000000);
   TStoredAppt ReadRow(TStatement& S);
+  // NameKeys, when given, receives column 22 of each row returned (the name it was read for).
   std::vector<TStoredAppt> Query(const std::string& Sql,
                                  const std::function<void(TStatement&)>& Bind,
-                                 std::vector<TStoreProblem>& Problems);
+                                 std::vector<TStoreProblem>& Problems,
+                                 std::vector<std::string>* NameKeys = nullptr);
   std::vector<TStoredAppt> LoadSpan(const std::string& Name, std::int64_t FirstDay,
                                     std::int64_t LastDay, std::vector<TStoreProblem>& Problems,
                                     bool Series);

@@ -186,7 +186,27 @@ public:
   // The server's OnNeedAppts.
   void LoadSchedule(TKIRVASched& Schedule);
 
+  // A view about to ask for the days First to Last of Names one by one (a month view) has
+  // each resource's rows read once for all of them: until EndSpanRead, a day's load takes
+  // its rows from that read instead of asking the store again.
+  void BeginSpanRead(const std::vector<std::string>& Names, TDate First, TDate Last);
+  void EndSpanRead();
+
 private:
+  struct TSpanRead {
+    bool Active = false;
+    std::int64_t First = 0, Last = 0;
+    std::vector<std::string> Names;
+    std::set<std::string> Keys;                            // TextKey of each name
+    bool Read = false;
+    std::map<std::string, std::vector<TStoredAppt>> Rows;  // by TextKey
+  };
+  // The rows that may show on Day (stored days from Day - 1 to Day + 1, series that reach
+  // them): from the span read when it holds the day, else from the store.
+  std::vector<TStoredAppt> DayRows(const std::string& Name, std::int64_t Day,
+                                   std::vector<TStoreProblem>& Problems);
+  TSpanRead FSpan;
+
   class TServerWatch;
   struct TPending {
     std::string ID;

@@ -99,11 +99,43 @@ void TStoreAdapter::ReportOnce(const std::string& ID, const std::string& Why) {
 
 // ---- reading --------------------------------------------------------------------------------
 
+void TStoreAdapter::BeginSpanRead(const std::vector<std::string>& Names, TDate First,
+                                  TDate Last) {
+  FSpan = TSpanRead();
+  FSpan.Active = true;
+  FSpan.First = Trunc(First);
+  FSpan.Last = Trunc(Last);
+  FSpan.Names = Names;
+  for (const std::string& N : Names) FSpan.Keys.insert(TextKey(N));
+}
+
+void TStoreAdapter::EndSpanRead() { FSpan = TSpanRead(); }
+
+std::vector<TStoredAppt> TStoreAdapter::DayRows(const std::string& Name, std::int64_t Day,
+                                                std::vector<TStoreProblem>& Problems) {
+  const std::string Key = TextKey(Name);
+  if (!FSpan.Active || Day < FSpan.First || Day > FSpan.Last || !FSpan.Keys.count(Key))
+    return FStore.LoadSpan(Name, Day - 1, Day + 1, Problems);
+  // Every name at once, on the first day asked for: the store reads each row once.
+  if (!FSpan.Read) {
+    FSpan.Rows = FStore.LoadSpans(FSpan.Names, FSpan.First - 1, FSpan.Last + 1, Problems);
+    FSpan.Read = true;
+  }
+  const auto It = FSpan.Rows.find(Key);
+  if (It == FSpan.Rows.end()) return {};
+  // What the day's own read would give: the rows meeting its days, and every series (its
+  // expansion keeps what falls on the day).
+  std::vector<TStoredAppt> Rows;
+  for (const TStoredAppt& R : It->second)
+    if (R.IsSeries() || (R.StartDay <= Day + 1 && R.EndDay >= Day - 1)) Rows.push_back(R);
+  return Rows;
+}
+
 std::vector<TStoredAppt> TStoreAdapter::ShownRows(const std::string& Name, TDate Date) {
   const auto Day = static_cast<std::int64_t>(Trunc(Date));
   std::vector<TStoreProblem> Problems;
   // The UTC days of a zoned row lie within a day of the wall day shown.
-  std::vector<TStoredAppt> Rows = FStore.LoadSpan(Name, Day - 1, Day + 1, Problems);
+  std::vector<TStoredAppt> Rows = DayRows(Name, Day, Problems);
   for (TStoreProblem& P : Problems) {
     if (!FReported.insert(TextKey(P.ID)).second) continue;
     Report(P.Message);

@@ -842,5 +842,73 @@
         <source>Page %1 of %2</source>
         <translation>Seite %1 von %2</translation>
     </message>
+    <message>
+        <source>In the month view</source>
+        <translation>In der Monatsansicht</translation>
+    </message>
+    <message>
+        <source>the day before, after, a week before, after</source>
+        <translation>der Tag davor, danach, eine Woche davor, danach</translation>
+    </message>
+    <message>
+        <source>the month before, after (with Ctrl: the year)</source>
+        <translation>der Monat davor, danach (mit Strg: das Jahr)</translation>
+    </message>
+    <message>
+        <source>the week&apos;s first, last day (with Ctrl: the month&apos;s)</source>
+        <translation>der erste, letzte Tag der Woche (mit Strg: des Monats)</translation>
+    </message>
+    <message>
+        <source>Return, double click</source>
+        <translation>Eingabe, Doppelklick</translation>
+    </message>
+    <message>
+        <source>the day in the day view</source>
+        <translation>der Tag in der Tagesansicht</translation>
+    </message>
+    <message>
+        <source>Drag an appointment</source>
+        <translation>Termin ziehen</translation>
+    </message>
+    <message>
+        <source>move it to another day at the same times (with Ctrl: copy it)</source>
+        <translation>auf einen anderen Tag zur selben Zeit verschieben (mit Strg: kopieren)</translation>
+    </message>
+    <message>
+        <source>find appointments across the store</source>
+        <translation>Termine in der ganzen Datenbank suchen</translation>
+    </message>
+    <message>
+        <source>the agenda: the coming days as a list</source>
+        <translation>die Agenda: die kommenden Tage als Liste</translation>
+    </message>
+    <message>
+        <source>the month view</source>
+        <translation>die Monatsansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Month</source>
+        <translation>&amp;Monat</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Monat</translation>
+    </message>
+    <message>
+        <source>The day view (Ctrl+1, Ctrl+2)</source>
+        <translation>Die Tagesansicht (Strg+1, Strg+2)</translation>
+    </message>
+    <message>
+        <source>The month of the chosen day (Ctrl+4)</source>
+        <translation>Der Monat des gewählten Tages (Strg+4)</translation>
+    </message>
+    <message>
+        <source>Month view</source>
+        <translation>Monatsansicht</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Framework/Forms.h"
@@ -537,6 +538,69 @@ TEST_F(StoreAdapterTest, AdapterAndServerMayGoInEitherOrder) {
   EXPECT_EQ(FAdapter->Server(), nullptr);
   FAdapter->DetachServer();
   EXPECT_EQ(FStore->ApptCount(), 1);
+}
+
+}  // namespace
+}  // namespace kirva
+
+namespace kirva {
+namespace {
+
+// What each (resource, day) of a range shows: "ID start-end" lines, sorted.
+std::vector<std::string> Shown(TKIRVAComponent& Client, const std::vector<std::string>& Names,
+                               int First, int Last) {
+  std::vector<std::string> Lines;
+  for (int D = First; D <= Last; ++D)
+    for (const std::string& N : Names) {
+      TKIRVASched* S = Client.RetrieveSchedule(N, D);
+      std::vector<std::string> Day;
+      for (int I = 0; I < S->ApptCount(); ++I) {
+        const TKIRVAAppt* A = S->GetAppt(I);
+        Day.push_back(N + " " + std::to_string(D) + " " + A->ID() + " " +
+                      FormatDateTime("yyyy-mm-dd hh:nn", A->StartDateTime()) + "-" +
+                      FormatDateTime("yyyy-mm-dd hh:nn", A->EndDateTime()));
+      }
+      std::sort(Day.begin(), Day.end());
+      Lines.insert(Lines.end(), Day.begin(), Day.end());
+    }
+  return Lines;
+}
+
+TEST_F(StoreAdapterTest, ASpanReadShowsEachDayAsItsOwnReadWouldAndHoldsNothingAfterwards) {
+  FStore->SaveAppt(Appt("One", {"A"}, Day + 3, Day + 3));
+  FStore->SaveAppt(Appt("Shared", {"A", "B"}, Day + 5, Day + 5));
+  FStore->SaveAppt(Appt("Into", {"B"}, Day - 4, Day + 1));   // began before the range
+  FStore->SaveAppt(Appt("Past", {"A"}, Day + 9, Day + 12));  // runs on after it
+  FStore->SaveAppt(Appt("Before", {"A"}, Day - 3, Day - 2));  // next to it, not in it
+  TStoredAppt Daily = Appt("Daily", {"B"}, Day - 20, Day - 20);
+  Daily.RRule = "FREQ=DAILY;COUNT=30";
+  FStore->SaveAppt(Daily);
+  const std::vector<std::string> Names{"A", "B"};
+  const std::vector<std::string> Plain = Shown(*FClient, Names, Day - 1, Day + 10);
+
+  // Another desk's server reading the same days through one span read.
+  TKIRVAServer Server;
+  TStoreAdapter Adapter(*FStore);
+  Adapter.AttachServer(&Server);
+  TClient Client;
+  Client.SetServer(&Server);
+  Adapter.BeginSpanRead(Names, Day - 1, Day + 10);
+  const std::vector<std::string> Spanned = Shown(Client, Names, Day - 1, Day + 10);
+  Adapter.EndSpanRead();
+  EXPECT_EQ(Spanned, Plain);
+  EXPECT_FALSE(Plain.empty());
+
+  // Once it ends, a day reads the store again: a row written since shows.
+  FStore->SaveAppt(Appt("Later", {"A"}, Day + 11, Day + 11));
+  TKIRVASched* S = Client.RetrieveSchedule("A", Day + 11);
+  EXPECT_NE(S->ApptByID("Later"), nullptr);
+  // Days and names outside the span read come from the store even while it runs.
+  Adapter.BeginSpanRead({"B"}, Day, Day + 1);
+  FStore->SaveAppt(Appt("Fresh", {"A"}, Day + 14, Day + 14));
+  EXPECT_NE(Client.RetrieveSchedule("A", Day + 14)->ApptByID("Fresh"), nullptr);
+  Adapter.EndSpanRead();
+  Client.SetServer(nullptr);
+  Adapter.DetachServer();
 }
 
 }  // namespace
