@@ -28,7 +28,7 @@ TColor FromQColor(const QColor& C) { return RGB(C.red(), C.green(), C.blue()); }
 }  // namespace
 
 void TSchedulerWindow::BuildLists() {
-  auto* SearchDock = new QDockWidget("Find", this);
+  auto* SearchDock = new QDockWidget(tr("Find"), this);
   SearchDock->setObjectName("search-dock");
   SearchDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
   FSearch = new TSearchPanel(FApp, SearchDock);
@@ -37,7 +37,7 @@ void TSchedulerWindow::BuildLists() {
   SearchDock->setMinimumWidth(340);
   addDockWidget(Qt::RightDockWidgetArea, SearchDock);
 
-  auto* AgendaDock = new QDockWidget("Agenda", this);
+  auto* AgendaDock = new QDockWidget(tr("Agenda"), this);
   AgendaDock->setObjectName("agenda-dock");
   AgendaDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
   FAgenda = new TAgendaView(FApp, AgendaDock);
@@ -78,6 +78,8 @@ void TSchedulerWindow::ShowHit(const TSearchHit& Hit) {
   const TDate Day = static_cast<double>(DayOf(Hit.Start));
   const std::vector<std::string>& Names = Hit.Occurrence.Schedules;
   if (Names.empty()) return;
+  // A match is shown where it can be selected: in the day view.
+  if (ShowingMonth()) SetMonthView(false);
   if (FApp.ShowingWeek()) {
     // The week of the resource shown, when the match is one of its; else the match's first.
     const std::string Shown = FApp.Days().Template()->LinearName();
@@ -107,7 +109,7 @@ void TSchedulerWindow::ShowHit(const TSearchHit& Hit) {
     Days.SetSelAppt(Appt);
     Days.TimeToTop(std::max(0.0, static_cast<double>(Appt->StartTime()) - 1.0 / 24));
   } else {
-    statusBar()->showMessage("The appointment found is no longer there.", 6000);
+    statusBar()->showMessage(tr("The appointment found is no longer there."), 6000);
   }
   SyncControls();
   BackToView();

@@ -114,6 +114,16 @@ TEST_F(ListsWindow, CtrlFFindsAcrossTheStoreAndShowsTheChosenMatchSelected) {
   Key("Return");
   ASSERT_TRUE(WaitUntil([&] { return Days().SelAppt() && Days().SelAppt()->Description() == FWindow->Search()->Result().Hits[1].Occurrence.Description; }));
 
+  // From the month view, a match is shown in the day view, selected there.
+  FWindow->SetMonthView(true);
+  ASSERT_TRUE(FWindow->ShowingMonth());
+  Key("ctrl+f");
+  Type("RONTG");
+  ASSERT_TRUE(WaitUntil([&] { return FWindow->Search()->List()->count() == 1; }));
+  Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return !FWindow->ShowingMonth(); })) << "the match was not shown in the day view";
+  ASSERT_TRUE(WaitUntil([&] { return Days().SelAppt() && Days().SelAppt()->Description() == "Röntgen Kontrolle"; }));
+
   // A text without matches says so.
   Key("ctrl+f");
   Type("nobody here");
