@@ -2,6 +2,7 @@
 
 #include "apps/Scheduler/AgendaView.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 
 #include <cmath>
@@ -104,10 +105,10 @@ int TAgendaModel::columnCount(const QModelIndex&) const { return colCount; }
 QVariant TAgendaModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
   switch (Section) {
-    case colStart: return "Start";
-    case colEnd: return "End";
-    case colResources: return "Resources";
-    case colDescription: return "Description";
+    case colStart: return QCoreApplication::translate("Scheduler", "Start");
+    case colEnd: return QCoreApplication::translate("Scheduler", "End");
+    case colResources: return QCoreApplication::translate("Scheduler", "Resources");
+    case colDescription: return QCoreApplication::translate("Scheduler", "Description");
     default: return {};
   }
 }
@@ -212,7 +213,7 @@ QModelIndex TAgendaModel::Find(const std::string& ID, int Column) const {
 }
 
 QString TAgendaModel::Html() const {
-  QString H = "<h2>Agenda</h2><table width=\"100%\" cellspacing=0 cellpadding=3>";
+  QString H = "<h2>" + QCoreApplication::translate("Scheduler", "Agenda") + "</h2><table width=\"100%\" cellspacing=0 cellpadding=3>";
   for (const TDay& D : FDays) {
     H += "<tr><td colspan=3><b>" + DayTitle(D.Day).toHtmlEscaped() + "</b></td></tr>";
     for (const TRow& R : D.Rows)
@@ -220,7 +221,7 @@ QString TAgendaModel::Html() const {
            Text(R.Resources).toHtmlEscaped() + "</td><td>" +
            Text(R.Description).toHtmlEscaped().replace('\n', "<br>") + "</td></tr>";
   }
-  if (FDays.empty()) H += "<tr><td>No appointments.</td></tr>";
+  if (FDays.empty()) H += "<tr><td>" + QCoreApplication::translate("Scheduler", "No appointments.") + "</td></tr>";
   return H + "</table>";
 }
 
@@ -240,15 +241,15 @@ TAgendaView::TAgendaView(TSchedulerApp& App, QWidget* Parent) : QWidget(Parent),
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(4, 4, 4, 4);
   auto* Bar = new QHBoxLayout;
-  auto* DaysLabel = new QLabel("Days from today:", this);
+  auto* DaysLabel = new QLabel(QCoreApplication::translate("Scheduler", "Days from today:"), this);
   FDaysBox = new QSpinBox(this);
   FDaysBox->setObjectName("agenda-days");
-  FDaysBox->setAccessibleName("Days shown in the agenda");
+  FDaysBox->setAccessibleName(QCoreApplication::translate("Scheduler", "Days shown in the agenda"));
   FDaysBox->setRange(1, 366);
   FDaysBox->setValue(14);
   DaysLabel->setBuddy(FDaysBox);
-  auto* PrintButton = new QPushButton("Print...", this);
-  PrintButton->setAccessibleName("Print the agenda");
+  auto* PrintButton = new QPushButton(QCoreApplication::translate("Scheduler", "Print..."), this);
+  PrintButton->setAccessibleName(QCoreApplication::translate("Scheduler", "Print the agenda"));
   Bar->addWidget(DaysLabel);
   Bar->addWidget(FDaysBox);
   Bar->addStretch(1);
@@ -256,7 +257,7 @@ TAgendaView::TAgendaView(TSchedulerApp& App, QWidget* Parent) : QWidget(Parent),
   Layout->addLayout(Bar);
   FTree = new QTreeView(this);
   FTree->setObjectName("agenda-list");
-  FTree->setAccessibleName("Agenda");
+  FTree->setAccessibleName(QCoreApplication::translate("Scheduler", "Agenda"));
   FTree->setModel(FModel);
   FTree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::SelectedClicked);
@@ -316,7 +317,7 @@ void TAgendaView::PrintTo(QPrinter& Printer) {
 void TAgendaView::Print() {
   QPrinter Printer(QPrinter::HighResolution);
   QPrintDialog Dialog(&Printer, this);
-  Dialog.setWindowTitle("Print the agenda");
+  Dialog.setWindowTitle(QCoreApplication::translate("Scheduler", "Print the agenda"));
   if (Dialog.exec() == QDialog::Accepted) PrintTo(Printer);
 }
 

@@ -1,7 +1,9 @@
 #include "apps/Scheduler/CalDavPanel.h"
+#include "apps/Scheduler/Translations.h"
 
 #if defined(KIRVA_SCHEDULER_WITH_QT) && defined(KIRVA_WITH_CALDAV)
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -48,16 +50,16 @@ struct TCalDavPanel::TOutcome {
 
 TCalDavPanel::TCalDavPanel(TSchedulerApp& App, QMainWindow* Window)
     : QObject(Window), FApp(App), FWindow(Window) {
-  FAction = new QAction("Sync", this);
-  FAction->setToolTip("Sync the linked resources with their calendar servers now");
+  FAction = new QAction(QCoreApplication::translate("Scheduler", "Sync"), this);
+  FAction->setToolTip(QCoreApplication::translate("Scheduler", "Sync the linked resources with their calendar servers now"));
   connect(FAction, &QAction::triggered, this, [this] { SyncNow(); });
   if (auto Bars = Window->findChildren<QToolBar*>(); !Bars.isEmpty()) Bars.front()->addAction(FAction);
   for (QMenu* Menu : Window->menuBar()->findChildren<QMenu*>())
-    if (Menu->title() == "&File") {
+    if (Menu->objectName() == "file-menu") {
       QAction* Quit = Menu->actions().isEmpty() ? nullptr : Menu->actions().last();
-      QAction* Link = new QAction("&Link resource to calendar server...", this);
+      QAction* Link = new QAction(QCoreApplication::translate("Scheduler", "&Link resource to calendar server..."), this);
       connect(Link, &QAction::triggered, this, [this] { LinkDialog(); });
-      QAction* Conflicts = new QAction("Calendar &conflicts...", this);
+      QAction* Conflicts = new QAction(QCoreApplication::translate("Scheduler", "Calendar &conflicts..."), this);
       connect(Conflicts, &QAction::triggered, this, [this] { ConflictsDialog(); });
       Menu->insertAction(Quit, Link);
       Menu->insertAction(Quit, FAction);
@@ -65,13 +67,13 @@ TCalDavPanel::TCalDavPanel(TSchedulerApp& App, QMainWindow* Window)
       break;
     }
   FLabel = new QLabel(Window);
-  FLabel->setAccessibleName("Calendar sync");
+  FLabel->setAccessibleName(QCoreApplication::translate("Scheduler", "Calendar sync"));
   Window->statusBar()->addPermanentWidget(FLabel);
   FTimer = new QTimer(this);
   connect(FTimer, &QTimer::timeout, this, [this] { SyncNow(); });
   FTimer->start(IntervalMs);
   if (!FApp.Store().CalDavLinks().empty()) {
-    FLast = "Not synced yet";
+    FLast = QCoreApplication::translate("Scheduler", "Not synced yet");
     QTimer::singleShot(0, this, [this] { SyncNow(); });
   }
   FLabel->setText(FLast);
@@ -110,7 +112,7 @@ bool TCalDavPanel::SyncNow() {
   for (const TCalDavLink& L : Links) Jobs.push_back({L, {L.User, PasswordFor(L.Url, L.User), L.CaFile}});
   const std::string Location = FApp.Store().Location();
   FAction->setEnabled(false);
-  Show("Syncing...");
+  Show(QCoreApplication::translate("Scheduler", "Syncing..."));
   FDone = false;
   FStop = std::make_shared<std::atomic<bool>>(false);
   FCurrent = std::make_shared<std::atomic<THttpSession*>>(nullptr);
@@ -155,9 +157,9 @@ void TCalDavPanel::Finished(const std::shared_ptr<TOutcome>& Outcome) {
   if (Outcome->Changed) FApp.ReloadFromStore();
   const QString When = QDateTime::currentDateTime().toString("HH:mm");
   if (Outcome->Failures.empty()) {
-    FLast = "Synced " + When;
+    FLast = QCoreApplication::translate("Scheduler", "Synced %1").arg(When);
   } else {
-    FLast = "Sync failed " + When + ": " + Q(Outcome->Failures.front());
+    FLast = QCoreApplication::translate("Scheduler", "Sync failed %1: %2").arg(When, ShownMessage(Outcome->Failures.front()));
     // What waits to be sent goes as soon as the server is back: tried again after the
     // store adapter's growing wait, not only at the next round.
     int Failures = 1;
@@ -167,13 +169,13 @@ void TCalDavPanel::Finished(const std::shared_ptr<TOutcome>& Outcome) {
   }
   // Conflicts wait for the user, however many syncs ago they were kept.
   if (const auto Kept = FApp.Store().CalDavConflicts("").size())
-    FLast += QString(Kept == 1 ? " (1 conflict kept: File > Calendar conflicts)"
-                               : " (%1 conflicts kept: File > Calendar conflicts)").arg(Kept);
+    FLast += Kept == 1 ? QCoreApplication::translate("Scheduler", " (1 conflict kept: File > Calendar conflicts)")
+                     : QCoreApplication::translate("Scheduler", " (%1 conflicts kept: File > Calendar conflicts)").arg(Kept);
   Show(FLast);
   // A server that refused the password: asked once, then synced again.
   for (const auto& [Url, User] : Outcome->Unauthorized) {
     bool Ok = false;
-    const QString P = QInputDialog::getText(FWindow, "Calendar server password",
+    const QString P = QInputDialog::getText(FWindow, QCoreApplication::translate("Scheduler", "Calendar server password"),
                                             Q("Password of " + (User.empty() ? std::string("the account") : User) +
                                               " at " + OriginOf(Url) + ":"),
                                             QLineEdit::Password, QString(), &Ok);
@@ -187,12 +189,12 @@ void TCalDavPanel::Finished(const std::shared_ptr<TOutcome>& Outcome) {
 
 void TCalDavPanel::ConflictsDialog() {
   QDialog Dialog(FWindow);
-  Dialog.setWindowTitle("Calendar conflicts");
+  Dialog.setWindowTitle(QCoreApplication::translate("Scheduler", "Calendar conflicts"));
   auto* Layout = new QVBoxLayout(&Dialog);
-  Layout->addWidget(new QLabel("Changes a calendar server refused because the event was changed there meanwhile.\n"
-                               "The server's version is shown; yours is kept here.", &Dialog));
+  Layout->addWidget(new QLabel(QCoreApplication::translate("Scheduler", "Changes a calendar server refused because the event was changed there meanwhile.\n"
+                                                         "The server's version is shown; yours is kept here."), &Dialog));
   auto* List = new QListWidget(&Dialog);
-  List->setAccessibleName("Conflicts");
+  List->setAccessibleName(QCoreApplication::translate("Scheduler", "Conflicts"));
   List->setWordWrap(true);
   Dialog.resize(720, 360);
   Layout->addWidget(List);
@@ -206,8 +208,8 @@ void TCalDavPanel::ConflictsDialog() {
   };
   Fill();
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Close, &Dialog);
-  QPushButton* Mine = Buttons->addButton("Use my version", QDialogButtonBox::ActionRole);
-  QPushButton* Theirs = Buttons->addButton("Keep the server's", QDialogButtonBox::ActionRole);
+  QPushButton* Mine = Buttons->addButton(QCoreApplication::translate("Scheduler", "Use my version"), QDialogButtonBox::ActionRole);
+  QPushButton* Theirs = Buttons->addButton(QCoreApplication::translate("Scheduler", "Keep the server's"), QDialogButtonBox::ActionRole);
   Layout->addWidget(Buttons);
   connect(Buttons, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
   auto Settle = [&](bool Reapply) {
@@ -219,7 +221,7 @@ void TCalDavPanel::ConflictsDialog() {
       if (Reapply) ReapplyCalDavConflict(FApp.Store(), Resource, Uid);
       else DismissCalDavConflict(FApp.Store(), Resource, Uid);
     } catch (const Exception& E) {
-      QMessageBox::warning(&Dialog, "Calendar conflicts", Q(E.Message()));
+      QMessageBox::warning(&Dialog, QCoreApplication::translate("Scheduler", "Calendar conflicts"), ShownMessage(E.Message()));
     }
     FApp.ReloadFromStore();
     Fill();
@@ -234,21 +236,21 @@ void TCalDavPanel::LinkDialog() {
   bool Ok = false;
   QStringList Resources;
   for (const TStoredResource& R : FApp.Resources()) Resources << Q(R.Name);
-  const QString Resource = QInputDialog::getItem(FWindow, "Link to calendar server", "Resource:", Resources, 0, true, &Ok);
+  const QString Resource = QInputDialog::getItem(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"), QCoreApplication::translate("Scheduler", "Resource:"), Resources, 0, true, &Ok);
   if (!Ok || Resource.trimmed().isEmpty()) return;
-  const QString Url = QInputDialog::getText(FWindow, "Link to calendar server",
-                                            "Address of the server or the calendar (https://...):", QLineEdit::Normal,
+  const QString Url = QInputDialog::getText(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"),
+                                            QCoreApplication::translate("Scheduler", "Address of the server or the calendar (https://...):"), QLineEdit::Normal,
                                             "https://", &Ok);
   if (!Ok) return;
   if (const std::string Why = UrlProblem(Url.toStdString()); !Why.empty()) {
-    QMessageBox::warning(FWindow, "Link to calendar server", Q("The address cannot be used: " + Why + "."));
+    QMessageBox::warning(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"), Q("The address cannot be used: " + Why + "."));
     return;
   }
-  const QString User = QInputDialog::getText(FWindow, "Link to calendar server", "User name:", QLineEdit::Normal, "", &Ok);
+  const QString User = QInputDialog::getText(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"), QCoreApplication::translate("Scheduler", "User name:"), QLineEdit::Normal, "", &Ok);
   if (!Ok) return;
   std::string Password = PasswordFor(Url.toStdString(), User.toStdString());
   if (Password.empty()) {
-    const QString P = QInputDialog::getText(FWindow, "Link to calendar server", "Password:", QLineEdit::Password, "", &Ok);
+    const QString P = QInputDialog::getText(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"), QCoreApplication::translate("Scheduler", "Password:"), QLineEdit::Password, "", &Ok);
     if (!Ok) return;
     Password = P.toStdString();
   }
@@ -257,18 +259,18 @@ void TCalDavPanel::LinkDialog() {
     THttpSession Http({User.toStdString(), Password, {}});
     Found = DiscoverCalendars(Http, Url.toStdString());
   } catch (const ECalDavError& E) {
-    QMessageBox::warning(FWindow, "Link to calendar server", Q(E.Message() + "; nothing was linked."));
+    QMessageBox::warning(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"), Q(E.Message() + "; nothing was linked."));
     return;
   }
   if (Found.empty()) {
-    QMessageBox::warning(FWindow, "Link to calendar server", "No calendar of events was found there; nothing was linked.");
+    QMessageBox::warning(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"), QCoreApplication::translate("Scheduler", "No calendar of events was found there; nothing was linked."));
     return;
   }
   QStringList Choices;
   for (const TCalendarInfo& C : Found) Choices << Q((C.Name.empty() ? C.Url : C.Name + "  (" + C.Url + ")"));
   int Index = 0;
   if (Found.size() > 1) {
-    const QString Chosen = QInputDialog::getItem(FWindow, "Link to calendar server", "Calendar:", Choices, 0, false, &Ok);
+    const QString Chosen = QInputDialog::getItem(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"), QCoreApplication::translate("Scheduler", "Calendar:"), Choices, 0, false, &Ok);
     if (!Ok) return;
     Index = static_cast<int>(Choices.indexOf(Chosen));
   }
@@ -279,7 +281,7 @@ void TCalDavPanel::LinkDialog() {
   try {
     FApp.Store().SetCalDavLink(Link);
   } catch (const EStoreError& E) {
-    QMessageBox::warning(FWindow, "Link to calendar server", Q(E.Message()));
+    QMessageBox::warning(FWindow, QCoreApplication::translate("Scheduler", "Link to calendar server"), Q(E.Message()));
     return;
   }
   std::string Why;

@@ -542,6 +542,7 @@ void TSchedulerWindow::BuildMenus() {
     return Text + "\t" + Key.toString(QKeySequence::NativeText);
   };
   QMenu* File = menuBar()->addMenu(tr("&File"));
+  File->setObjectName("file-menu");  // found by the parts that add to it, whatever the language
   File->addAction(tr("&Print..."), QKeySequence::Print, [this] { Print(); });
   File->addAction(tr("Print pre&view..."), [this] { PrintPreview(); });
   File->addSeparator();

@@ -139,7 +139,7 @@ void TSchedulerWindow::PaintResourceSwatches() {
 void TSchedulerWindow::ChooseResourceColor(const std::string& Resource) {
   const TColor Now = FApp.ResourceColor(Resource);
   const QColor Chosen = QColorDialog::getColor(Now == clDefault ? QColor(255, 250, 215) : ToQColor(Now), this,
-                                               QString::fromStdString("Colour of " + Resource));
+                                               tr("Colour of %1").arg(QString::fromStdString(Resource)));
   BackToView();
   if (Chosen.isValid()) SetResourceColor(Resource, FromQColor(Chosen));
 }

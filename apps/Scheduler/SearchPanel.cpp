@@ -2,6 +2,7 @@
 
 #include "apps/Scheduler/SearchPanel.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QKeyEvent>
 #include <QTime>
@@ -31,7 +32,7 @@ QString HitText(const TSearchHit& Hit) {
   DecodeTime(Start, H, N, S, Ms);
   QString When = QLocale().toString(QDate(Y, M, D), QLocale::ShortFormat);
   if (Hit.Occurrence.AllDay) {
-    When += ", all day";
+    When += QCoreApplication::translate("Scheduler", ", all day");
   } else {
     When += " " + QLocale().toString(QTime(H, N), ShortTime());
     DecodeTime(End, H, N, S, Ms);
@@ -41,7 +42,7 @@ QString HitText(const TSearchHit& Hit) {
   for (const std::string& Name : Hit.Occurrence.Schedules)
     Names += (Names.isEmpty() ? "" : ", ") + QString::fromStdString(Name);
   QString Text = QString::fromStdString(Hit.Occurrence.Description).replace('\n', ' ');
-  return When + (Hit.Series ? " (repeats)" : "") + "  " + Names + "  " + Text;
+  return When + (Hit.Series ? QCoreApplication::translate("Scheduler", " (repeats)") : QString()) + "  " + Names + "  " + Text;
 }
 
 }  // namespace
@@ -52,12 +53,12 @@ TSearchPanel::TSearchPanel(TSchedulerApp& App, QWidget* Parent) : QWidget(Parent
   Layout->setContentsMargins(4, 4, 4, 4);
   FField = new QLineEdit(this);
   FField->setObjectName("search-field");
-  FField->setAccessibleName("Search");
-  FField->setPlaceholderText("Find appointments (Ctrl+F)");
+  FField->setAccessibleName(QCoreApplication::translate("Scheduler", "Search"));
+  FField->setPlaceholderText(QCoreApplication::translate("Scheduler", "Find appointments (Ctrl+F)"));
   FField->setClearButtonEnabled(true);
   FList = new QListWidget(this);
   FList->setObjectName("search-list");
-  FList->setAccessibleName("Matches");
+  FList->setAccessibleName(QCoreApplication::translate("Scheduler", "Matches"));
   FCount = new QLabel(this);
   FCount->setObjectName("search-count");
   FCount->setWordWrap(true);
@@ -98,9 +99,9 @@ void TSearchPanel::Run() {
   for (const TSearchHit& Hit : FResult.Hits) FList->addItem(HitText(Hit));
   const auto N = FResult.Hits.size();
   if (FResult.More)
-    FCount->setText(QString("More than %1 matches; the first %1 are listed. More words narrow the search.").arg(MaxListed));
+    FCount->setText(QCoreApplication::translate("Scheduler", "More than %1 matches; the first %1 are listed. More words narrow the search.").arg(MaxListed));
   else
-    FCount->setText(N == 0 ? QString("No appointment matches.") : N == 1 ? QString("1 match") : QString("%1 matches").arg(N));
+    FCount->setText(N == 0 ? QCoreApplication::translate("Scheduler", "No appointment matches.") : N == 1 ? QCoreApplication::translate("Scheduler", "1 match") : QCoreApplication::translate("Scheduler", "%1 matches").arg(N));
   if (N > 0) FList->setCurrentRow(0);
 }
 

@@ -1,6 +1,8 @@
 // The scheduler in German: the translation the locale chooses, the window's texts in it, the
 // suite's messages shown in it while they stay English where they are raised, and a
 // screenshot of the German window among the test's files.
+#include <algorithm>
+
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -60,6 +62,12 @@ TEST_F(GermanWindow, TheWindowSpeaksGermanAndTheSuitesMessagesAreShownInIt) {
     for (QAction* A : Top->menu()->actions())
       if (A->text().startsWith("Mit Tasten &verschieben\t")) MoveEntry = A->text().endsWith("Strg+M");
   EXPECT_TRUE(MoveEntry) << "no German entry with its key for moving by keys";
+  // Parts that add to the File menu find it in German too.
+  std::vector<std::string> FileEntries;
+  for (QAction* A : FWindow->menuBar()->actions().front()->menu()->actions())
+    FileEntries.push_back(A->text().toStdString());
+  EXPECT_NE(std::find(FileEntries.begin(), FileEntries.end(), "Kalender&konflikte..."), FileEntries.end())
+      << "the calendar servers' entries are missing from the German File menu";
 
   // A refusal raised inside a gesture: English as raised, German as shown; a message the
   // table does not know is shown as it is.

@@ -910,5 +910,187 @@
         <source>Month view</source>
         <translation>Monatsansicht</translation>
     </message>
+    <message>
+        <source>Agenda</source>
+        <translation>Agenda</translation>
+    </message>
+    <message>
+        <source>No appointments.</source>
+        <translation>Keine Termine.</translation>
+    </message>
+    <message>
+        <source>Days from today:</source>
+        <translation>Tage ab heute:</translation>
+    </message>
+    <message>
+        <source>Days shown in the agenda</source>
+        <translation>In der Agenda gezeigte Tage</translation>
+    </message>
+    <message>
+        <source>Print...</source>
+        <translation>Drucken...</translation>
+    </message>
+    <message>
+        <source>Print the agenda</source>
+        <translation>Agenda drucken</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Abgleichen</translation>
+    </message>
+    <message>
+        <source>Sync the linked resources with their calendar servers now</source>
+        <translation>Die verknüpften Ressourcen jetzt mit ihren Kalenderservern abgleichen</translation>
+    </message>
+    <message>
+        <source>&amp;Link resource to calendar server...</source>
+        <translation>Ressource mit Kalenderserver &amp;verknüpfen...</translation>
+    </message>
+    <message>
+        <source>Calendar &amp;conflicts...</source>
+        <translation>Kalender&amp;konflikte...</translation>
+    </message>
+    <message>
+        <source>Calendar sync</source>
+        <translation>Kalenderabgleich</translation>
+    </message>
+    <message>
+        <source>Not synced yet</source>
+        <translation>Noch nicht abgeglichen</translation>
+    </message>
+    <message>
+        <source>Syncing...</source>
+        <translation>Abgleich läuft...</translation>
+    </message>
+    <message>
+        <source>Synced %1</source>
+        <translation>Abgeglichen %1</translation>
+    </message>
+    <message>
+        <source>Sync failed %1: %2</source>
+        <translation>Abgleich fehlgeschlagen %1: %2</translation>
+    </message>
+    <message>
+        <source> (1 conflict kept: File &gt; Calendar conflicts)</source>
+        <translation> (1 Konflikt aufbewahrt: Datei &gt; Kalenderkonflikte)</translation>
+    </message>
+    <message>
+        <source> (%1 conflicts kept: File &gt; Calendar conflicts)</source>
+        <translation> (%1 Konflikte aufbewahrt: Datei &gt; Kalenderkonflikte)</translation>
+    </message>
+    <message>
+        <source>Calendar server password</source>
+        <translation>Passwort des Kalenderservers</translation>
+    </message>
+    <message>
+        <source>Calendar conflicts</source>
+        <translation>Kalenderkonflikte</translation>
+    </message>
+    <message>
+        <source>Changes a calendar server refused because the event was changed there meanwhile.
+The server&apos;s version is shown; yours is kept here.</source>
+        <translation>Änderungen, die ein Kalenderserver abgelehnt hat, weil der Termin dort inzwischen geändert wurde.
+Gezeigt wird die Fassung des Servers; Ihre wird hier aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Conflicts</source>
+        <translation>Konflikte</translation>
+    </message>
+    <message>
+        <source>Use my version</source>
+        <translation>Meine Fassung verwenden</translation>
+    </message>
+    <message>
+        <source>Keep the server&apos;s</source>
+        <translation>Die des Servers behalten</translation>
+    </message>
+    <message>
+        <source>Link to calendar server</source>
+        <translation>Mit Kalenderserver verknüpfen</translation>
+    </message>
+    <message>
+        <source>Resource:</source>
+        <translation>Ressource:</translation>
+    </message>
+    <message>
+        <source>Address of the server or the calendar (https://...):</source>
+        <translation>Adresse des Servers oder des Kalenders (https://...):</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>Benutzername:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <source>No calendar of events was found there; nothing was linked.</source>
+        <translation>Dort wurde kein Terminkalender gefunden; nichts wurde verknüpft.</translation>
+    </message>
+    <message>
+        <source>Calendar:</source>
+        <translation>Kalender:</translation>
+    </message>
+    <message>
+        <source>&amp;Find...</source>
+        <translation>&amp;Suchen...</translation>
+    </message>
+    <message>
+        <source>&amp;Agenda</source>
+        <translation>&amp;Agenda</translation>
+    </message>
+    <message>
+        <source>All day</source>
+        <translation>Ganztägig</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>The appointment found is no longer there.</source>
+        <translation>Der gefundene Termin ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <source>Colour of %1</source>
+        <translation>Farbe von %1</translation>
+    </message>
+    <message>
+        <source>, all day</source>
+        <translation>, ganztägig</translation>
+    </message>
+    <message>
+        <source> (repeats)</source>
+        <translation> (wiederholt)</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suche</translation>
+    </message>
+    <message>
+        <source>Find appointments (Ctrl+F)</source>
+        <translation>Termine suchen (Strg+F)</translation>
+    </message>
+    <message>
+        <source>Matches</source>
+        <translation>Treffer</translation>
+    </message>
+    <message>
+        <source>More than %1 matches; the first %1 are listed. More words narrow the search.</source>
+        <translation>Mehr als %1 Treffer; die ersten %1 sind aufgeführt. Weitere Wörter engen die Suche ein.</translation>
+    </message>
+    <message>
+        <source>No appointment matches.</source>
+        <translation>Kein Termin passt.</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 Treffer</translation>
+    </message>
+    <message>
+        <source>%1 matches</source>
+        <translation>%1 Treffer</translation>
+    </message>
 </context>
 </TS>
