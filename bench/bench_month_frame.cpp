@@ -12,7 +12,6 @@
 // rows_plain, entries_drawn and more_links (what the frame drew).
 #include <benchmark/benchmark.h>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +25,7 @@
 #include "KRVADays/Month.h"
 #include "apps/Scheduler/SchedulerApp.h"
 #include "apps/Store/SqliteStore.h"
+#include "bench/BenchStore.h"
 
 using namespace kirva;
 namespace fs = std::filesystem;
@@ -43,11 +43,6 @@ double MsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
 }
 
-void Check(int Rc, sqlite3* Db) {
-  if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW)
-    throw std::runtime_error(sqlite3_errmsg(Db));
-}
-
 std::string ResourceName(int R) { return "Room " + std::string(R < 10 ? "0" : "") + std::to_string(R); }
 
 // The store in the scheduler's own layout (made by the store, so that it has its indexes),
@@ -55,52 +50,22 @@ std::string ResourceName(int R) { return "Room " + std::string(R < 10 ? "0" : ""
 // and resources, between 08:00 and 17:00.
 std::string MakeStore(const fs::path& Dir) {
   const std::string Path = (Dir / "month-1m.db").string();
-  fs::remove(Path);
-  {
-    TSqliteStore Made(Path);
-    std::vector<TStoredResource> Resources;
-    for (int R = 1; R <= kResources; ++R) Resources.push_back({ResourceName(R), true});
-    Made.Seed(Resources, {});
-  }
-  sqlite3* Db = nullptr;
-  Check(sqlite3_open(Path.c_str(), &Db), Db);
-  Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
-  sqlite3_stmt *Appt = nullptr, *Name = nullptr;
-  Check(sqlite3_prepare_v2(Db,
-                           "INSERT INTO appointments (id_key, id, start_day, start_time, end_day,"
-                           " end_time, description, color, bar_color) VALUES (?1, ?1, ?2, ?3, ?2,"
-                           " ?4, ?5, 536870912, 536870912)",
-                           -1, &Appt, nullptr),
-        Db);
-  Check(sqlite3_prepare_v2(Db,
-                           "INSERT INTO appointment_schedules (appt_key, position, name, name_key)"
-                           " VALUES (?1, 0, ?2, upper(?2))",
-                           -1, &Name, nullptr),
-        Db);
+  std::vector<std::string> Resources;
+  for (int R = 1; R <= kResources; ++R) Resources.push_back(ResourceName(R));
+  bench::TBulkStore Store(Path, Resources);
   std::mt19937 Rng(0x3047);
   for (int I = 0; I < kAppts; ++I) {
     const int R = I % kResources + 1;
-    const int Day = kFirstDay + (I / kResources) % kDays;
-    const double Start = (8 * 60 + 5 * static_cast<int>(Rng() % 96)) / 1440.0;
-    const double End = Start + 5 * (3 + static_cast<int>(Rng() % 9)) / 1440.0;
-    const std::string ID = "M" + std::to_string(I);
-    const std::string Res = ResourceName(R);
-    sqlite3_bind_text(Appt, 1, ID.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(Appt, 2, Day);
-    sqlite3_bind_double(Appt, 3, Start);
-    sqlite3_bind_double(Appt, 4, End);
-    sqlite3_bind_text(Appt, 5, ("Visit " + ID).c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(Appt), Db);
-    sqlite3_reset(Appt);
-    sqlite3_bind_text(Name, 1, ID.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(Name, 2, Res.c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(Name), Db);
-    sqlite3_reset(Name);
+    TStoredAppt A;
+    A.ID = "M" + std::to_string(I);
+    A.StartDay = A.EndDay = kFirstDay + (I / kResources) % kDays;
+    A.StartTime = (8 * 60 + 5 * static_cast<int>(Rng() % 96)) / 1440.0;
+    A.EndTime = A.StartTime + 5 * (3 + static_cast<int>(Rng() % 9)) / 1440.0;
+    A.Description = "Visit " + A.ID;
+    A.Schedules = {ResourceName(R)};
+    Store.Add(A);
   }
-  sqlite3_finalize(Appt);
-  sqlite3_finalize(Name);
-  Check(sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr), Db);
-  sqlite3_close(Db);
+  Store.Commit();
   return Path;
 }
 

@@ -10,10 +10,10 @@
 // what is shown, not what is stored).
 #include <benchmark/benchmark.h>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -22,6 +22,7 @@
 #include "Framework/Headless/HeadlessClock.h"
 #include "apps/Scheduler/SchedulerApp.h"
 #include "apps/Store/SqliteStore.h"
+#include "bench/BenchStore.h"
 
 using namespace kirva;
 namespace fs = std::filesystem;
@@ -39,38 +40,13 @@ double MsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
 }
 
-void Check(int Rc, sqlite3* Db) {
-  if (Rc != SQLITE_OK && Rc != SQLITE_DONE && Rc != SQLITE_ROW)
-    throw std::runtime_error(sqlite3_errmsg(Db));
-}
-
 // A store of N appointments in the scheduler's own layout (made by the store, so that it
 // has its indexes), filled with SQLite directly in one transaction.
 std::string MakeStore(const fs::path& Dir, int N) {
   const std::string Path = (Dir / ("store-" + std::to_string(N) + ".db")).string();
-  fs::remove(Path);
-  {
-    TSqliteStore Made(Path);
-    std::vector<TStoredResource> Resources;
-    for (int R = 1; R <= kResources; ++R)
-      Resources.push_back({"Room " + std::string(R < 10 ? "0" : "") + std::to_string(R), true});
-    Made.Seed(Resources, {});
-  }
-  sqlite3* Db = nullptr;
-  Check(sqlite3_open(Path.c_str(), &Db), Db);
-  Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
-  sqlite3_stmt *Appt = nullptr, *Name = nullptr;
-  Check(sqlite3_prepare_v2(Db,
-                           "INSERT INTO appointments (id_key, id, start_day, start_time, end_day,"
-                           " end_time, description, color, bar_color) VALUES (?1, ?1, ?2, ?3, ?2,"
-                           " ?4, ?5, 536870912, 536870912)",
-                           -1, &Appt, nullptr),
-        Db);
-  Check(sqlite3_prepare_v2(Db,
-                           "INSERT INTO appointment_schedules (appt_key, position, name, name_key)"
-                           " VALUES (?1, 0, ?2, upper(?2))",
-                           -1, &Name, nullptr),
-        Db);
+  std::vector<std::string> Resources;
+  for (int R = 1; R <= kResources; ++R) Resources.push_back("Room " + std::string(R < 10 ? "0" : "") + std::to_string(R));
+  bench::TBulkStore Store(Path, Resources);
   std::mt19937 Rng(0x5C4ED);
   const int ShownDay = static_cast<int>(kShown);
   const int OnShownDay = kShownPerResource * kResources;
@@ -82,26 +58,16 @@ std::string MakeStore(const fs::path& Dir, int N) {
       Day = kFirstDay + ((I - OnShownDay) / kResources) % (kDays - 1);
       if (Day >= ShownDay) ++Day;
     }
-    const double Start = (8 * 60 + 5 * static_cast<int>(Rng() % 110)) / 1440.0;
-    const double End = Start + 5 * (3 + static_cast<int>(Rng() % 16)) / 1440.0;
-    const std::string ID = "A" + std::to_string(I);
-    const std::string Res = "Room " + std::string(R < 10 ? "0" : "") + std::to_string(R);
-    sqlite3_bind_text(Appt, 1, ID.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(Appt, 2, Day);
-    sqlite3_bind_double(Appt, 3, Start);
-    sqlite3_bind_double(Appt, 4, End);
-    sqlite3_bind_text(Appt, 5, ("Appointment " + ID).c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(Appt), Db);
-    sqlite3_reset(Appt);
-    sqlite3_bind_text(Name, 1, ID.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(Name, 2, Res.c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(Name), Db);
-    sqlite3_reset(Name);
+    TStoredAppt A;
+    A.ID = "A" + std::to_string(I);
+    A.StartDay = A.EndDay = Day;
+    A.StartTime = (8 * 60 + 5 * static_cast<int>(Rng() % 110)) / 1440.0;
+    A.EndTime = A.StartTime + 5 * (3 + static_cast<int>(Rng() % 16)) / 1440.0;
+    A.Description = "Appointment " + A.ID;
+    A.Schedules = {Resources[static_cast<std::size_t>(R - 1)]};
+    Store.Add(A);
   }
-  sqlite3_finalize(Appt);
-  sqlite3_finalize(Name);
-  Check(sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr), Db);
-  sqlite3_close(Db);
+  Store.Commit();
   return Path;
 }
 
@@ -113,6 +79,8 @@ struct TStores {
     Large = MakeStore(Dir, 1000000);
   }
   ~TStores() {
+    // KIRVA_BENCH_KEEP=1 leaves the stores for a look with sqlite3.
+    if (const char* Keep = std::getenv("KIRVA_BENCH_KEEP"); Keep && std::string(Keep) == "1") return;
     std::error_code Ec;
     fs::remove_all(Dir, Ec);
   }

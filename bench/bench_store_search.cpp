@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/Store/SqliteStore.h"
+#include "bench/BenchStore.h"
 #include "apps/Store/StoreSearch.h"
 
 namespace kirva {
@@ -52,63 +53,22 @@ void Check(int Rc, sqlite3* Db) {
 // with the words the store's own writes make (SearchWords); the index follows by its triggers.
 std::string MakeStore(const fs::path& Dir) {
   const std::string Path = (Dir / "search.db").string();
-  {
-    TSqliteStore Made(Path);
-    std::vector<TStoredResource> Resources;
-    for (int R = 1; R <= kResources; ++R) Resources.push_back({"Room " + std::to_string(R), true});
-    Made.Seed(Resources, {});
-  }
-  sqlite3* Db = nullptr;
-  Check(sqlite3_open(Path.c_str(), &Db), Db);
-  Check(sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr), Db);
-  sqlite3_stmt *Appt = nullptr, *Name = nullptr, *Words = nullptr;
-  Check(sqlite3_prepare_v2(Db,
-                           "INSERT INTO appointments (id_key, id, start_day, start_time, end_day, end_time,"
-                           " description, color, bar_color, span_end_day) VALUES (?1, ?1, ?2, ?3, ?2, ?4, ?5,"
-                           " 536870912, 536870912, ?2)",
-                           -1, &Appt, nullptr),
-        Db);
-  Check(sqlite3_prepare_v2(Db,
-                           "INSERT INTO appointment_schedules (appt_key, position, name, name_key)"
-                           " VALUES (?1, 0, ?2, upper(?2))",
-                           -1, &Name, nullptr),
-        Db);
-  Check(sqlite3_prepare_v2(Db,
-                           "INSERT INTO appointment_search (appt_key, words, start_day, start_time)"
-                           " VALUES (?1, ?2, ?3, ?4)",
-                           -1, &Words, nullptr),
-        Db);
+  std::vector<std::string> Resources;
+  for (int R = 1; R <= kResources; ++R) Resources.push_back("Room " + std::to_string(R));
+  bench::TBulkStore Store(Path, Resources, true);
   std::mt19937 Rng(0x5EA2C4);
   for (int I = 0; I < kAppointments; ++I) {
     TStoredAppt A;
     A.ID = "A" + std::to_string(I);
     A.Schedules = {"Room " + std::to_string(I % kResources + 1)};
     A.StartDay = 45000 + static_cast<int>(Rng() % 2000);
+    A.EndDay = A.StartDay;
     A.StartTime = (8 * 60 + 5 * static_cast<int>(Rng() % 110)) / 1440.0;
     A.EndTime = A.StartTime + 30 / 1440.0;
     A.Description = std::string(Kinds[Rng() % std::size(Kinds)]) + ": " + Surname(static_cast<int>(Rng() % kSurnames));
-    sqlite3_bind_text(Appt, 1, A.ID.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(Appt, 2, A.StartDay);
-    sqlite3_bind_double(Appt, 3, A.StartTime);
-    sqlite3_bind_double(Appt, 4, A.EndTime);
-    sqlite3_bind_text(Appt, 5, A.Description.c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(Appt), Db);
-    sqlite3_reset(Appt);
-    sqlite3_bind_text(Name, 1, A.ID.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(Name, 2, A.Schedules[0].c_str(), -1, SQLITE_TRANSIENT);
-    Check(sqlite3_step(Name), Db);
-    sqlite3_reset(Name);
-    const std::string W = ApptSearchWords(A);
-    sqlite3_bind_text(Words, 1, TextKey(A.ID).c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(Words, 2, W.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(Words, 3, A.StartDay);
-    sqlite3_bind_double(Words, 4, A.StartTime);
-    Check(sqlite3_step(Words), Db);
-    sqlite3_reset(Words);
+    Store.Add(A);
   }
-  for (sqlite3_stmt* S : {Appt, Name, Words}) sqlite3_finalize(S);
-  Check(sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr), Db);
-  sqlite3_close(Db);
+  Store.Commit();
   return Path;
 }
 
