@@ -812,9 +812,9 @@ std::vector<std::string> ListText(const std::string& List, const TCalEvent& E) {
 // What came with an event and is not the scheduler's, as it came. Lines that are none, and
 // components left open (another program changed the store), are left out rather than break
 // the file.
-std::vector<std::string> ExtraLines(const std::string& Extra) {
-  std::vector<std::string> Lines;
-  std::vector<std::pair<std::string, std::size_t>> Open;  // name, index of its BEGIN
+// Each line of the kept text that reads as a content line, with its property, in order.
+template <typename TTake>
+void ForEachExtraLine(const std::string& Extra, TTake&& Take) {
   std::size_t From = 0;
   while (From < Extra.size()) {
     std::size_t End = Extra.find("\r\n", From);
@@ -827,14 +827,22 @@ std::vector<std::string> ExtraLines(const std::string& Extra) {
     } catch (const EIcalError&) {
       continue;
     }
+    Take(Line, P);
+  }
+}
+
+std::vector<std::string> ExtraLines(const std::string& Extra) {
+  std::vector<std::string> Lines;
+  std::vector<std::pair<std::string, std::size_t>> Open;  // name, index of its BEGIN
+  ForEachExtraLine(Extra, [&](const std::string& Line, const TIcalProperty& P) {
     if (P.Name == "BEGIN") {
       Open.emplace_back(Upper(P.Value), Lines.size());
     } else if (P.Name == "END") {
-      if (Open.empty() || Open.back().first != Upper(P.Value)) continue;
+      if (Open.empty() || Open.back().first != Upper(P.Value)) return;
       Open.pop_back();
     }
     Lines.push_back(Line);
-  }
+  });
   if (!Open.empty()) Lines.resize(Open.front().second);
   return Lines;
 }
@@ -856,49 +864,38 @@ std::vector<TCalAlarm> AlarmsOf(const std::string& Extra) {
   InitCalendarLibrary();
   int Depth = 0;
   bool InAlarm = false;
-  std::size_t From = 0;
-  while (From < Extra.size()) {
-    std::size_t End = Extra.find("\r\n", From);
-    if (End == std::string::npos) End = Extra.size();
-    const std::string Line = Extra.substr(From, End - From);
-    From = End + 2;
-    TIcalProperty P;
-    try {
-      P = ParseContentLine(Line, 0);
-    } catch (const EIcalError&) {
-      continue;
-    }
+  ForEachExtraLine(Extra, [&](const std::string& Line, const TIcalProperty& P) {
     if (P.Name == "BEGIN") {
       ++Depth;
       if (Depth == 1 && Upper(P.Value) == "VALARM") InAlarm = true;
-      continue;
+      return;
     }
     if (Line == OwnAlarmMark) {
       // The appointment's own alarm: told by its advance, not here.
       InAlarm = false;
-      continue;
+      return;
     }
     if (P.Name == "END") {
       if (Depth > 0 && --Depth == 0) InAlarm = false;
-      continue;
+      return;
     }
-    if (!InAlarm || Depth != 1 || P.Name != "TRIGGER") continue;
+    if (!InAlarm || Depth != 1 || P.Name != "TRIGGER") return;
     TCalAlarm A;
     if (Upper(P.Param("VALUE")) == "DATE-TIME") {
       bool Utc = false, IsDate = false;
-      if (!ParseIcalMoment(P.Value, A.At, Utc, IsDate) || !Utc || IsDate) continue;
+      if (!ParseIcalMoment(P.Value, A.At, Utc, IsDate) || !Utc || IsDate) return;
       A.Related = TCalAlarm::arAbsolute;
     } else {
       icaldurationtype D;
-      if (!ReadDuration(P.Value, D)) continue;
+      if (!ReadDuration(P.Value, D)) return;
       const long long Seconds = (static_cast<long long>(D.weeks) * 7 + D.days) * 86400LL + D.hours * 3600LL +
                                 D.minutes * 60LL + D.seconds;
-      if (Seconds > 3660LL * 86400) continue;  // ten years: no alarm anyone waits for
+      if (Seconds > 3660LL * 86400) return;  // ten years: no alarm anyone waits for
       A.Offset = (D.is_neg ? -Seconds : Seconds) * 1000;
       A.Related = Upper(P.Param("RELATED")) == "END" ? TCalAlarm::arEnd : TCalAlarm::arStart;
     }
     Out.push_back(A);
-  }
+  });
   return Out;
 }
 
