@@ -6,37 +6,17 @@
 #include "Framework/Forms.h"
 #include "apps/Scheduler/Tests/SeriesUndoCases.h"
 #include "apps/Store/PgStore.h"
-#include "apps/Store/Tests/PgTestServer.h"
+#include "apps/Store/Tests/PgTestSuite.h"
 
 namespace kirva {
 namespace {
 
-class PgSeriesUndo : public ::testing::Test {
+class PgSeriesUndo : public pgtest::TPgSuite {
 protected:
-  static void SetUpTestSuite() {
-    if (pgtest::ServerBinDir().empty()) return;
-    Server = new pgtest::TPgTestServer;
-    try {
-      Server->Create();
-    } catch (const std::exception& E) {
-      Failure = E.what();
-    }
-  }
-  static void TearDownTestSuite() {
-    delete Server;
-    Server = nullptr;
-  }
   void SetUp() override {
-    if (!Server) {
-      if (pgtest::RequireExternal()) FAIL() << "PostgreSQL server binaries not found (Debian: postgresql)";
-      GTEST_SKIP() << "PostgreSQL server binaries not found (Debian: postgresql)";
-    }
-    ASSERT_TRUE(Failure.empty()) << Failure;
-    if (!Server->Port()) GTEST_SKIP();
-    Server->Start();
-    std::string Name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& C : Name) C = std::isalnum(static_cast<unsigned char>(C)) ? std::tolower(C) : '_';
-    FStore = std::make_unique<TPgStore>(Server->MakeDatabase("u_" + Name.substr(0, 50)));
+    std::string Uri;
+    StartTestDatabase("u_", Uri);
+    if (!Uri.empty()) FStore = std::make_unique<TPgStore>(Uri);
   }
   void TearDown() override {
     Application().ProcessMessages();
@@ -53,13 +33,8 @@ protected:
     FStore->Write(Batch);
   }
 
-  static pgtest::TPgTestServer* Server;
-  static std::string Failure;
   std::unique_ptr<TPgStore> FStore;
 };
-
-pgtest::TPgTestServer* PgSeriesUndo::Server = nullptr;
-std::string PgSeriesUndo::Failure;
 
 TEST_F(PgSeriesUndo, EveryChangeOfASeriesIsOneStepThatRestoresItsRows) {
   for (const seriesundo::TCase& C : seriesundo::AllCases())

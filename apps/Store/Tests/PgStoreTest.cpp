@@ -13,6 +13,7 @@
 #include "apps/Store/OpenStore.h"
 #include "apps/Store/Tests/PgTestDesk.h"
 #include "apps/Store/Tests/PgTestServer.h"
+#include "apps/Store/Tests/PgTestSuite.h"
 #include "apps/Store/Tests/SearchCases.h"
 
 namespace kirva {
@@ -23,34 +24,9 @@ using pgtest::WaitUntil;
 
 constexpr int Day = 46000;
 
-class PgStoreTest : public ::testing::Test {
+class PgStoreTest : public pgtest::TPgSuite {
 protected:
-  static void SetUpTestSuite() {
-    if (pgtest::ServerBinDir().empty()) return;
-    Server = new pgtest::TPgTestServer;
-    try {
-      Server->Create();
-    } catch (const std::exception& E) {
-      Failure = E.what();
-    }
-  }
-  static void TearDownTestSuite() {
-    delete Server;
-    Server = nullptr;
-  }
-  void SetUp() override {
-    if (!Server) {
-      if (pgtest::RequireExternal()) FAIL() << "PostgreSQL server binaries not found (Debian: postgresql)";
-      GTEST_SKIP() << "PostgreSQL server binaries not found (Debian: postgresql)";
-    }
-    ASSERT_TRUE(Failure.empty()) << Failure;
-    if (!Server->Port()) GTEST_SKIP();
-    Server->Start();  // a test that stopped it may have failed halfway
-    std::string Name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& C : Name) C = std::isalnum(static_cast<unsigned char>(C)) ? std::tolower(C) : '_';
-    FDb = "t_" + Name.substr(0, 50);
-    FUri = Server->MakeDatabase(FDb);
-  }
+  void SetUp() override { StartTestDatabase("t_", FUri, &FDb); }
   void TearDown() override { HeadlessClock().Reset(); }
 
   std::unique_ptr<TDesk> Desk() { return std::make_unique<TDesk>(FUri); }
@@ -64,13 +40,8 @@ protected:
     return A;
   }
 
-  static pgtest::TPgTestServer* Server;
-  static std::string Failure;
   std::string FDb, FUri;
 };
-
-pgtest::TPgTestServer* PgStoreTest::Server = nullptr;
-std::string PgStoreTest::Failure;
 
 // Ends a fault after at most Ms of real time whatever the test does meanwhile, so that a
 // desk that blocks on it makes the test fail instead of hang. Fired() tells whether the
